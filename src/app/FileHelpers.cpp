@@ -1,0 +1,209 @@
+#include "app/FileHelpers.h"
+
+#include "app/AppError.h"
+#include "app/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QChar PathSeparator()
+{
+    return QDir::separator();
+}
+
+namespace {
+
+QString collapsePairs(const QString &text, QChar sep)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == sep && i + 1 < text.size() && text[i + 1] == sep)
+            ++i; // the pair's second separator is dropped
+    }
+    return out;
+}
+
+} // namespace
+
+QString NormalizePath(const QString &path, QChar separator)
+{
+    if (path.isEmpty() || path[0] != separator)
+        return collapsePairs(path, separator);
+    qsizetype first = 0;
+    while (first < path.size() && path[first] == separator)
+        ++first;
+    return QString(2, separator) + collapsePairs(path.mid(first), separator);
+}
+
+bool IsFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsExistingFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    // O_PATH asks for no access, so files that others hold open or that we may
+    // not read still count; the type test keeps out folders and special files
+    // that would block a reader for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+bool FileExistsByDate(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+namespace {
+
+bool matchFrom(const QString &name, qsizetype n, const QString &pattern, qsizetype p)
+{
+    // Iterative matcher with single-star backtracking.
+    qsizetype starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?')
+                                   || (pattern[p] != QLatin1Char('*')
+                                       && pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool WildcardMatch(const QString &name, const QString &pattern)
+{
+    // "*.*" and "*." + "*" style patterns match names without a dot as well,
+    // as the classic find-file rules do: a trailing ".*" may match nothing.
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.'))
+        && matchFrom(name, 0, pattern.left(pattern.size() - 2), 0))
+        return true;
+    return matchFrom(name, 0, pattern, 0);
+}
+
+bool NaturalLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == QLatin1Char('0'))
+                ++i0;
+            while (j0 < b.size() && b[j0] == QLatin1Char('0'))
+                ++j0;
+            qsizetype i1 = i0, j1 = j0;
+            while (i1 < a.size() && a[i1].isDigit())
+                ++i1;
+            while (j1 < b.size() && b[j1].isDigit())
+                ++j1;
+            if (i1 - i0 != j1 - j0)
+                return i1 - i0 < j1 - j0;
+            const int c = QStringView(a).mid(i0, i1 - i0).compare(QStringView(b).mid(j0, j1 - j0));
+            if (c != 0)
+                return c < 0;
+            i = i1;
+            j = j1;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b; // same in natural order: keep a stable, total order
+}
+
+void NaturalSort(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), NaturalLess);
+}
+
+QStringList ListFiles(const QString &folder, const QString &pattern)
+{
+    QString dir = folder;
+    if (!dir.endsWith(PathSeparator()))
+        dir += PathSeparator();
+    const QByteArray encodedDir = QFile::encodeName(dir);
+    DIR *handle = ::opendir(encodedDir.constData());
+    if (!handle)
+        throw AppError::fromErrno(errno, QDir::toNativeSeparators(folder));
+    QStringList names;
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        struct dirent *entry = ::readdir(handle);
+        if (!entry) {
+            err = errno;
+            break;
+        }
+        const char *raw = entry->d_name;
+        if (entry->d_type == DT_DIR)
+            continue;
+        const QString name = QFile::decodeName(raw);
+        // A name that does not survive decoding cannot be opened by its text.
+        if (QFile::encodeName(name) != QByteArray(raw))
+            continue;
+        if (!WildcardMatch(name, pattern))
+            continue;
+        if (IsExistingFile(dir + name))
+            names << name;
+    }
+    ::closedir(handle);
+    if (err != 0)
+        throw AppError::fromErrno(err, QDir::toNativeSeparators(folder));
+    NaturalSort(names);
+    return names;
+}
+
+QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder)
+{
+    QString chosen = dialogs.browseForFolder(owner, title, startFolder);
+    // No trailing separator except on a root.
+    while (chosen.size() > 1 && chosen.endsWith(PathSeparator()) && !chosen.endsWith(QStringLiteral(":\\")))
+        chosen.chop(1);
+    return chosen;
+}
+
+void DoEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -1,0 +1,37 @@
+#include "joblist/FileDialogAdder.h"
+
+#include "app/Dialogs.h"
+#include "app/FileHelpers.h"
+#include "app/Form1.h"
+#include "app/StepTrap.h"
+#include "joblist/JobListModel.h"
+
+
+void FileDialogAdder::PushButton1_Click()
+{
+    StepTrap trap(m_form.dialogs(), Form1Location(QStringLiteral("PushButton1_Click")));
+    JobListModel &list = m_form.jobList();
+
+    QStringList picked;
+    trap.run(112, [&] {
+        picked = m_form.dialogs().openFiles(&m_form, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                            QStringLiteral("AAC Files (*.aac)"));
+    });
+    if (picked.isEmpty())
+        return; // cancelled
+    if (picked.size() == 1) {
+        trap.run(120, [&] { list.append(picked.first()); });
+        return;
+    }
+    // Several files: the folder, a separator and each name, cleaned.
+    for (const QString &file : picked) {
+        QString composed;
+        trap.run(136, [&] {
+            const qsizetype cut = file.lastIndexOf(PathSeparator());
+            composed = cut < 0 ? file : file.left(cut) + PathSeparator() + file.mid(cut + 1);
+        });
+        QString cleaned;
+        trap.run(138, [&] { cleaned = NormalizePath(composed); });
+        trap.run(140, [&] { list.append(cleaned); });
+    }
+}

@@ -1,0 +1,144 @@
+#include "joblist/JobListView.h"
+
+#include "joblist/JobListModel.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+JobListView::JobListView(QWidget *parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone); // long paths are cut at the column edge
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setSectionsMovable(false);
+    viewport()->setMouseTracking(true);
+}
+
+void JobListView::setJobList(JobListModel *model)
+{
+    m_model = model;
+    setModel(model);
+}
+
+int JobListView::currentPosition() const
+{
+    if (!selectionModel())
+        return 0;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void JobListView::selectPosition(int position)
+{
+    const QModelIndex index = model()->index(position - 1, 0);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void JobListView::ensureVisible(int position)
+{
+    const QModelIndex index = model()->index(position - 1, 0);
+    if (index.isValid())
+        scrollTo(index);
+}
+
+int JobListView::hitTest(const QPoint &viewportPos) const
+{
+    const QModelIndex index = indexAt(viewportPos);
+    return index.isValid() ? index.row() + 1 : 0;
+}
+
+QStringList JobListView::localPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return paths;
+}
+
+void JobListView::mousePressEvent(QMouseEvent *event)
+{
+    QTreeView::mousePressEvent(event);
+    emit mouseButtonDown();
+    if (indexAt(event->position().toPoint()).isValid())
+        emit itemClicked();
+}
+
+void JobListView::mouseMoveEvent(QMouseEvent *event)
+{
+    // The base class would change the selection or start an item drag while a
+    // button is held; reordering is done by the list's own handlers instead.
+    emit mouseMoved(event->position().toPoint());
+    event->accept();
+}
+
+void JobListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseButtonUp();
+}
+
+void JobListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit doubleClickedAnywhere();
+}
+
+void JobListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void JobListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (localPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void JobListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (localPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void JobListView::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QStringList>
+#include <QTreeView>
+
+class JobListModel;
+
+// The job list's view (ListView1): report view with one column, single
+// selection, no in-place editing and no item drags of its own. It turns the
+// raw input events into the notifications the list's handlers use; positions
+// are 1-based and 0 means "none".
+class JobListView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit JobListView(QWidget *parent = nullptr);
+
+    void setJobList(JobListModel *model);
+    JobListModel *jobList() const { return m_model; }
+
+    int currentPosition() const;     // the selected item, 0 when none
+    void selectPosition(int position);
+    void ensureVisible(int position);
+    int hitTest(const QPoint &viewportPos) const; // item under a point, 0 when none
+
+    // Paths of local files and folders offered by a drag, in the source's order.
+    static QStringList localPaths(const QMimeData *data);
+
+signals:
+    void doubleClickedAnywhere();
+    void deletePressed();
+    void mouseButtonDown();
+    void itemClicked();              // after a press on an item selected it
+    void mouseMoved(const QPoint &viewportPos);
+    void mouseButtonUp();
+    void filesDropped(const QStringList &paths);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    JobListModel *m_model = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "joblist/ListEditing.h"
+
+#include "app/Form1.h"
+#include "app/StepTrap.h"
+#include "joblist/JobListModel.h"
+#include "joblist/JobListView.h"
+
+void ListEditing::removeCurrent()
+{
+    RunGuarded(m_form.dialogs(), Form1Location(QStringLiteral("ListView1_Remove")), [this] {
+        if (m_form.isBusy() || m_form.jobList().count() == 0)
+            return;
+        const int p = m_form.listView().currentPosition();
+        if (p == 0)
+            return; // nothing selected: nothing to remove
+        m_form.jobList().remove(p);
+    });
+}
+
+void ListEditing::PushButton3_Click()
+{
+    move(-1, "PushButton3_Click");
+}
+
+void ListEditing::PushButton5_Click()
+{
+    move(+1, "PushButton5_Click");
+}
+
+// Move Up (direction -1) and Move Down (+1): re-create the current item on the
+// far side of its neighbour, remove the old entry, select and show the moved one.
+void ListEditing::move(int direction, const char *procedure)
+{
+    StepTrap trap(m_form.dialogs(), Form1Location(QString::fromLatin1(procedure)));
+    JobListModel &list = m_form.jobList();
+    JobListView &view = m_form.listView();
+
+    if (trap.test(100, [&] { return m_form.isBusy(); }))
+        return;
+    if (trap.test(102, [&] { return list.count() == 0; }))
+        return;
+    const int p = trap.value(104, [&] { return view.currentPosition(); }, 0);
+    if (p == 0) {
+        // Nothing selected: nothing to move; the focus goes back to the list.
+        trap.run(118, [&] { view.setFocus(); });
+        return;
+    }
+    const bool atEdge = trap.test(106, [&] { return direction < 0 ? p < 2 : p >= list.count(); });
+    if (atEdge) {
+        trap.run(118, [&] { view.setFocus(); });
+        return;
+    }
+    const int target = p + direction; // where the item ends up
+    if (direction < 0) {
+        trap.run(108, [&] { list.insert(p - 1, list.text(p)); });
+        trap.run(110, [&] { list.remove(p + 1); });
+    } else {
+        trap.run(108, [&] { list.insert(p + 2, list.text(p)); });
+        trap.run(110, [&] { list.remove(p); });
+    }
+    trap.run(112, [&] { view.selectPosition(target); });
+    trap.run(114, [&] { view.ensureVisible(target); });
+    trap.run(116, [&] { view.setFocus(); });
+}
+
+void ListEditing::PushButton6_Click()
+{
+    StepTrap trap(m_form.dialogs(), Form1Location(QStringLiteral("PushButton6_Click")));
+    trap.run(100, [&] {
+        if (!m_form.isBusy())
+            m_form.jobList().clear();
+    });
+}

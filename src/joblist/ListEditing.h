@@ -1,0 +1,21 @@
+#pragma once
+
+class Form1;
+
+// Removing the current item, "Move Up", "Move Down" and "Clear List". Every
+// operation does nothing while the window is busy.
+class ListEditing
+{
+public:
+    explicit ListEditing(Form1 &form) : m_form(form) {}
+
+    void removeCurrent();      // double-click or the Delete key
+    void PushButton3_Click();  // Move Up
+    void PushButton5_Click();  // Move Down
+    void PushButton6_Click();  // Clear List
+
+private:
+    void move(int direction, const char *procedure);
+
+    Form1 &m_form;
+};

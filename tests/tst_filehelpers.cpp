@@ -1,0 +1,162 @@
+#include "app/AppError.h"
+#include "app/FileHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class TestFileHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalizePath_data();
+    void normalizePath();
+    void pathTests();
+    void listFilesWildcards_data();
+    void listFilesWildcards();
+    void listFilesOrderAndKinds();
+    void listFilesMissingFolderFails();
+    void naturalOrder();
+
+private:
+    static void touch(const QString &path)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+};
+
+void TestFileHelpers::normalizePath_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {R"(C:\Music\\a.aac)", R"(C:\Music\a.aac)"},
+        {R"(\\server\share\\a.aac)", R"(\\server\share\a.aac)"},
+        {R"(\\\server\a.aac)", R"(\\server\a.aac)"},
+        {R"(C:\x\\\a.aac)", R"(C:\x\\a.aac)"},
+        {R"(C:\x\\\\a.aac)", R"(C:\x\\a.aac)"},
+        {R"(\a.aac)", R"(\\a.aac)"},
+        {R"(C:\\a.aac)", R"(C:\a.aac)"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString in = QString::fromLatin1(c.in), out = QString::fromLatin1(c.out);
+        QTest::newRow(qPrintable(QStringLiteral("backslash ") + in)) << in << out;
+        QString slashIn = in, slashOut = out;
+        slashIn.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        slashOut.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QTest::newRow(qPrintable(QStringLiteral("slash ") + slashIn)) << slashIn << slashOut;
+    }
+}
+
+void TestFileHelpers::normalizePath()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const QChar sep = input.contains(QLatin1Char('\\')) || expected.contains(QLatin1Char('\\'))
+                          ? QLatin1Char('\\')
+                          : QLatin1Char('/');
+    QCOMPARE(NormalizePath(input, sep), expected);
+}
+
+void TestFileHelpers::pathTests()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a.aac"));
+    touch(file);
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString missing = dir.filePath(QStringLiteral("missing.aac"));
+
+    // A file another program holds open for writing still counts.
+    QFile writer(file);
+    QVERIFY(writer.open(QIODevice::Append));
+
+    QVERIFY(IsFolder(dir.path()));
+    QVERIFY(IsFolder(dir.path() + QLatin1Char('/')));
+    QVERIFY(IsFolder(QStringLiteral("/")));
+    QVERIFY(!IsFolder(file));
+    QVERIFY(!IsFolder(missing));
+    QVERIFY(!IsFolder(QString()));
+
+    QVERIFY(IsExistingFile(file));
+    QVERIFY(!IsExistingFile(dir.path()));
+    QVERIFY(!IsExistingFile(fifo)); // would block a reader for ever
+    QVERIFY(!IsExistingFile(QStringLiteral("/dev/null")));
+    QVERIFY(!IsExistingFile(missing));
+    QVERIFY(!IsExistingFile(QString()));
+
+    QVERIFY(FileExistsByDate(file));
+    QVERIFY(!FileExistsByDate(missing));
+    QVERIFY(!FileExistsByDate(QString()));
+}
+
+void TestFileHelpers::listFilesWildcards_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every file") << "*.*" << QStringList{".hidden.aac", "a.AAC", "b.aac", "noext", "song.mp3"};
+    QTest::newRow("star") << "*" << QStringList{".hidden.aac", "a.AAC", "b.aac", "noext", "song.mp3"};
+    QTest::newRow("extension any case") << "*.aac" << QStringList{".hidden.aac", "a.AAC", "b.aac"};
+    QTest::newRow("upper pattern") << "*.AAC" << QStringList{".hidden.aac", "a.AAC", "b.aac"};
+    QTest::newRow("question mark") << "?.aac" << QStringList{"a.AAC", "b.aac"};
+    QTest::newRow("nothing matches") << "*.wav" << QStringList{};
+}
+
+void TestFileHelpers::listFilesWildcards()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const char *name : {"a.AAC", "b.aac", ".hidden.aac", "song.mp3", "noext"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.aac")));
+    QCOMPARE(ListFiles(dir.path(), pattern), expected);
+    QCOMPARE(ListFiles(dir.path() + QLatin1Char('/'), pattern), expected);
+}
+
+void TestFileHelpers::listFilesOrderAndKinds()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"track10.aac", "Track2.aac", "track1.aac", "track02b.aac"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.aac"))).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("track1.aac")), dir.filePath(QStringLiteral("link.aac"))));
+    QCOMPARE(ListFiles(dir.path(), QStringLiteral("*.aac")),
+             (QStringList{"link.aac", "track1.aac", "Track2.aac", "track02b.aac", "track10.aac"}));
+}
+
+void TestFileHelpers::listFilesMissingFolderFails()
+{
+    try {
+        ListFiles(QStringLiteral("/nonexistent/folder"), QStringLiteral("*.*"));
+        QFAIL("listing a missing folder must fail");
+    } catch (const AppError &e) {
+        QCOMPARE(e.number(), int(AppError::PathNotFound));
+        QVERIFY(e.description().contains(QStringLiteral("/nonexistent/folder")));
+    }
+}
+
+void TestFileHelpers::naturalOrder()
+{
+    QStringList names{"b10", "B9", "a", "b9x", "A1", "b009"};
+    NaturalSort(names);
+    QCOMPARE(names, (QStringList{"a", "A1", "B9", "b009", "b9x", "b10"}));
+}
+
+QTEST_GUILESS_MAIN(TestFileHelpers)
+#include "tst_filehelpers.moc"
