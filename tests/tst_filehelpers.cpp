@@ -48,7 +48,7 @@ void TestFileHelpers::normalizePath_data()
         {R"(\\\server\a.aac)", R"(\\server\a.aac)"},
         {R"(C:\x\\\a.aac)", R"(C:\x\\a.aac)"},
         {R"(C:\x\\\\a.aac)", R"(C:\x\\a.aac)"},
-        {R"(\a.aac)", R"(\\a.aac)"},
+        {R"(\music\\a.aac)", R"(\music\a.aac)"},
         {R"(C:\\a.aac)", R"(C:\a.aac)"},
         {"", ""},
     };

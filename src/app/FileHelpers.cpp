@@ -43,7 +43,10 @@ QString NormalizePath(const QString &path, QChar separator)
     qsizetype first = 0;
     while (first < path.size() && path[first] == separator)
         ++first;
-    return QString(2, separator) + collapsePairs(path.mid(first), separator);
+    // One leading separator is a rooted path ("/music/a.aac"), not the start
+    // of a network path: it stays one. Two or more become exactly two.
+    const int prefix = first == 1 ? 1 : 2;
+    return QString(prefix, separator) + collapsePairs(path.mid(first), separator);
 }
 
 bool IsFolder(const QString &path)

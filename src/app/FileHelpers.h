@@ -12,7 +12,8 @@ QChar PathSeparator();
 
 // Cleans a path composed from a folder, a separator and a name: doubled
 // separators become one (single left-to-right pass over pairs); a leading run
-// of separators becomes exactly two (network paths keep their prefix).
+// of two or more separators becomes exactly two (network paths keep their
+// prefix), a single leading separator stays.
 QString NormalizePath(const QString &path, QChar separator = PathSeparator());
 
 // True for an existing directory. Never fails.

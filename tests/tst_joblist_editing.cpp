@@ -1,0 +1,221 @@
+#include "app/Form1.h"
+#include "joblist/JobListModel.h"
+#include "joblist/JobListView.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+// Editing the job list through the real window: removal, Move Up / Move Down,
+// Clear List, the busy state, and adding files through the file dialog.
+class TestJobListEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void moves_data();
+    void moves();
+    void moveMovesTheSelectedDuplicate();
+    void removalByDoubleClickAndDelete();
+    void nothingSelectedDoesNotFail();
+    void busyStateFreezesEditing();
+    void clearList();
+    void modelRejectsBadPositions();
+    void fileDialogAdder_data();
+    void fileDialogAdder();
+
+private:
+    void fill(const QStringList &items);
+    QStringList items() const { return m_form->jobList().texts(); }
+    void click(const char *button);
+
+    ScriptedDialogs *m_dialogs = nullptr;
+    Form1 *m_form = nullptr;
+    JobListView *m_list = nullptr;
+};
+
+void TestJobListEditing::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    m_form = new Form1(*m_dialogs);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
+}
+
+void TestJobListEditing::cleanup()
+{
+    QVERIFY2(m_dialogs->errorReports().isEmpty(), qPrintable(m_dialogs->errorReports().join(QLatin1Char('\n'))));
+    delete m_form;
+    delete m_dialogs;
+}
+
+void TestJobListEditing::fill(const QStringList &items)
+{
+    for (const QString &item : items)
+        m_form->jobList().append(item);
+}
+
+void TestJobListEditing::click(const char *button)
+{
+    QTest::mouseClick(m_form->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+}
+
+void TestJobListEditing::moves_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selectedAfter");
+
+    QTest::newRow("up from the middle") << "PushButton3" << 2 << QStringList{"b", "a", "c", "d"} << 1;
+    QTest::newRow("up from the last") << "PushButton3" << 4 << QStringList{"a", "b", "d", "c"} << 3;
+    QTest::newRow("up on the first") << "PushButton3" << 1 << QStringList{"a", "b", "c", "d"} << 1;
+    QTest::newRow("down from the first") << "PushButton5" << 1 << QStringList{"b", "a", "c", "d"} << 2;
+    QTest::newRow("down from last but one") << "PushButton5" << 3 << QStringList{"a", "b", "d", "c"} << 4;
+    QTest::newRow("down on the last") << "PushButton5" << 4 << QStringList{"a", "b", "c", "d"} << 4;
+}
+
+void TestJobListEditing::moves()
+{
+    QFETCH(QString, button);
+    QFETCH(int, selected);
+    QFETCH(QStringList, expected);
+    QFETCH(int, selectedAfter);
+
+    fill({"a", "b", "c", "d"});
+    m_list->selectPosition(selected);
+    click(qPrintable(button));
+    QCOMPARE(items(), expected);
+    QCOMPARE(m_list->currentPosition(), selectedAfter);
+    QVERIFY(m_list->hasFocus()); // the focus returns from the button to the list
+}
+
+void TestJobListEditing::moveMovesTheSelectedDuplicate()
+{
+    fill({"/m/x.aac", "/m/y.aac", "/m/x.aac"});
+    m_list->selectPosition(3);
+    click("PushButton3");
+    QCOMPARE(items(), (QStringList{"/m/x.aac", "/m/x.aac", "/m/y.aac"}));
+    QCOMPARE(m_list->currentPosition(), 2);
+    click("PushButton3");
+    QCOMPARE(items(), (QStringList{"/m/x.aac", "/m/x.aac", "/m/y.aac"}));
+    QCOMPARE(m_list->currentPosition(), 1);
+}
+
+void TestJobListEditing::removalByDoubleClickAndDelete()
+{
+    fill({"a", "b", "c", "d", "e"});
+    m_list->selectPosition(1);
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    QCOMPARE(items(), (QStringList{"b", "c", "d", "e"}));
+
+    m_list->selectPosition(4);
+    QTest::keyClick(m_list, Qt::Key_Delete, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(items(), (QStringList{"b", "c", "d"}));
+
+    m_list->selectPosition(2);
+    QTest::keyClick(m_list, Qt::Key_Backspace); // other keys do nothing
+    QCOMPARE(items(), (QStringList{"b", "c", "d"}));
+
+    // A double-click removes the current item, wherever the pointer is:
+    // here below the last row.
+    const QPoint belowRows(10, m_list->viewport()->height() - 5);
+    QVERIFY(m_list->hitTest(belowRows) == 0);
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, belowRows);
+    QCOMPARE(items(), (QStringList{"b", "d"}));
+}
+
+void TestJobListEditing::nothingSelectedDoesNotFail()
+{
+    QTest::keyClick(m_list, Qt::Key_Delete); // empty list
+    fill({"a", "b"});
+    m_list->clearSelection();
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, m_list->viewport()->height() - 3));
+    click("PushButton3");
+    click("PushButton5");
+    QCOMPARE(items(), (QStringList{"a", "b"}));
+    QVERIFY(m_list->hasFocus());
+    // cleanup() checks that no error report was shown
+}
+
+void TestJobListEditing::busyStateFreezesEditing()
+{
+    fill({"a", "b", "c"});
+    m_list->selectPosition(2);
+    m_form->setMousePointer(11);
+    click("PushButton3");
+    click("PushButton5");
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    click("PushButton6");
+    QCOMPARE(items(), (QStringList{"a", "b", "c"}));
+
+    m_form->setMousePointer(0);
+    click("PushButton6");
+    QCOMPARE(items(), QStringList());
+}
+
+void TestJobListEditing::clearList()
+{
+    click("PushButton6"); // empty: nothing happens
+    fill({"a", "a", "b"});
+    click("PushButton6");
+    QCOMPARE(m_form->jobList().count(), 0);
+    QCOMPARE(m_dialogs->shown.size(), 0); // no confirmation
+}
+
+void TestJobListEditing::modelRejectsBadPositions()
+{
+    JobListModel model;
+    model.append(QStringLiteral("a"));
+    model.insert(2, QStringLiteral("b")); // count + 1 appends
+    model.insert(1, QStringLiteral("c"));
+    QCOMPARE(model.texts(), (QStringList{"c", "a", "b"}));
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.text(0));
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.text(4));
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.insert(5, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.remove(0));
+    model.setText(2, QStringLiteral("z"));
+    model.remove(1);
+    QCOMPARE(model.texts(), (QStringList{"z", "b"}));
+}
+
+void TestJobListEditing::fileDialogAdder_data()
+{
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("cancel") << QStringList{} << QStringList{"/old.aac"};
+    QTest::newRow("one file as returned") << QStringList{"/music//odd.aac"} << QStringList{"/old.aac", "/music//odd.aac"};
+    QTest::newRow("several in dialog order")
+        << QStringList{"/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"}
+        << QStringList{"/old.aac", "/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"};
+    QTest::newRow("several, cleaned") << QStringList{"/music//x/a.aac", "/music//x/b.aac"}
+                                      << QStringList{"/old.aac", "/music/x/a.aac", "/music/x/b.aac"};
+    QTest::newRow("several in the root") << QStringList{"/a.aac", "/b.aac"}
+                                         << QStringList{"/old.aac", "/a.aac", "/b.aac"};
+    QTest::newRow("duplicates allowed") << QStringList{"/old.aac", "/old.aac"}
+                                        << QStringList{"/old.aac", "/old.aac", "/old.aac"};
+}
+
+void TestJobListEditing::fileDialogAdder()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QStringList, expected);
+    fill({"/old.aac"});
+    m_dialogs->fileAnswers.enqueue(picked);
+    click("PushButton1");
+    QCOMPARE(items(), expected);
+
+    const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first().title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    QCOMPARE(dialogs.first().extra, QStringLiteral("AAC Files (*.aac)"));
+}
+
+QTEST_MAIN(TestJobListEditing)
+#include "tst_joblist_editing.moc"

@@ -1,0 +1,228 @@
+#include "app/AppInfo.h"
+#include "app/Form1.h"
+#include "app/PointerState.h"
+#include "app/ProgressBar.h"
+#include "joblist/JobListView.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+// The main window as a user meets it: controls, places, fonts, tab order and
+// the pointer shapes that follow the mouse.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void controls_data();
+    void controls();
+    void clientAreaAndList();
+    void tabOrder();
+    void pointerFeedback();
+    void busyPointerWinsEverywhere();
+    void progressBarShowsTextAsSet();
+
+private:
+    void moveOver(QWidget *widget, QPoint pos = QPoint(3, 3));
+
+    ScriptedDialogs *m_dialogs = nullptr;
+    Form1 *m_form = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    m_form = new Form1(*m_dialogs);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_form;
+    delete m_dialogs;
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<double>("points");
+
+    QTest::newRow("Move Up") << "PushButton3" << "Move Up" << QRect(7080, 120, 840, 1200) << 11.25;
+    QTest::newRow("Move Down") << "PushButton5" << "Move Down" << QRect(7080, 1440, 840, 1200) << 11.25;
+    QTest::newRow("Add files") << "PushButton1" << "Add AAC File(s)" << QRect(120, 2750, 3840, 405) << 11.25;
+    QTest::newRow("Add folder") << "PushButton4" << "Add All AAC File(s) In Folder" << QRect(4080, 2750, 3840, 405)
+                                << 11.25;
+    QTest::newRow("Start") << "PushButton2" << "Start Joining" << QRect(120, 4650, 7800, 405) << 11.25;
+    QTest::newRow("Clear") << "PushButton6" << "Clear List" << QRect(120, 3260, 3840, 405) << 11.25;
+    QTest::newRow("Samples") << "PushButton7" << "Load Sample/Example Files" << QRect(4080, 3260, 3840, 405)
+                             << 11.25;
+    QTest::newRow("Frame") << "Frame3" << "Save Results To This Folder" << QRect(120, 3720, 7800, 810) << 9.0;
+    QTest::newRow("Folder field") << "Text1" << "" << QRect(240, 300, 6495, 345) << 9.0;
+    QTest::newRow("Picker") << "PushButton9" << "..." << QRect(6840, 300, 720, 345) << 11.25;
+    QTest::newRow("Progress") << "ProgressBar1" << "Progress Bar" << QRect(120, 5170, 7800, 405) << 9.0;
+    QTest::newRow("List") << "ListView1" << "" << QRect(120, 120, 6840, 2535) << 9.0;
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    QFETCH(double, points);
+
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name));
+    const QRect expected(Twips(twips.x(), m_form), Twips(twips.y(), m_form), Twips(twips.width(), m_form),
+                         Twips(twips.height(), m_form));
+    QCOMPARE(widget->geometry(), expected);
+    QCOMPARE(widget->font().family(), QStringLiteral("Arial"));
+    QVERIFY(widget->font().bold());
+    QCOMPARE(widget->font().pointSizeF(), points);
+
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), caption);
+    else if (auto *frame = qobject_cast<QGroupBox *>(widget))
+        QCOMPARE(frame->title(), caption);
+    else if (auto *bar = qobject_cast<ProgressBar *>(widget))
+        QCOMPARE(bar->text(), caption);
+}
+
+void TestMainWindow::clientAreaAndList()
+{
+    QCOMPARE(m_form->size(), QSize(Twips(8040, m_form), Twips(5700, m_form)));
+    if (m_form->logicalDpiY() == 96)
+        QCOMPARE(m_form->size(), QSize(536, 380));
+
+    auto *up = m_form->findChild<QPushButton *>(QStringLiteral("PushButton3"));
+    auto *down = m_form->findChild<QPushButton *>(QStringLiteral("PushButton5"));
+    QCOMPARE(up->iconSize(), QSize(32, 32));
+    QVERIFY(!up->icon().isNull());
+    QVERIFY(!down->icon().isNull());
+    QVERIFY(up->icon().pixmap(32).toImage() != down->icon().pixmap(32).toImage());
+
+    m_form->Form_Load();
+    auto *list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
+    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" AAC File(s)"));
+    QCOMPARE(list->header()->sectionSize(0), Twips(6500, m_form));
+    QCOMPARE(list->toolTip(), QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                                             "Move | line to right and out of window to reveal full names."));
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // The divider can be dragged past the list's edge; the list then scrolls sideways.
+    list->header()->resizeSection(0, list->width() * 3);
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+}
+
+void TestMainWindow::tabOrder()
+{
+    const QStringList expected{"ListView1",   "PushButton3", "PushButton5", "ProgressBar1",
+                               "PushButton1", "PushButton4", "PushButton2", "PushButton6",
+                               "PushButton7", "Frame3",      "Text1",       "PushButton9"};
+    QWidget *w = m_form->findChild<QWidget *>(expected.first());
+    for (int i = 1; i < expected.size(); ++i) {
+        w = w->nextInFocusChain();
+        while (w->objectName().isEmpty() || !expected.contains(w->objectName()))
+            w = w->nextInFocusChain(); // inner widgets (viewport, scroll bars) of a control
+        QCOMPARE(w->objectName(), expected[i]);
+    }
+}
+
+void TestMainWindow::moveOver(QWidget *widget, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void TestMainWindow::pointerFeedback()
+{
+    auto *list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
+    auto *frame = m_form->findChild<QWidget *>(QStringLiteral("Frame3"));
+    auto *text = m_form->findChild<QWidget *>(QStringLiteral("Text1"));
+    auto *bar = m_form->findChild<QWidget *>(QStringLiteral("ProgressBar1"));
+
+    for (const char *name : {"PushButton1", "PushButton2", "PushButton3", "PushButton4", "PushButton5", "PushButton6",
+                             "PushButton7", "PushButton9"}) {
+        m_form->setMousePointer(0);
+        QTest::mouseMove(m_form->findChild<QWidget *>(QString::fromLatin1(name)));
+        QCOMPARE(m_form->mousePointer(), 99);
+    }
+    // Without a pointer picture the hand is Qt's pointing hand.
+    QCOMPARE(m_form->cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseMove(m_form, QPoint(Twips(4000, m_form), Twips(2690, m_form))); // background between rows
+    QCOMPARE(m_form->mousePointer(), 0);
+    QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
+
+    m_form->setMousePointer(99);
+    QTest::mouseMove(frame, QPoint(4, frame->height() - 4));
+    QCOMPARE(m_form->mousePointer(), 0);
+
+    m_form->setMousePointer(99);
+    QTest::mouseMove(list->viewport());
+    QCOMPARE(m_form->mousePointer(), 0);
+
+    // The text box and the progress bar keep whatever the pointer was.
+    m_form->setMousePointer(99);
+    moveOver(text);
+    moveOver(bar);
+    QCOMPARE(m_form->mousePointer(), 99);
+
+    // A pointer picture, once loaded, replaces the pointing hand.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    m_form->setMouseIcon(QCursor(picture));
+    QCOMPARE(m_form->cursor().shape(), Qt::BitmapCursor);
+}
+
+void TestMainWindow::busyPointerWinsEverywhere()
+{
+    auto *list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
+    auto *text = m_form->findChild<QWidget *>(QStringLiteral("Text1"));
+    const Qt::CursorShape textCursor = text->cursor().shape();
+
+    m_form->setMousePointer(11);
+    for (QWidget *w : m_form->findChildren<QWidget *>())
+        QCOMPARE(w->cursor().shape(), Qt::WaitCursor);
+
+    QTest::mouseMove(m_form->findChild<QWidget *>(QStringLiteral("PushButton2")));
+    moveOver(list->viewport());
+    QTest::mouseMove(m_form, QPoint(2, 2));
+    QCOMPARE(m_form->mousePointer(), 11);
+
+    // Back to normal: the default arrow until a button is crossed, and the text
+    // box has its own text cursor again.
+    m_form->setMousePointer(0);
+    QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(text->cursor().shape(), textCursor);
+    QTest::mouseMove(m_form->findChild<QWidget *>(QStringLiteral("PushButton6")));
+    QCOMPARE(m_form->mousePointer(), 99);
+}
+
+void TestMainWindow::progressBarShowsTextAsSet()
+{
+    auto *bar = m_form->findChild<ProgressBar *>(QStringLiteral("ProgressBar1"));
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    bar->setCaption(QStringLiteral("Processing: 100% mix %p %v.aac"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing: 100% mix %p %v.aac"));
+
+    bar->setProgress(145.0); // above the range: a full bar, no failure
+    QCOMPARE(bar->progress(), 145.0);
+    QCOMPARE(bar->value(), 100);
+    bar->setProgress(50.0);
+    QCOMPARE(bar->value(), 50);
+    bar->grab(); // paints without complaint
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
