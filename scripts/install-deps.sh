@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-svg-dev libgl-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
   fonts-liberation espeak-ng sox
   xvfb xauth desktop-file-utils appstream

@@ -6,13 +6,21 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifndef MARROWTUNE_DATA_FROM_BIN
+#define MARROWTUNE_DATA_FROM_BIN "../share/marrowtune"
+#endif
+
 namespace {
 QString g_override;
 
 bool holdsProgramData(const QString &folder)
 {
     const QDir dir(folder);
-    return dir.exists(QStringLiteral("Samples")) || dir.exists(QStringLiteral("x"));
+    for (const char *name : {"Samples", "x", "HAND-M.CUR", "drag.ico"}) {
+        if (dir.exists(QString::fromLatin1(name)))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -21,18 +29,26 @@ void SetApplicationFolderOverride(const QString &folder)
     g_override = folder;
 }
 
+QString ApplicationFolderFor(const QString &executableFolder, const QString &dataFromBin)
+{
+    if (!holdsProgramData(executableFolder)) {
+        const QString installed = QDir::cleanPath(QDir(executableFolder).filePath(dataFromBin));
+        if (QFileInfo(installed).isDir())
+            return QDir::toNativeSeparators(installed);
+    }
+    return QDir::toNativeSeparators(executableFolder);
+}
+
+QString DataFolderFromExecutable()
+{
+    return QStringLiteral(MARROWTUNE_DATA_FROM_BIN);
+}
+
 QString ApplicationFolder()
 {
     if (!g_override.isEmpty())
         return g_override;
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!holdsProgramData(exeDir)) {
-        const QString installed =
-            QDir::cleanPath(exeDir + QStringLiteral("/../share/marrowtune"));
-        if (QFileInfo(installed).isDir())
-            return QDir::toNativeSeparators(installed);
-    }
-    return QDir::toNativeSeparators(exeDir);
+    return ApplicationFolderFor(QCoreApplication::applicationDirPath(), DataFolderFromExecutable());
 }
 
 QString ApplicationFile(const QString &relativePath)

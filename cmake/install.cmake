@@ -1,0 +1,26 @@
+# Installation for a Linux desktop: the program in bin/, its data folder
+# <datadir>/marrowtune (Samples and the skin), the desktop entry, AppStream
+# metadata and the icon in the hicolor theme.
+set(MARROWTUNE_APP_ID org.quillmere.Marrowtune)
+set(MARROWTUNE_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/marrowtune)
+
+install(TARGETS marrowtune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+get_property(marrowtune_samples GLOBAL PROPERTY MARROWTUNE_SAMPLE_FILES)
+install(FILES ${marrowtune_samples} DESTINATION ${MARROWTUNE_INSTALL_DATA}/Samples)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/x/o.cjs DESTINATION ${MARROWTUNE_INSTALL_DATA}/x)
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${MARROWTUNE_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${MARROWTUNE_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+get_property(marrowtune_icons GLOBAL PROPERTY MARROWTUNE_ICON_FILES)
+foreach(png ${marrowtune_icons})
+  string(REGEX MATCH "[0-9]+\\.png$" size_png ${png})
+  string(REPLACE ".png" "" size ${size_png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${MARROWTUNE_APP_ID}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/marrowtune.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${MARROWTUNE_APP_ID}.svg)

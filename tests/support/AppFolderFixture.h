@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/AppPaths.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+// A throw-away application folder that the program uses while the fixture
+// lives: the place for "Samples", "x/o.cjs" and "HAND-M.CUR".
+class AppFolderFixture
+{
+public:
+    AppFolderFixture() { SetApplicationFolderOverride(m_dir.path()); }
+    ~AppFolderFixture() { SetApplicationFolderOverride(QString()); }
+    AppFolderFixture(const AppFolderFixture &) = delete;
+    AppFolderFixture &operator=(const AppFolderFixture &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &relative) const { return m_dir.filePath(relative); }
+
+    // Writes a file below the folder (creating its folders); returns its path.
+    QString write(const QString &relative, const QByteArray &bytes = QByteArray()) const
+    {
+        const QString file = filePath(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+        return file;
+    }
+
+    // Adds a file to the "Samples" folder; returns its full path.
+    QString addSample(const QString &name) const { return write(QStringLiteral("Samples/") + name, "sample"); }
+
+private:
+    QTemporaryDir m_dir;
+};
