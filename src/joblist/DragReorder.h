@@ -1,20 +1,36 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPoint>
 
 class Form1;
 
-// Placeholder until the feature lands.
+// Reordering the job list by dragging inside it: the dragged file trades
+// places with each item the pointer enters while a button is held, and near
+// the top or bottom of the screen the list scrolls one row with each trade.
 class DragReorder
 {
 public:
     explicit DragReorder(Form1 &form) : m_form(form) {}
 
-    void itemClick() {}
-    void mouseDown() {}
-    void mouseMove(const QPoint &) {}
-    void mouseUp() {}
+    void itemClick();
+    void mouseDown();
+    void mouseMove(const QPoint &viewportPos);
+    void mouseUp();
+
+    // Screen heights of the pointer (device-independent pixels): higher than
+    // the first, a trade also brings the row above into view; lower than the
+    // second, the row below.
+    static constexpr int kScrollUpBelow = 305;
+    static constexpr int kScrollDownAbove = 364;
 
 private:
-    [[maybe_unused]] Form1 &m_form;
+    void moveStep(const QPoint &viewportPos);
+
+    Form1 &m_form;
+    bool m_armed = false;
+    // The entry holding the dragged file. It follows its row while others are
+    // added or removed, becomes invalid when its own row goes, and outlives
+    // the drag.
+    QPersistentModelIndex m_dragged;
 };

@@ -78,6 +78,40 @@ QStringList JobListView::localPaths(const QMimeData *data)
     return paths;
 }
 
+void JobListView::setMousePointer(int value)
+{
+    m_mousePointer = value;
+    applyPointer();
+}
+
+void JobListView::setMouseIcon(const QCursor &cursor)
+{
+    m_mouseIcon = cursor;
+    m_hasMouseIcon = true;
+    applyPointer();
+}
+
+void JobListView::clearMouseIcon()
+{
+    m_hasMouseIcon = false;
+    applyPointer();
+}
+
+void JobListView::applyPointer()
+{
+    switch (m_mousePointer) {
+    case ArrowPointer:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
+    case CustomPointer:
+        viewport()->setCursor(m_hasMouseIcon ? m_mouseIcon : QCursor(Qt::ClosedHandCursor));
+        break;
+    default:
+        viewport()->unsetCursor();
+        break;
+    }
+}
+
 void JobListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeView::mousePressEvent(event);

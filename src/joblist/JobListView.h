@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QStringList>
 #include <QTreeView>
 
@@ -27,6 +28,14 @@ public:
     // Paths of local files and folders offered by a drag, in the source's order.
     static QStringList localPaths(const QMimeData *data);
 
+    // The list's own pointer, apart from the window's: 0 default, 1 arrow,
+    // 99 the pointer picture (a closed hand when none was set).
+    enum : int { DefaultPointer = 0, ArrowPointer = 1, CustomPointer = 99 };
+    int mousePointer() const { return m_mousePointer; }
+    void setMousePointer(int value);
+    void setMouseIcon(const QCursor &cursor);
+    void clearMouseIcon();
+
 signals:
     void doubleClickedAnywhere();
     void deletePressed();
@@ -47,5 +56,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void applyPointer();
+
     JobListModel *m_model = nullptr;
+    int m_mousePointer = DefaultPointer;
+    QCursor m_mouseIcon;
+    bool m_hasMouseIcon = false;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class Dialogs;
+class StepTrap;
+
+// The recursive folder walk of "Add All AAC File(s) In Folder" and of dropped
+// folders. folders holds folder paths, each ending with a separator; the walk
+// appends every folder below them, breadth-first by level (the given entries,
+// then everything one level down, grouped by parent, each group in natural
+// order). Below the given entries a hidden folder (name starting with ".") is
+// left out with everything under it; the given entries themselves are always
+// walked. A folder that cannot be listed for lack of permission or because it
+// vanished is removed from folders without a message. Folder links are
+// followed, but each directory (device and inode) is walked once, so a link
+// back up the tree cannot make the walk endless. The walk yields to the event
+// loop once per folder, once per subfolder name and once per folder merged.
+// Other failures are reported through the error report.
+void GetSubDirectories2016(Dialogs &dialogs, QStringList &folders, bool recursive);
+
+// True when a folder name, as the file system stores it, holds a control
+// character (codes below 32, or 127 to 159) or bytes that are not valid in the
+// file-system encoding and so cannot be handed on unchanged.
+bool HasUnsafeCharacter(const QByteArray &name);
+
+// A folder path as an entry of the walk's folder list: one trailing separator
+// ("/" stays "/").
+QString FolderEntry(const QString &folder);
+
+// An item text: folder, one separator and name, cleaned by NormalizePath.
+// Where the separator is "/" there are no network paths, so the result keeps a
+// single leading separator instead of the network prefix.
+QString ComposeFilePath(const QString &folder, const QString &name);
+
+// The files of every walked folder (entries as GetSubDirectories2016 leaves
+// them) whose names match pattern, as item texts in list order. Names starting
+// with "~" or "." are skipped, and so is anything that is not an existing
+// regular file. A folder that cannot be listed is reported through trap with
+// listStep and the next folder is tried.
+QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern);

@@ -1,0 +1,252 @@
+#include "app/AppPaths.h"
+#include "app/Form1.h"
+#include "joblist/JobListModel.h"
+#include "joblist/JobListView.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Reordering the job list by dragging with the mouse inside it.
+class TestDrag : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void slowWalkMovesDown();
+    void fastJumpSwapsTwo();
+    void equalTextsNotSwapped();
+    void draggedItemGoneMeanwhile_data();
+    void draggedItemGoneMeanwhile();
+    void releaseRestoresArrowAndPressBelowRedrags();
+    void scrollNearScreenEdges_data();
+    void scrollNearScreenEdges();
+    void dragPicture_data();
+    void dragPicture();
+
+private:
+    QWidget *viewport() const { return m_form->listView().viewport(); }
+    QPoint row(int position) const;
+    QPoint belowRows() const;
+    void fill(const QStringList &texts);
+    // Parks the pointer outside every window at screen height y.
+    static void pointerAtScreenY(int y) { QCursor::setPos(QPoint(4000, y)); }
+    void press(QPoint at) { QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, at); }
+    void moveTo(QPoint at) { QTest::mouseMove(viewport(), at); }
+    void release(QPoint at) { QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, at); }
+    QStringList texts() const { return m_form->jobList().texts(); }
+
+    ScriptedDialogs *m_dialogs = nullptr;
+    Form1 *m_form = nullptr;
+};
+
+void TestDrag::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    m_form = new Form1(*m_dialogs);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    pointerAtScreenY(330); // between the scroll heights
+}
+
+void TestDrag::cleanup()
+{
+    QVERIFY(m_dialogs->shown.isEmpty()); // no drag ever reports a failure
+    delete m_form;
+    delete m_dialogs;
+    SetApplicationFolderOverride(QString());
+}
+
+QPoint TestDrag::row(int position) const
+{
+    return m_form->listView().visualRect(m_form->jobList().index(position - 1)).center();
+}
+
+QPoint TestDrag::belowRows() const
+{
+    const QRect last = m_form->listView().visualRect(m_form->jobList().index(m_form->jobList().count() - 1));
+    const QPoint point(last.center().x(), last.bottom() + last.height());
+    return viewport()->rect().contains(point) ? point : QPoint();
+}
+
+void TestDrag::fill(const QStringList &texts)
+{
+    m_form->jobList().append(texts);
+}
+
+void TestDrag::slowWalkMovesDown()
+{
+    fill({"1", "2", "3", "4", "5", "6"});
+    press(row(2));
+    QCOMPARE(m_form->listView().mousePointer(), 99);
+    for (int p : {2, 3, 3, 4, 4, 5}) // a second move within a row does nothing further
+        moveTo(row(p));
+    release(row(5));
+    QCOMPARE(texts(), (QStringList{"1", "3", "4", "5", "2", "6"}));
+    QCOMPARE(m_form->listView().currentPosition(), 5);
+}
+
+void TestDrag::fastJumpSwapsTwo()
+{
+    fill({"1", "2", "3", "4", "5", "6"});
+    press(row(1));
+    moveTo(row(5));
+    release(row(5));
+    QCOMPARE(texts(), (QStringList{"5", "2", "3", "4", "1", "6"}));
+    QCOMPARE(m_form->listView().currentPosition(), 5);
+}
+
+void TestDrag::equalTextsNotSwapped()
+{
+    fill({"same", "other", "same", "last"});
+    press(row(1));
+    moveTo(row(3));
+    release(row(3));
+    QCOMPARE(texts(), (QStringList{"same", "other", "same", "last"}));
+    QCOMPARE(m_form->listView().currentPosition(), 1);
+}
+
+void TestDrag::draggedItemGoneMeanwhile_data()
+{
+    QTest::addColumn<bool>("clearList");
+    QTest::newRow("removed") << false;
+    QTest::newRow("list cleared and refilled") << true;
+}
+
+void TestDrag::draggedItemGoneMeanwhile()
+{
+    QFETCH(bool, clearList);
+    fill({"1", "2", "3", "4"});
+    press(row(2));
+    JobListModel &list = m_form->jobList();
+    if (clearList) {
+        list.clear();
+        fill({"a", "b", "c"});
+    } else {
+        list.remove(2);
+    }
+    const QStringList before = texts();
+    for (int p : {1, 2, 3})
+        moveTo(row(p));
+    release(row(3));
+    QCOMPARE(texts(), before);
+}
+
+void TestDrag::releaseRestoresArrowAndPressBelowRedrags()
+{
+    fill({"1", "2", "3", "4"});
+    const QPoint empty = belowRows();
+    QVERIFY(!empty.isNull());
+
+    // A press and release without an item click or a drag.
+    QCOMPARE(m_form->listView().mousePointer(), 0);
+    press(empty);
+    QCOMPARE(m_form->listView().mousePointer(), 0);
+    release(empty);
+    QCOMPARE(m_form->listView().mousePointer(), 1);
+    QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    press(row(2));
+    moveTo(row(3));
+    release(row(3));
+    QCOMPARE(texts(), (QStringList{"1", "3", "2", "4"}));
+
+    // The entry dragged last is dragged again from a press below the rows.
+    press(empty);
+    moveTo(row(4));
+    release(row(4));
+    QCOMPARE(texts(), (QStringList{"1", "3", "4", "2"}));
+    QCOMPARE(m_form->listView().mousePointer(), 1);
+}
+
+void TestDrag::scrollNearScreenEdges_data()
+{
+    QTest::addColumn<bool>("downwards");
+    QTest::addColumn<int>("screenY");
+    QTest::addColumn<int>("scrolled"); // -1 up, 0 none, +1 down
+
+    QTest::newRow("down at 365 shows the row below") << true << 365 << 1;
+    QTest::newRow("down at 364 stays") << true << 364 << 0;
+    QTest::newRow("down near the top stays") << true << 100 << 0;
+    QTest::newRow("up at 304 shows the row above") << false << 304 << -1;
+    QTest::newRow("up at 305 stays") << false << 305 << 0;
+    QTest::newRow("up near the bottom stays") << false << 700 << 0;
+}
+
+void TestDrag::scrollNearScreenEdges()
+{
+    QFETCH(bool, downwards);
+    QFETCH(int, screenY);
+    QFETCH(int, scrolled);
+
+    QStringList items;
+    for (int i = 1; i <= 40; ++i)
+        items << QString::number(i);
+    fill(items);
+    JobListView &view = m_form->listView();
+    const QRect area = viewport()->rect();
+    auto fullyShown = [&](int p) { return area.contains(view.visualRect(m_form->jobList().index(p - 1))); };
+
+    // Drag onto the last fully shown row, or onto the first one after scrolling to the end.
+    int from = 0, onto = 0;
+    if (downwards) {
+        view.scrollToTop();
+        onto = 1;
+        while (fullyShown(onto + 1))
+            ++onto;
+        from = onto - 1;
+    } else {
+        view.scrollToBottom();
+        onto = 40;
+        while (fullyShown(onto - 1))
+            --onto;
+        from = onto + 1;
+    }
+    QVERIFY(from >= 1 && onto > 1 && onto < 40);
+
+    pointerAtScreenY(screenY);
+    QCOMPARE(QCursor::pos().y(), screenY);
+    const int before = view.verticalScrollBar()->value();
+    press(row(from));
+    moveTo(row(onto));
+    const int after = view.verticalScrollBar()->value();
+    // Moving on within the row swaps nothing and so scrolls no further.
+    moveTo(row(onto));
+    QCOMPARE(view.verticalScrollBar()->value(), after);
+    release(row(onto));
+    QCOMPARE(m_form->jobList().text(onto), QString::number(from)); // the swap happened
+    QCOMPARE((after > before) - (after < before), scrolled);
+}
+
+void TestDrag::dragPicture_data()
+{
+    QTest::addColumn<bool>("pictureFile");
+    QTest::newRow("drag.ico present") << true;
+    QTest::newRow("drag.ico missing") << false;
+}
+
+void TestDrag::dragPicture()
+{
+    QFETCH(bool, pictureFile);
+    QTemporaryDir appFolder;
+    if (pictureFile) {
+        QImage picture(32, 32, QImage::Format_ARGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(appFolder.filePath(QStringLiteral("drag.ico")), "ICO"));
+    }
+    SetApplicationFolderOverride(appFolder.path());
+
+    fill({"1", "2"});
+    press(row(1));
+    QCOMPARE(m_form->listView().mousePointer(), 99);
+    QCOMPARE(viewport()->cursor().shape(), pictureFile ? Qt::BitmapCursor : Qt::ClosedHandCursor);
+    release(row(1));
+    QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+QTEST_MAIN(TestDrag)
+#include "tst_drag.moc"

@@ -1,0 +1,169 @@
+#include "app/Form1.h"
+#include "joblist/DropHandler.h"
+#include "joblist/JobListModel.h"
+#include "joblist/JobListView.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+// Files and folders dragged from a file manager onto the job list, and the
+// same rules for paths given at start-up.
+class TestDrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dropPaths_data();
+    void dropPaths();
+    void nonFileDataRefused_data();
+    void nonFileDataRefused();
+    void startupArguments();
+
+private:
+    QString path(const QString &rel) const { return m_dir.filePath(rel); }
+    // Sends a drag over the list and, when it was accepted, the drop; returns
+    // whether the list accepted the drag.
+    bool dragAndDrop(const QMimeData &data);
+
+    QTemporaryDir m_dir;
+    ScriptedDialogs *m_dialogs = nullptr;
+    Form1 *m_form = nullptr;
+};
+
+void TestDrop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *rel : {"one.aac", "two.txt", "three.aac", "A/a1.aac", "A/~temp.aac", "A/.hidden.aac",
+                            "A/notes.txt", "A/sub/a2.mp3", "A/.trash/gone.aac", "B/b1.aac"}) {
+        const QString file = path(QString::fromLatin1(rel));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Empty"))));
+}
+
+void TestDrop::init()
+{
+    m_dialogs = new ScriptedDialogs;
+    m_form = new Form1(*m_dialogs);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestDrop::cleanup()
+{
+    delete m_form;
+    delete m_dialogs;
+}
+
+bool TestDrop::dragAndDrop(const QMimeData &data)
+{
+    QWidget *viewport = m_form->listView().viewport();
+    const QPoint pos = viewport->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    // A refused drag is still dropped here, to show that the drop ignores it too.
+    QDropEvent drop(pos, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return enter.isAccepted() && move.isAccepted();
+}
+
+void TestDrop::dropPaths_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("reports");
+
+    // Files as given, whatever their type; folders by the walk, every
+    // extension, no tilde or hidden names, breadth-first.
+    QTest::newRow("files") << QStringList{"three.aac", "one.aac", "two.txt"}
+                           << QStringList{"three.aac", "one.aac", "two.txt"} << 0;
+    QTest::newRow("folders") << QStringList{"A", "B"} << QStringList{"A/a1.aac", "A/notes.txt", "A/sub/a2.mp3",
+                                                                     "B/b1.aac"}
+                             << 0;
+    QTest::newRow("mix in order") << QStringList{"one.aac", "B/", "two.txt", "A/sub"}
+                                  << QStringList{"one.aac", "B/b1.aac", "two.txt", "A/sub/a2.mp3"} << 0;
+    QTest::newRow("empty folder") << QStringList{"Empty"} << QStringList{} << 0;
+    QTest::newRow("vanished path") << QStringList{"one.aac", "vanished.aac", "B"}
+                                   << QStringList{"one.aac", "B/b1.aac"} << 1;
+}
+
+void TestDrop::dropPaths()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, expected);
+    QFETCH(int, reports);
+
+    m_form->jobList().append(QStringLiteral("already there"));
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &rel : dropped)
+        urls << QUrl::fromLocalFile(path(rel));
+    data.setUrls(urls);
+    QVERIFY(dragAndDrop(data));
+
+    QStringList items{QStringLiteral("already there")};
+    for (const QString &rel : expected)
+        items << path(rel);
+    QCOMPARE(m_form->jobList().texts(), items);
+    const QStringList shown = m_dialogs->errorReports();
+    QCOMPARE(shown.size(), reports);
+    QCOMPARE(m_dialogs->shown.size(), reports); // no other message, for an empty folder neither
+    for (const QString &report : shown) {
+        QVERIFY2(report.contains(path(QStringLiteral("vanished.aac"))), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("\r\nin Korvath2021/08/31.Form1.ListView1_OLEDragDrop at line ")),
+                 qPrintable(report));
+    }
+}
+
+void TestDrop::nonFileDataRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::newRow("plain text") << path(QStringLiteral("one.aac")) << QList<QUrl>{};
+    QTest::newRow("web address") << QString() << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.aac"))};
+}
+
+void TestDrop::nonFileDataRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QUrl>, urls);
+    QMimeData data;
+    if (!text.isEmpty())
+        data.setText(text);
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    QVERIFY(!dragAndDrop(data));
+    QCOMPARE(m_form->jobList().count(), 0);
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestDrop::startupArguments()
+{
+    // As a file manager's "Open With" or a shell passes them: absolute paths,
+    // file URLs and paths relative to the current folder.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    m_form->dropHandler().dropArguments({path(QStringLiteral("two.txt")), QStringLiteral("B"),
+                                         QUrl::fromLocalFile(path(QStringLiteral("one.aac"))).toString()});
+    QCOMPARE(m_form->jobList().texts(),
+             (QStringList{path(QStringLiteral("two.txt")), path(QStringLiteral("B/b1.aac")),
+                          path(QStringLiteral("one.aac"))}));
+    QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+QTEST_MAIN(TestDrop)
+#include "tst_drop.moc"
