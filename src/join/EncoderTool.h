@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The encoder tool that the program carries inside itself, one build per
+// address width ("32" and "64"), and its placement in the temporary folder.
+
+// Where the carried builds are found: one folder per slot, holding the tool
+// and "encoder.txt" (the name of the tool's AAC encoder). Tests point this
+// at folders of their own.
+struct EncoderSource
+{
+    QString slotRoot = QStringLiteral(":/encoder");
+    std::function<QString()> addressWidth; // empty: GetAddressWidth
+};
+
+struct CarriedBuild
+{
+    QByteArray tool;
+    QString encoderName; // "libvo_aacenc" when the build offers it, else "aac"
+};
+
+// The operating system's address width: "64", "32", or "" when it cannot tell.
+QString GetAddressWidth();
+// The slot a width selects: exactly "64" selects "64", anything else "32".
+QString SlotForWidth(const QString &width);
+// The build in a slot, read in full; nothing when the slot is empty.
+std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QString &slot);
+
+// The tool's file name in the temporary folder.
+QString ToolFileName();
+
+// Makes sure toolPath holds exactly the carried tool. A file found there is
+// used only when it is a regular file of this user's, not writable by group
+// or others, executable and byte-identical to tool; anything else is replaced
+// by a new file (mode 0700). Returns true when a file was written. Throws
+// AppError when the tool cannot be put in place.
+bool ProvisionTool(const QString &toolPath, const QByteArray &tool);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "join/EncoderTool.h"
+
+#include <QString>
+
+class Dialogs;
+class ProgressIndicator;
+class StepTrap;
+
+// What a join works on and reports to: the job list, the output folder text
+// and the state that the window (or the command line) shows.
+class JoinHost
+{
+public:
+    virtual ~JoinHost() = default;
+
+    virtual int itemCount() const = 0;
+    virtual QString itemText(int position) const = 0; // 1-based
+    virtual QString outputFolderText() const = 0;
+
+    virtual bool joinRunning() const = 0;
+    virtual void setJoinRunning(bool running) = 0;
+    // The pointer: 11 (busy) while the join works, 0 afterwards.
+    virtual void setPointer(int value) = 0;
+    virtual ProgressIndicator &indicator() = 0;
+    // True once the program is ending (its window was closed): the join then
+    // stops at once, without clean-up or messages, and a running encoder
+    // runs on by itself.
+    virtual bool abandoned() const = 0;
+};
+
+enum class JoinOutcome {
+    Ignored,   // a join was already running
+    Refused,   // a check failed: empty list, one item, no such folder
+    Failed,    // the join stopped or its result failed the checks
+    Joined,    // "Done."
+    Abandoned, // the program is ending
+};
+
+// Turns the job list into one verified output file with the carried
+// encoder: checks, provisioning, the list file, the run, the check of the
+// output and the clean-up. Messages go through dialogs, unexpected failures
+// to the error report with the given location.
+class JoinEngine
+{
+public:
+    JoinEngine(JoinHost &host, Dialogs &dialogs, QString location, EncoderSource source = {});
+
+    JoinOutcome run();
+
+    // After run(): the output file's path ("" before the checks passed).
+    QString outputPath() const { return m_outputPath; }
+
+    static QString outputName() { return QStringLiteral("joined.aac"); }
+    static QString listName() { return QStringLiteral("joinlist.txt"); }
+    static QString logName() { return QStringLiteral("joinlog.txt"); }
+
+private:
+    struct Run;
+
+    bool prepare(StepTrap &trap, Run &run);
+    bool collectInputs(StepTrap &trap, Run &run);
+    void encode(StepTrap &trap, Run &run);
+    void verify(Run &run, int exitCode);
+    void cleanUp(StepTrap &trap, Run &run);
+    bool yieldAndGoOn();
+
+    JoinHost &m_host;
+    Dialogs &m_dialogs;
+    QString m_location;
+    EncoderSource m_source;
+    QString m_outputPath;
+};

@@ -1,0 +1,241 @@
+#include "join/ShellAndWait.h"
+
+#include "app/AppError.h"
+#include "app/FileHelpers.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kPassMilliseconds = 100;
+
+int ErrorNumberFor(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return AppError::FileNotFound;
+    case EACCES:
+    case EPERM:
+        return AppError::PermissionDenied;
+    default:
+        return AppError::General;
+    }
+}
+
+// One started program. It is started as our child, so that its exit code can
+// be read, but nothing ties it to our lifetime: its input is the null device,
+// its output a file, and it is never killed.
+class ChildProcess
+{
+public:
+    enum class State { Running, Ended, Unknown };
+
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess()
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    // Returns 0, or the errno of the failure.
+    int start(const QString &program, const QStringList &arguments, const QString &outputFile)
+    {
+        std::vector<QByteArray> encoded;
+        encoded.push_back(QFile::encodeName(program));
+        for (const QString &a : arguments)
+            encoded.push_back(QFile::encodeName(a));
+        std::vector<char *> argv;
+        for (QByteArray &a : encoded)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int outputFd = -1;
+        if (!outputFile.isEmpty()) {
+            // A fresh file of our own: a link planted under that name is
+            // removed, not followed.
+            const QByteArray path = QFile::encodeName(outputFile);
+            if (::unlink(path.constData()) != 0 && errno != ENOENT)
+                return errno;
+            outputFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (outputFd < 0)
+                return errno;
+        }
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        }
+
+        // The child starts with no blocked signals and default handlers, whatever
+        // this program set up for itself.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+            sigaddset(&defaults, s);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        const int err = ::posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (outputFd >= 0)
+            ::close(outputFd);
+        if (err != 0) {
+            m_pid = -1;
+            return err;
+        }
+#ifdef SYS_pidfd_open
+        m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+#endif
+        return 0;
+    }
+
+    State poll(int &exitCode)
+    {
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(m_pid, &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0)
+            return State::Running;
+        if (r != m_pid)
+            return State::Unknown;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return State::Ended;
+    }
+
+    // One pass's pause. Where the system can say when the process ends, the
+    // pause ends with it, so a finished run is not kept waiting.
+    void pause()
+    {
+        if (m_pidfd >= 0) {
+            pollfd p{m_pidfd, POLLIN, 0};
+            ::poll(&p, 1, kPassMilliseconds);
+        } else {
+            QThread::msleep(kPassMilliseconds);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+};
+
+} // namespace
+
+int EffectiveWindowStyle(std::optional<int> windowStyle)
+{
+    if (!windowStyle || *windowStyle < 0 || *windowStyle > 6)
+        return 6;
+    return *windowStyle;
+}
+
+std::optional<double> IndicatorValueAt(int pass, int startValue, int count)
+{
+    if (pass < 50 || (pass - 50) % 150 != 0)
+        return std::nullopt;
+    if (count < 1)
+        throw AppError(QStringLiteral("Division by zero"), 11);
+    // nearbyint rounds halves to the even number in the default rounding mode.
+    const double step = std::nearbyint(100.0 / count / 10.0);
+    const double cap = std::nearbyint(100.0 / count + startValue - step);
+    const double value = (pass - 50) / 150 * step + startValue;
+    return value < cap ? value : cap;
+}
+
+QString IndicatorTextAt(int pass, const QString &caption)
+{
+    return caption + (caption.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ")
+           + QString::number(pass - 50);
+}
+
+int ShellAndWait(const QString &program, const QStringList &arguments, std::optional<int> windowStyle,
+                 ProgressIndicator *indicator, const QString &caption, int startValue, int count,
+                 const WaitOptions &options)
+{
+    [[maybe_unused]] const int style = EffectiveWindowStyle(windowStyle);
+    // The value steps divide by count; refuse before anything runs.
+    if (indicator && count < 1)
+        throw AppError(QStringLiteral("Division by zero"), 11);
+
+    ChildProcess child;
+    if (const int err = child.start(program, arguments, options.outputFile))
+        return ErrorNumberFor(err) + kStartFailureBase;
+
+    bool abandoned = false;
+    auto yield = [&] {
+        DoEvents();
+        abandoned = options.abandon && options.abandon();
+        return !abandoned;
+    };
+
+    int exitCode = 0;
+    int pass = 0;
+    // One poll: read the state, yield, pause, count on the indicator, yield.
+    // Returns whether to go on polling.
+    auto onePass = [&] {
+        const ChildProcess::State state = child.poll(exitCode);
+        if (state == ChildProcess::State::Running)
+            exitCode = kStillActive;
+        if (!yield())
+            return false;
+        child.pause();
+        if (indicator) {
+            if (!yield())
+                return false;
+            ++pass;
+            if (pass >= 50) {
+                if (!yield())
+                    return false;
+                indicator->setText(IndicatorTextAt(pass, caption));
+                if (const auto value = IndicatorValueAt(pass, startValue, count))
+                    indicator->setValue(*value);
+                if (!yield())
+                    return false;
+            }
+            if (!yield())
+                return false;
+        }
+        if (!yield())
+            return false;
+        return state == ChildProcess::State::Running;
+    };
+    while (onePass()) {
+    }
+    if (abandoned)
+        return kStillActive;
+
+    if (indicator)
+        indicator->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+    return exitCode;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Something that shows the progress of a long run: a text and a value
+// (0 to 100 for ProgressBar1; values above are allowed and must not fail).
+class ProgressIndicator
+{
+public:
+    virtual ~ProgressIndicator() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    virtual double value() const = 0;
+    virtual void setValue(double value) = 0;
+};
+
+// Exit code that the wait treats as "still running".
+inline constexpr int kStillActive = 259;
+// Added to the error number of a program that could not be started.
+inline constexpr int kStartFailureBase = -2147221504;
+
+struct WaitOptions
+{
+    // Where the program's standard output and error go; empty sends them to
+    // the null device. A file, never a pipe: the program may outlive us.
+    QString outputFile;
+    // Asked after every yield; true ends the wait at once and leaves the
+    // program running (the window was closed). The result is then kStillActive.
+    std::function<bool()> abandon;
+};
+
+// Starts program with arguments (no shell in between) and waits for it to
+// end, yielding to the event loop about ten times a second and, when an
+// indicator is given, counting the wait on it after five seconds. Returns the
+// exit code (128 + signal for a program killed by a signal), or the start
+// failure's error number plus kStartFailureBase. The program is not our
+// lifetime's: when we end first it runs on. Throws AppError for count < 1.
+int ShellAndWait(const QString &program, const QStringList &arguments, std::optional<int> windowStyle,
+                 ProgressIndicator *indicator, const QString &caption, int startValue, int count,
+                 const WaitOptions &options = {});
+
+// Window style actually used: 6 when missing or outside 0..6. Styles have no
+// visible effect on Linux, where a console program opens no window anyway.
+int EffectiveWindowStyle(std::optional<int> windowStyle);
+
+// The indicator value set on poll pass n (counted from 1), or nothing when
+// that pass sets none: from pass 50 on, every 150 passes, climbing by a
+// step of 100 / count / 10 from startValue up to a cap of 100 / count +
+// startValue - step (both rounded half to even).
+std::optional<double> IndicatorValueAt(int pass, int startValue, int count);
+// The indicator text on poll pass n >= 50.
+QString IndicatorTextAt(int pass, const QString &caption);

@@ -1,0 +1,123 @@
+#include "join/JoinFixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace JoinFixtures {
+
+bool MakeTone(const QString &path, double seconds, int frequency)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(kRate).arg(seconds),
+                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts"), path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+qint64 DecodedSamples(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                  path, QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForStarted())
+        return -1;
+    qint64 bytes = 0;
+    while (ffmpeg.state() != QProcess::NotRunning) {
+        ffmpeg.waitForReadyRead(1000);
+        bytes += ffmpeg.readAllStandardOutput().size();
+    }
+    bytes += ffmpeg.readAllStandardOutput().size();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return -1;
+    return bytes / 2;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QMap<QString, QByteArray> Snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(base.relativeFilePath(path), ReadAll(path));
+    }
+    return files;
+}
+
+QStringList Names(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+Unchangeable::Unchangeable(const QString &path) : m_path(path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::geteuid() == 0) {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_ok = m_flag = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    struct stat st;
+    if (::stat(encoded.constData(), &st) != 0)
+        return;
+    // Without root a file's folder loses its write permission instead: the
+    // file can then be neither deleted nor replaced.
+    if (!S_ISDIR(st.st_mode)) {
+        m_path = QFileInfo(path).absolutePath();
+        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+            return;
+    }
+    m_mode = st.st_mode & 07777;
+    m_ok = ::chmod(QFile::encodeName(m_path).constData(), m_mode & ~0222u) == 0;
+}
+
+Unchangeable::~Unchangeable()
+{
+    const QByteArray encoded = QFile::encodeName(m_path);
+    if (m_flag) {
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    } else if (m_ok) {
+        ::chmod(encoded.constData(), m_mode);
+    }
+}
+
+} // namespace JoinFixtures

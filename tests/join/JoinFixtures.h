@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Helpers for the join's tests: real AAC files made with ffmpeg, their
+// decoded lengths, and files that even root cannot change.
+namespace JoinFixtures {
+
+// All generated tones are mono at this rate.
+inline constexpr int kRate = 44100;
+
+// Writes a sine tone of the given length as an ADTS AAC file.
+bool MakeTone(const QString &path, double seconds, int frequency = 440);
+// The samples that the real ffmpeg decodes from a file; -1 when it fails.
+qint64 DecodedSamples(const QString &path);
+
+QByteArray ReadAll(const QString &path);
+bool WriteAll(const QString &path, const QByteArray &bytes);
+// Every file below folder (relative path -> content).
+QMap<QString, QByteArray> Snapshot(const QString &folder);
+// The names in a folder, sorted.
+QStringList Names(const QString &folder);
+
+// Makes a file or folder unchangeable for the rest of its life: the immutable
+// flag for root (whom modes do not stop), the write bits otherwise. Undone
+// by the destructor.
+class Unchangeable
+{
+public:
+    explicit Unchangeable(const QString &path);
+    ~Unchangeable();
+    Unchangeable(const Unchangeable &) = delete;
+    Unchangeable &operator=(const Unchangeable &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    bool m_flag = false;
+    unsigned m_mode = 0;
+};
+
+} // namespace JoinFixtures
