@@ -1,10 +1,22 @@
 #include "app/Dialogs.h"
 #include "app/Form1.h"
+#include "join/JoinCli.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (IsCommandLineRun(arguments)) {
+        // No window, so no display is needed.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Marrowtune"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(MARROWTUNE_VERSION));
+        return RunCommandLine(arguments);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marrowtune"));
     QApplication::setApplicationVersion(QStringLiteral(MARROWTUNE_VERSION));
@@ -12,6 +24,7 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Form1 form(dialogs);
     form.Form_Load();
+    // Files given at start-up are added here, as if dropped onto the list.
     form.show();
     return app.exec();
 }

@@ -1,0 +1,231 @@
+#include "join/JoinCli.h"
+
+#include "app/Dialogs.h"
+#include "app/FileHelpers.h"
+#include "app/StepTrap.h"
+#include "joblist/DropHandler.h"
+#include "join/JoinEngine.h"
+#include "join/ShellAndWait.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral("marrowtune");
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage: marrowtune [FILE...]\n"
+        "  or:  marrowtune --join [--output DIR] FILE...\n"
+        "Join AAC files, in the order given, into one file named joined.aac.\n"
+        "Without --join the window opens.\n"
+        "\n"
+        "  --join            join the FILEs without opening the window; a folder\n"
+        "                    stands for every file in it and below it\n"
+        "  -o, --output DIR  write joined.aac into DIR (default: the current folder)\n"
+        "  -h, --help        display this help and exit\n"
+        "      --version     output version information and exit\n"
+        "\n"
+        "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
+        "failed, 2 for a usage error.\n");
+}
+
+// Messages and the progress line share the error output: a message first
+// ends a progress line that is showing.
+class Console : public Dialogs, public ProgressIndicator
+{
+public:
+    Console(QTextStream &err, bool progressLine) : m_err(err), m_progressLine(progressLine) {}
+
+    void print(const QString &text)
+    {
+        ++m_printed;
+        endLine();
+        m_err << kProgram << ": " << QtDialogs::displayText(text) << '\n';
+        m_err.flush();
+    }
+
+    int printed() const { return m_printed; }
+
+    // Dialogs: nothing here can answer, so every question is declined.
+    void message(const QString &text, const QString &) override { print(text); }
+    void warning(const QString &text, const QString &) override { print(text); }
+    bool question(const QString &text, const QString &) override
+    {
+        print(text);
+        return false;
+    }
+    QString textInput(const QString &, const QString &, const QString &) override { return QString(); }
+    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
+    QString browseForFolder(QWidget *, const QString &, const QString &) override { return QString(); }
+
+    // ProgressIndicator
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override
+    {
+        m_text = text;
+        show();
+    }
+    double value() const override { return m_value; }
+    void setValue(double value) override
+    {
+        m_value = value;
+        show();
+    }
+
+private:
+    void show()
+    {
+        if (!m_progressLine)
+            return;
+        // The idle caption means the work is over.
+        if (m_text == QLatin1String("Progress Bar")) {
+            endLine();
+            return;
+        }
+        const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
+        m_err << "\r\x1b[K" << QStringLiteral("%1%  ").arg(percent, 3) << m_text;
+        m_err.flush();
+        m_lineOpen = true;
+    }
+    void endLine()
+    {
+        if (m_lineOpen) {
+            m_err << "\r\x1b[K";
+            m_lineOpen = false;
+        }
+    }
+
+    QTextStream &m_err;
+    bool m_progressLine;
+    bool m_lineOpen = false;
+    int m_printed = 0;
+    QString m_text = QStringLiteral("Progress Bar");
+    double m_value = 0;
+};
+
+class ConsoleHost : public JoinHost
+{
+public:
+    ConsoleHost(QStringList items, QString folder, Console &console)
+        : m_items(std::move(items)), m_folder(std::move(folder)), m_console(console)
+    {
+    }
+
+    int itemCount() const override { return static_cast<int>(m_items.size()); }
+    QString itemText(int position) const override { return m_items.at(position - 1); }
+    QString outputFolderText() const override { return m_folder; }
+    bool joinRunning() const override { return m_running; }
+    void setJoinRunning(bool running) override { m_running = running; }
+    void setPointer(int) override {}
+    ProgressIndicator &indicator() override { return m_console; }
+    bool abandoned() const override { return false; }
+
+private:
+    QStringList m_items;
+    QString m_folder;
+    Console &m_console;
+    bool m_running = false;
+};
+
+int UsageError(QTextStream &err, const QString &text)
+{
+    err << kProgram << ": " << text << '\n'
+        << "Try '" << kProgram << " --help' for more information.\n";
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+bool IsCommandLineRun(const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o"))
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressLine)
+{
+    bool join = false;
+    QString output;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            files << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << HelpText();
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            out << kProgram << ' ' << QStringLiteral(MARROWTUNE_VERSION) << '\n';
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--join")) {
+            join = true;
+        } else if (a == QLatin1String("--output") || a == QLatin1String("-o")) {
+            if (++i == arguments.size())
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+            output = arguments[i];
+        } else if (a.startsWith(QLatin1String("--output="))) {
+            output = a.mid(9);
+        } else {
+            return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
+        }
+    }
+    if (!join)
+        return UsageError(err, QStringLiteral("nothing to do without --join"));
+
+    Console console(err, progressLine);
+    // Files and folders are taken as a drop onto the list would take them.
+    const QString location = LocationText(QStringLiteral("Korvath"), QStringLiteral("JoinCli"),
+                                          QStringLiteral("RunCommandLine"));
+    QStringList items;
+    for (const QString &path : ArgumentPaths(files)) {
+        // A missing file stays in the list, for the join to name it.
+        if (IsFolder(path))
+            items << ExpandDroppedPaths(console, {path}, location);
+        else
+            items << path;
+    }
+    // A folder that could not be walked in full must not give a join of part of it.
+    if (console.printed() > 0)
+        return 1;
+
+    // The window's folder text carries its own separator; a typed one may not.
+    QString folder = output.isEmpty() ? QDir::currentPath() : output;
+    if (!folder.endsWith(PathSeparator()))
+        folder += PathSeparator();
+
+    ConsoleHost host(items, folder, console);
+    JoinEngine engine(host, console, location);
+    const JoinOutcome outcome = engine.run();
+    if (outcome == JoinOutcome::Joined) {
+        out << engine.outputPath() << '\n';
+        out.flush();
+        return 0;
+    }
+    return 1;
+}
+
+int RunCommandLine(const QStringList &arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunCommandLine(arguments, out, err, ::isatty(STDERR_FILENO) == 1);
+}
