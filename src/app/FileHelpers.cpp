@@ -187,7 +187,10 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
             continue;
         if (!WildcardMatch(name, pattern))
             continue;
-        if (IsExistingFile(dir + name))
+        // IsExistingFile's test, made relative to the open folder so that the
+        // whole path is not looked up again for every name.
+        struct stat st;
+        if (::fstatat(::dirfd(handle), raw, &st, 0) == 0 && S_ISREG(st.st_mode))
             names << name;
     }
     ::closedir(handle);
