@@ -29,6 +29,7 @@ struct Subfolder
 {
     QByteArray raw; // the name as the file system stores it
     QString name;
+    FolderId id;    // the directory it names, links followed
 };
 
 QString WalkLocation()
@@ -37,22 +38,18 @@ QString WalkLocation()
                         QStringLiteral("GetSubDirectories2016"));
 }
 
-bool StatPath(const QString &path, struct stat &st)
+QString WithoutTrailingSeparators(QString path)
 {
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    while (path.endsWith(PathSeparator()))
+        path.chop(1);
+    return path;
 }
 
 // The last name of a folder entry ("/a/b/" gives "b"; "/" gives "").
 QString LastName(const QString &entry)
 {
-    const QChar sep = PathSeparator();
-    qsizetype end = entry.size();
-    while (end > 0 && entry[end - 1] == sep)
-        --end;
-    if (end == 0)
-        return QString();
-    const qsizetype start = entry.lastIndexOf(sep, end - 1) + 1;
-    return entry.mid(start, end - start);
+    const QString path = WithoutTrailingSeparators(entry);
+    return path.mid(path.lastIndexOf(PathSeparator()) + 1);
 }
 
 bool IsHiddenName(const QString &name)
@@ -63,10 +60,10 @@ bool IsHiddenName(const QString &name)
 // Direct subfolders of folder (links to folders included), in natural order.
 std::vector<Subfolder> ListSubfolders(const QString &folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
-    DIR *handle = ::opendir(encoded.constData());
+    DIR *handle = ::opendir(QFile::encodeName(folder).constData());
     if (!handle)
         throw AppError::fromErrno(errno, folder);
+    const int dirFd = ::dirfd(handle);
     std::vector<Subfolder> subfolders;
     int err = 0;
     for (;;) {
@@ -76,16 +73,16 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
             err = errno;
             break;
         }
+        const unsigned char type = entry->d_type;
+        if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
+            continue;
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..")
             continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isDir = ::stat((encoded + '/' + raw).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            subfolders.push_back({raw, QFile::decodeName(raw)});
+        // Relative to the open folder: no second lookup of the whole path.
+        struct stat st;
+        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            subfolders.push_back({raw, QFile::decodeName(raw), {st.st_dev, st.st_ino}});
     }
     ::closedir(handle);
     if (err != 0)
@@ -103,82 +100,55 @@ public:
     void run(QStringList &folders, bool recursive, bool startingEntries);
 
 private:
-    // Records a folder about to be walked; false when it has been met before.
-    bool firstVisit(const QString &folder);
-    void dropUnlistable(QStringList &folders, qsizetype &index, const QString &folder);
-
     Dialogs &m_dialogs;
-    std::set<FolderId> m_seen;
+    std::set<FolderId> m_seen; // every directory met so far
 };
-
-bool Walk::firstVisit(const QString &folder)
-{
-    struct stat st;
-    if (!StatPath(folder, st))
-        return true; // the later folder test leaves it out
-    return m_seen.insert({st.st_dev, st.st_ino}).second;
-}
-
-void Walk::dropUnlistable(QStringList &folders, qsizetype &index, const QString &folder)
-{
-    const qsizetype first = folders.indexOf(folder);
-    if (first < 0)
-        return;
-    folders.removeAt(first);
-    if (first <= index)
-        --index; // go on with the entry that followed the removed one
-}
 
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 {
-    StepTrap trap(m_dialogs, WalkLocation());
     const QChar sep = PathSeparator();
     QStringList found;
-    // Until the first listing begins, a failing step is reported; from then on
-    // failures are handled silently per folder.
-    bool listingBegun = false;
 
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
         try {
-            if (!IsFolder(folder) || QFile::encodeName(folder).size() >= kPathLimit)
+            const QByteArray encoded = QFile::encodeName(folder);
+            struct stat st;
+            if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || encoded.size() >= kPathLimit)
                 continue;
-            const auto examine = [&] {
-                struct stat st;
-                if (!StatPath(folder, st))
-                    throw AppError::fromErrno(errno, folder);
-                if (startingEntries)
-                    m_seen.insert({st.st_dev, st.st_ino});
-            };
-            if (listingBegun)
-                examine();
-            else
-                trap.run(112, examine);
+            if (startingEntries)
+                m_seen.insert({st.st_dev, st.st_ino});
             DoEvents();
             // The entries the caller passed are walked whatever their name.
             if (!startingEntries && IsHiddenName(LastName(folder)))
                 continue;
-            listingBegun = true;
             for (const Subfolder &sub : ListSubfolders(folder)) {
                 DoEvents();
                 if (sub.raw.size() >= kPathLimit || HasUnsafeCharacter(sub.raw))
                     continue;
-                const QString path = folder + sub.name + sep;
                 // A hidden folder is left out below, so it does not claim its directory.
-                if (!IsHiddenName(sub.name) && !firstVisit(path))
+                if (!IsHiddenName(sub.name) && !m_seen.insert(sub.id).second)
                     continue;
-                found << path;
+                found << folder + sub.name + sep;
             }
         } catch (const AppError &e) {
-            if (e.number() == AppError::PermissionDenied || e.number() == AppError::PathNotFound)
-                dropUnlistable(folders, i, folder);
+            // Without permission, or gone: the folder is dropped, so its files
+            // are not taken. Other failures end its examination only.
+            if (e.number() == AppError::PermissionDenied || e.number() == AppError::PathNotFound) {
+                const qsizetype first = folders.indexOf(folder);
+                folders.removeAt(first);
+                if (first <= i)
+                    --i; // go on with the entry that followed the removed one
+            }
         } catch (...) {
             // Ends this folder's examination; it stays in the list.
         }
     }
 
-    if (recursive && !found.isEmpty())
+    if (recursive && !found.isEmpty()) {
+        StepTrap trap(m_dialogs, WalkLocation());
         trap.run(150, [&] { run(found, true, false); });
+    }
 
     for (const QString &entry : std::as_const(found)) {
         if (!IsFolder(entry))
@@ -209,23 +179,14 @@ bool HasUnsafeCharacter(const QByteArray &name)
 
 QString FolderEntry(const QString &folder)
 {
-    const QChar sep = PathSeparator();
-    QString entry = folder;
-    while (entry.endsWith(sep))
-        entry.chop(1);
-    return entry + sep;
+    return WithoutTrailingSeparators(folder) + PathSeparator();
 }
 
 QString ComposeFilePath(const QString &folder, const QString &name)
 {
-    const QChar sep = PathSeparator();
-    QString path = folder;
-    while (path.endsWith(sep))
-        path.chop(1);
-    path = NormalizePath(path + sep + name);
-    if (sep == QLatin1Char('/') && path.startsWith(QLatin1String("//")))
-        path.remove(0, 1);
-    return path;
+    // Composed from the folder without its trailing separator, so that a root
+    // folder gives one separator and not the leading pair of a network path.
+    return NormalizePath(WithoutTrailingSeparators(folder) + PathSeparator() + name);
 }
 
 QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern)
@@ -234,12 +195,13 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
     for (const QString &entry : folders) {
         const QString folder = entry.chopped(1);
         const QStringList names = trap.value(listStep, [&] { return ListFiles(folder, pattern); }, QStringList());
+        // A bare name holds no separator, so cleaning the folder part once
+        // gives the same texts as cleaning every composed path.
+        const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
-            if (name.startsWith(QLatin1Char('~')) || IsHiddenName(name))
-                continue;
-            const QString path = ComposeFilePath(folder, name);
-            if (IsExistingFile(path))
-                items << path;
+            // ListFiles has kept only names that open as existing regular files.
+            if (!name.startsWith(QLatin1Char('~')) && !IsHiddenName(name))
+                items << prefix + name;
         }
     }
     return items;

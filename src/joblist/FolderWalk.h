@@ -30,9 +30,8 @@ bool HasUnsafeCharacter(const QByteArray &name);
 // ("/" stays "/").
 QString FolderEntry(const QString &folder);
 
-// An item text: folder, one separator and name, cleaned by NormalizePath.
-// Where the separator is "/" there are no network paths, so the result keeps a
-// single leading separator instead of the network prefix.
+// An item text: folder, one separator and name, cleaned by NormalizePath
+// ("/" and "a.aac" give "/a.aac").
 QString ComposeFilePath(const QString &folder, const QString &name);
 
 // The files of every walked folder (entries as GetSubDirectories2016 leaves
