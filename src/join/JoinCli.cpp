@@ -208,7 +208,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         return 1;
 
     // The window's folder text carries its own separator; a typed one may not.
-    QString folder = output.isEmpty() ? QDir::currentPath() : output;
+    QString folder = output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output);
     if (!folder.endsWith(PathSeparator()))
         folder += PathSeparator();
 

@@ -22,7 +22,7 @@
 namespace {
 
 const QString kTwoParts = QStringLiteral("\r\r");
-constexpr int kTailLines = 12;
+constexpr int kTailLines = 6;
 constexpr qint64 kTailBytes = 16 * 1024;
 // One AAC frame: the output may differ from the inputs' total by one frame
 // per input and one more (encoder delay and padding).
@@ -291,7 +291,7 @@ void JoinEngine::verify(Run &run, int exitCode)
                      .arg(StartFailureText(exitCode - kStartFailureBase));
         withOutput = false;
     } else if (exitCode != 0) {
-        reason = QStringLiteral("The encoder stopped with exit code %1.").arg(exitCode);
+        reason = QStringLiteral("The encoder stopped with an error (exit code %1).").arg(exitCode);
     } else {
         const AudioLength joined = MeasureAudio(run.outputPath, MeasureMode::DecodeAll);
         const double tolerance = joined.ok ? (run.inputs + 1) * kFrameSamples / joined.sampleRate : 0;
