@@ -73,6 +73,7 @@ private slots:
     void busyWhileWalking();
     void cancelAndSettings();
     void permissionDeniedFolderPassedOver();
+    void vanishedFolderReported();
     void composedPaths_data();
     void composedPaths();
 };
@@ -297,6 +298,26 @@ void TestFolderAdd::permissionDeniedFolderPassedOver()
     const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                                          Qt::SkipEmptyParts);
     QCOMPARE(lines, under(root, {"a.aac", "open/b.aac", "open/deeper/c.aac"}) << QStringLiteral("reports: 0"));
+}
+
+void TestFolderAdd::vanishedFolderReported()
+{
+    // Gone between the pick and the listing: the report names the step and the
+    // click goes on to end the busy state.
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    ScriptedDialogs dialogs;
+    Form1 form(dialogs);
+    dialogs.textAnswers << QStringLiteral("aac");
+    dialogs.folderAnswers << gone;
+    form.PushButton4_Click();
+    QCOMPARE(form.jobList().count(), 0);
+    QCOMPARE(form.mousePointer(), 0);
+    const QStringList reports = dialogs.errorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(gone + QStringLiteral(": ")), qPrintable(reports.first()));
+    const QString location = QStringLiteral("\r\nin Korvath2021/08/31.Form1.PushButton4_Click at line 124\r\r");
+    QVERIFY2(reports.first().contains(location), qPrintable(reports.first()));
 }
 
 void TestFolderAdd::composedPaths_data()
