@@ -25,13 +25,21 @@ private slots:
     void dropPaths();
     void nonFileDataRefused_data();
     void nonFileDataRefused();
+    void dropNeverMovesFiles_data();
+    void dropNeverMovesFiles();
     void startupArguments();
 
 private:
     QString path(const QString &rel) const { return m_dir.filePath(rel); }
-    // Sends a drag over the list and, when it was accepted, the drop; returns
-    // whether the list accepted the drag.
-    bool dragAndDrop(const QMimeData &data);
+    // Sends a drag over the list and the drop; returns whether the list
+    // accepted all three, and the action it took the drop as.
+    struct Outcome
+    {
+        bool accepted;
+        Qt::DropAction action;
+    };
+    Outcome dragAndDrop(const QMimeData &data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QTemporaryDir m_dir;
     ScriptedDialogs *m_dialogs = nullptr;
@@ -65,19 +73,19 @@ void TestDrop::cleanup()
     delete m_dialogs;
 }
 
-bool TestDrop::dragAndDrop(const QMimeData &data)
+TestDrop::Outcome TestDrop::dragAndDrop(const QMimeData &data, Qt::DropActions actions,
+                                       Qt::KeyboardModifiers modifiers)
 {
     QWidget *viewport = m_form->listView().viewport();
     const QPoint pos = viewport->rect().center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(viewport, &move);
     // A refused drag is still dropped here, to show that the drop ignores it too.
-    QDropEvent drop(pos, actions, &data, Qt::NoButton, Qt::NoModifier);
+    QDropEvent drop(pos, actions, &data, Qt::NoButton, modifiers);
     QApplication::sendEvent(viewport, &drop);
-    return enter.isAccepted() && move.isAccepted();
+    return {enter.isAccepted() && move.isAccepted() && drop.isAccepted(), drop.dropAction()};
 }
 
 void TestDrop::dropPaths_data()
@@ -112,7 +120,7 @@ void TestDrop::dropPaths()
     for (const QString &rel : dropped)
         urls << QUrl::fromLocalFile(path(rel));
     data.setUrls(urls);
-    QVERIFY(dragAndDrop(data));
+    QVERIFY(dragAndDrop(data).accepted);
 
     QStringList items{QStringLiteral("already there")};
     for (const QString &rel : expected)
@@ -145,9 +153,36 @@ void TestDrop::nonFileDataRefused()
         data.setText(text);
     if (!urls.isEmpty())
         data.setUrls(urls);
-    QVERIFY(!dragAndDrop(data));
+    QVERIFY(!dragAndDrop(data).accepted);
     QCOMPARE(m_form->jobList().count(), 0);
     QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void TestDrop::dropNeverMovesFiles_data()
+{
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Qt::DropAction>("taken"); // IgnoreAction: refused
+
+    // Shift asks for a move; taking it would have the source delete the file.
+    QTest::newRow("shift asks for a move") << Qt::DropActions(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+                                           << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction;
+    QTest::newRow("link only") << Qt::DropActions(Qt::LinkAction) << Qt::KeyboardModifiers() << Qt::LinkAction;
+    QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::IgnoreAction;
+}
+
+void TestDrop::dropNeverMovesFiles()
+{
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Qt::DropAction, taken);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path(QStringLiteral("one.aac")))});
+    const Outcome outcome = dragAndDrop(data, offered, modifiers);
+    QCOMPARE(outcome.accepted, taken != Qt::IgnoreAction);
+    if (outcome.accepted)
+        QCOMPARE(outcome.action, taken);
+    QCOMPARE(m_form->jobList().count(), outcome.accepted ? 1 : 0);
 }
 
 void TestDrop::startupArguments()

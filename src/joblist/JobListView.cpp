@@ -150,29 +150,37 @@ void JobListView::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
 }
 
+namespace {
+
+// The list keeps only the paths and the files stay where they are, so a drop is
+// taken as a copy (or a link), never as a move, which would have the source
+// delete the files. Data without local files is refused.
+bool AcceptFileDrop(QDropEvent *event)
+{
+    const Qt::DropActions offered = event->possibleActions();
+    if (JobListView::localPaths(event->mimeData()).isEmpty() || !(offered & (Qt::CopyAction | Qt::LinkAction))) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(offered & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
 void JobListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (localPaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    AcceptFileDrop(event);
 }
 
 void JobListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (localPaths(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    AcceptFileDrop(event);
 }
 
 void JobListView::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = localPaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    if (AcceptFileDrop(event))
+        emit filesDropped(localPaths(event->mimeData()));
 }
