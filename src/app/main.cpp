@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 #include "app/Form1.h"
+#include "joblist/DropHandler.h"
 #include "join/JoinCli.h"
 
 #include <QApplication>
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     Form1 form(dialogs);
     form.Form_Load();
-    // Files given at start-up are added here, as if dropped onto the list.
     form.show();
+    // Files and folders given at start-up ("Open With") are added as if dropped.
+    form.dropHandler().dropArguments(QCoreApplication::arguments().mid(1));
     return app.exec();
 }
