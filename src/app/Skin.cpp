@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QResource>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -106,11 +107,16 @@ QCursor LoadPointerPicture(const QString &path)
 
 QIcon ApplicationIcon()
 {
+    // Raw pixels built into the program: no image plug-in lookup or decoding.
     QIcon icon;
     for (int size : {32, 48, 128, 256}) {
-        const QString file = QStringLiteral(":/marrowtune/icons/marrowtune-%1.png").arg(size);
-        if (QFile::exists(file))
-            icon.addFile(file, QSize(size, size));
+        const QResource pixels(QStringLiteral(":/marrowtune/icons/marrowtune-%1.rgba").arg(size));
+        const QByteArray bytes = pixels.uncompressedData();
+        if (bytes.size() != qsizetype(size) * size * 4)
+            continue;
+        const QImage image(reinterpret_cast<const uchar *>(bytes.constData()), size, size, size * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     if (icon.isNull())
         throw AppError(QStringLiteral("The program's icon is missing"), AppError::FileNotFound);

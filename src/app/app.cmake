@@ -13,22 +13,29 @@ set(MARROWTUNE_ICON_SVG ${MARROWTUNE_RESOURCE_DIR}/marrowtune.svg)
 set(MARROWTUNE_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
 set(MARROWTUNE_ICON_SIZES 32 48 128 256)
 set(icon_pngs)
+set(icon_pixels)
 foreach(size ${MARROWTUNE_ICON_SIZES})
   set(png ${MARROWTUNE_ICON_DIR}/marrowtune-${size}.png)
-  add_custom_command(OUTPUT ${png}
+  set(rgba ${MARROWTUNE_ICON_DIR}/marrowtune-${size}.rgba)
+  add_custom_command(OUTPUT ${png} ${rgba}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MARROWTUNE_ICON_DIR}
     # The helper may be a sanitizer build; Qt's one-time allocations are no leaks.
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:marrowtune_render_icon> ${MARROWTUNE_ICON_SVG} ${png} ${size}
+            $<TARGET_FILE:marrowtune_render_icon> ${MARROWTUNE_ICON_SVG} ${size} ${png} ${rgba}
     DEPENDS marrowtune_render_icon ${MARROWTUNE_ICON_SVG}
     COMMENT "Rendering the ${size} px icon"
     VERBATIM)
   list(APPEND icon_pngs ${png})
+  list(APPEND icon_pixels ${rgba})
 endforeach()
+# Uncompressed, so the program uses the pixels where they lie.
 qt_add_resources(marrowtune_core marrowtune_icons
   PREFIX /marrowtune/icons
   BASE ${MARROWTUNE_ICON_DIR}
-  FILES ${icon_pngs})
+  OPTIONS --no-compress
+  FILES ${icon_pixels})
+# The PNGs are installed for the desktop.
+add_custom_target(marrowtune_icon_pngs ALL DEPENDS ${icon_pngs})
 
 # --- Where an installed program finds its data ------------------------------
 file(RELATIVE_PATH MARROWTUNE_DATA_FROM_BIN

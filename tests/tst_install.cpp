@@ -1,0 +1,122 @@
+#include "app/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kAppId = QStringLiteral("org.quillmere.Marrowtune");
+
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(300000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installTree();
+    void desktopEntryValidates();
+    void metainfoValidates();
+    void applicationFolderRule();
+
+private:
+    QTemporaryDir m_prefix;
+    QString share(const QString &relative) const { return m_prefix.filePath(QStringLiteral("share/") + relative); }
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_prefix.isValid());
+    const Run install = run(QStringLiteral(MARROWTUNE_CMAKE_COMMAND),
+                            {"--install", MARROWTUNE_BUILD_DIR, "--prefix", m_prefix.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+}
+
+void TestInstall::installTree()
+{
+    QVERIFY(QFileInfo(m_prefix.filePath(QStringLiteral("bin/marrowtune"))).isExecutable());
+    QCOMPARE(QDir(share(QStringLiteral("marrowtune/Samples"))).entryList(QDir::Files),
+             (QStringList{"Sample 1 - one.aac", "Sample 2 - two.aac", "Sample 3 - three.aac"}));
+    QFile skin(share(QStringLiteral("marrowtune/x/o.cjs")));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    QVERIFY(skin.readAll().contains("#Form1"));
+
+    for (int size : {32, 48, 128, 256}) {
+        const QString png = share(QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId));
+        QCOMPARE(QImage(png).size(), QSize(size, size));
+    }
+    QVERIFY(QFile::exists(share(QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(kAppId))));
+}
+
+void TestInstall::desktopEntryValidates()
+{
+    const QString entry = share(QStringLiteral("applications/%1.desktop").arg(kAppId));
+    const Run validate = run(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY2(validate.exitCode == 0 && validate.output.trimmed().isEmpty(), qPrintable(validate.output));
+
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("Exec=marrowtune %F"))); // "Open With" hands over the files
+    QVERIFY(lines.contains(QStringLiteral("Icon=") + kAppId));     // the installed icon's name
+    const QStringList mime = lines.filter(QRegularExpression(QStringLiteral("^MimeType=")));
+    QCOMPARE(mime.size(), 1);
+    QVERIFY(mime.first().contains(QStringLiteral("audio/aac;")));
+}
+
+void TestInstall::metainfoValidates()
+{
+    const QString metainfo = share(QStringLiteral("metainfo/%1.metainfo.xml").arg(kAppId));
+    const Run validate = run(QStringLiteral("appstreamcli"), {"validate", "--no-net", metainfo});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
+    // Errors and warnings fail; infos (tags newer than this tool) may stay.
+    QVERIFY2(!validate.output.contains(QRegularExpression(QStringLiteral("^[EW]: "),
+                                                          QRegularExpression::MultilineOption)),
+             qPrintable(validate.output));
+    QFile file(metainfo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>")
+                                        .arg(kAppId)
+                                        .toUtf8()));
+}
+
+void TestInstall::applicationFolderRule()
+{
+    // Installed: bin/ holds no data, so the data folder beside it is used.
+    const QString bin = m_prefix.filePath(QStringLiteral("bin"));
+    QCOMPARE(ApplicationFolderFor(bin, DataFolderFromExecutable()), share(QStringLiteral("marrowtune")));
+    // The build tree and a portable copy hold their data beside the program.
+    QCOMPARE(ApplicationFolderFor(QStringLiteral(MARROWTUNE_BUILD_DIR), DataFolderFromExecutable()),
+             QStringLiteral(MARROWTUNE_BUILD_DIR));
+    // Neither: the executable's folder, so optional files are simply absent.
+    QTemporaryDir bare;
+    QCOMPARE(ApplicationFolderFor(bare.path(), DataFolderFromExecutable()), bare.path());
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

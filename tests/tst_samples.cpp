@@ -1,0 +1,272 @@
+#include "app/AppInfo.h"
+#include "app/FileHelpers.h"
+#include "app/Form1.h"
+#include "app/Settings.h"
+#include "joblist/JobListModel.h"
+#include "joblist/SampleFiles.h"
+#include "support/AppFolderFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestEnv.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Would you like this software to open the folder where these sample files are "
+                                         "stored (so that you can view them before working with them)?");
+
+QString key()
+{
+    return QString::fromLatin1(kSampleKey);
+}
+
+QString codes(std::initializer_list<int> values)
+{
+    QString text;
+    for (int v : values)
+        text += QChar(v);
+    return text;
+}
+
+// The window with an opener that records instead of opening a file manager.
+struct SampleWindow
+{
+    ScriptedDialogs dialogs;
+    Form1 form{dialogs};
+    QList<QUrl> opened;
+
+    SampleWindow()
+    {
+        SampleFiles::SetFolderOpener([this](const QUrl &url) { opened << url; });
+    }
+    ~SampleWindow() { SampleFiles::SetFolderOpener({}); }
+
+    QStringList load(bool answerYes = false)
+    {
+        dialogs.questionAnswers.enqueue(answerYes);
+        form.PushButton7_Click();
+        return form.jobList().texts();
+    }
+};
+
+} // namespace
+
+class TestSamples : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cipherKnownValues_data();
+    void cipherKnownValues();
+    void cipherRoundTripsEveryCode();
+    void snapshotRoundTripsThroughTheStore_data();
+    void snapshotRoundTripsThroughTheStore();
+    void recordListsTheSamplesFolder();
+    void recordWithoutSamplesFolder();
+    void loadAddsEachSampleOnceAndAlwaysAsks();
+    void loadSkipsDeletedAndAppendsRemoved();
+    void pathDifferingInCaseDoesNotBlock();
+    void loadWithoutSnapshot_data();
+    void loadWithoutSnapshot();
+    void builtSamplesAreSpokenClips();
+};
+
+void TestSamples::init()
+{
+    TestEnv::resetSettings();
+    SetApplicationTitle();
+}
+
+void TestSamples::cipherKnownValues_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("scrambled");
+    // Key codes: q 113, u 117, e 101, r 114, n 110, i 105, t 116, e 101.
+    QTest::newRow("sum 300 wraps to 45") << codes({187}) << codes({45});
+    QTest::newRow("sum 255 stays") << codes({142}) << codes({255});
+    QTest::newRow("sum 256 wraps to 1") << codes({143}) << codes({1});
+    QTest::newRow("key repeats after 8") << QStringLiteral("AAAAAAAAAA")
+                                         << codes({178, 182, 166, 179, 175, 170, 181, 166, 178, 182});
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSamples::cipherKnownValues()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, scrambled);
+    QCOMPARE(ScrambleText(plain, key()), scrambled);
+    QCOMPARE(UnscrambleText(scrambled, key()), plain);
+
+    // The settings store keeps every code 1..255 exactly (write, fresh read).
+    WriteSetting(QStringLiteral("Snapshot"), scrambled);
+    QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QString()), scrambled);
+}
+
+void TestSamples::cipherRoundTripsEveryCode()
+{
+    // Codes 1..255 after every key position: each code meets each key character.
+    QString plain;
+    for (int offset = 0; offset < 8; ++offset) {
+        plain += QString(offset, QLatin1Char('x'));
+        for (int c = 1; c <= 255; ++c)
+            plain += QChar(c);
+    }
+    const QString scrambled = ScrambleText(plain, key());
+    QCOMPARE(scrambled.size(), plain.size());
+    for (QChar c : scrambled)
+        QVERIFY2(c.unicode() >= 1 && c.unicode() <= 255, qPrintable(QString::number(c.unicode())));
+    QCOMPARE(UnscrambleText(scrambled, key()), plain);
+}
+
+void TestSamples::snapshotRoundTripsThroughTheStore_data()
+{
+    QTest::addColumn<QString>("paths");
+    QTest::newRow("plain paths") << QStringLiteral("/opt/marrowtune/Samples/a.aac|/opt/marrowtune/Samples/b.aac");
+    QTest::newRow("non-ASCII paths") << QStringLiteral("/home/zoë/Müsik/Ünïcödé 日本語.aac|/tmp/Ελληνικά/ß,;#=\"'.aac");
+    QTest::newRow("store syntax") << QStringLiteral("@Variant(x)|  spaced  |a,b|\\x41|[Marrowtune]");
+}
+
+void TestSamples::snapshotRoundTripsThroughTheStore()
+{
+    QFETCH(QString, paths);
+    const QString stored = ScrambleText(PathListToCodes(paths), key());
+    WriteSetting(QStringLiteral("Snapshot"), stored);
+    const QString read = ReadSetting(QStringLiteral("Snapshot"), QString());
+    QCOMPARE(read, stored);
+    QCOMPARE(CodesToPathList(UnscrambleText(read, key())), paths);
+}
+
+void TestSamples::recordListsTheSamplesFolder()
+{
+    AppFolderFixture app;
+    const QString two = app.addSample(QStringLiteral("Sample 2 - two.aac"));
+    const QString ten = app.addSample(QStringLiteral("Sample 10 - ten.aac"));
+    const QString hidden = app.addSample(QStringLiteral(".hidden.aac"));
+    const QString accented = app.addSample(QStringLiteral("Ünïcödé clip.aac"));
+    QVERIFY(QDir(app.filePath(QStringLiteral("Samples"))).mkdir(QStringLiteral("sub folder")));
+
+    RecordSamples();
+    const QString plain = CodesToPathList(UnscrambleText(ReadSetting(QStringLiteral("Snapshot"), QString()), key()));
+    QCOMPARE(plain.split(QLatin1Char('|')), (QStringList{hidden, two, ten, accented}));
+}
+
+void TestSamples::recordWithoutSamplesFolder()
+{
+    AppFolderFixture app;
+    RecordSamples();
+    QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), QString());
+
+    // The empty record means "not yet": the next start records again.
+    app.addSample(QStringLiteral("one.aac"));
+    ScriptedDialogs dialogs;
+    Form1 form(dialogs);
+    form.Form_Load();
+    QVERIFY(!ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
+}
+
+void TestSamples::loadAddsEachSampleOnceAndAlwaysAsks()
+{
+    AppFolderFixture app;
+    const QString one = app.addSample(QStringLiteral("1 one.aac"));
+    const QString two = app.addSample(QStringLiteral("2 two.aac"));
+    RecordSamples();
+
+    SampleWindow window;
+    window.form.jobList().append(QStringLiteral("/music/mine.aac"));
+    QCOMPARE(window.load(false), (QStringList{"/music/mine.aac", one, two}));
+    QCOMPARE(window.load(true), (QStringList{"/music/mine.aac", one, two}));
+
+    const auto questions = window.dialogs.ofKind(ScriptedDialogs::Question);
+    QCOMPARE(questions.size(), 2);
+    for (const auto &q : questions) {
+        QCOMPARE(q.text, kQuestion);
+        QCOMPARE(q.title, ApplicationTitle());
+    }
+    // Only the Yes opens the folder, named with its trailing separator.
+    QCOMPARE(window.opened, QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
+    QVERIFY(window.dialogs.errorReports().isEmpty());
+}
+
+void TestSamples::loadSkipsDeletedAndAppendsRemoved()
+{
+    AppFolderFixture app;
+    const QString one = app.addSample(QStringLiteral("1 one.aac"));
+    const QString two = app.addSample(QStringLiteral("2 two.aac"));
+    const QString three = app.addSample(QStringLiteral("3 three.aac"));
+    RecordSamples();
+    QVERIFY(QFile::remove(two));
+    app.addSample(QStringLiteral("4 four.aac")); // added after recording: never loaded
+
+    SampleWindow window;
+    QCOMPARE(window.load(), (QStringList{one, three}));
+    window.form.jobList().remove(1);
+    QCOMPARE(window.load(), (QStringList{three, one}));
+}
+
+void TestSamples::pathDifferingInCaseDoesNotBlock()
+{
+    AppFolderFixture app;
+    const QString one = app.addSample(QStringLiteral("one.aac"));
+    RecordSamples();
+
+    SampleWindow window;
+    QString upper = one;
+    upper.replace(QStringLiteral("one.aac"), QStringLiteral("ONE.AAC"));
+    window.form.jobList().append(upper);
+    QCOMPARE(window.load(), (QStringList{upper, one}));
+    QVERIFY(IsInJobList(window.form.jobList(), one));
+    QVERIFY(!IsInJobList(window.form.jobList(), one.toUpper()));
+}
+
+void TestSamples::loadWithoutSnapshot_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("snapshot");
+    QTest::newRow("absent reads False") << false << QString();
+    QTest::newRow("empty") << true << QString();
+    QTest::newRow("edited by hand") << true << QStringLiteral("not scrambled \u4e2d|../x");
+}
+
+void TestSamples::loadWithoutSnapshot()
+{
+    QFETCH(bool, written);
+    QFETCH(QString, snapshot);
+    AppFolderFixture app;
+    app.addSample(QStringLiteral("one.aac"));
+    if (written)
+        WriteSetting(QStringLiteral("Snapshot"), snapshot);
+
+    SampleWindow window;
+    QCOMPARE(window.load(), QStringList());
+    QCOMPARE(window.dialogs.texts(ScriptedDialogs::Question), QStringList{kQuestion});
+    QVERIFY(window.dialogs.errorReports().isEmpty());
+    QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), written ? snapshot : "absent");
+}
+
+void TestSamples::builtSamplesAreSpokenClips()
+{
+    const QString folder = QStringLiteral(MARROWTUNE_BUILD_DIR "/Samples");
+    const QStringList names = ListFiles(folder, QStringLiteral("*.*"));
+    QCOMPARE(names, (QStringList{"Sample 1 - one.aac", "Sample 2 - two.aac", "Sample 3 - three.aac"}));
+    for (const QString &name : names) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-i", folder + "/" + name, "-af",
+                                                "volumedetect", "-f", "null", "-"});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("Audio: aac")), qPrintable(log));
+        double seconds = 0; // the decoder's last progress line holds the whole length
+        for (const auto &m : QRegularExpression(QStringLiteral("time=00:00:(\\d+\\.\\d+)")).globalMatch(log))
+            seconds = m.captured(1).toDouble();
+        QVERIFY2(seconds > 0.3 && seconds < 3.0, qPrintable(log));
+        const auto peak = QRegularExpression(QStringLiteral("max_volume: (-?\\d+\\.\\d+) dB")).match(log);
+        QVERIFY2(peak.hasMatch() && peak.captured(1).toDouble() > -20.0, qPrintable(log)); // speech, not silence
+    }
+}
+
+QTEST_MAIN(TestSamples)
+#include "tst_samples.moc"
