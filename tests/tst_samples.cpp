@@ -8,9 +8,14 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +56,60 @@ struct SampleWindow
     }
 };
 
+// Loudness of each 20 ms of a file's decoded sound (mono, 8 kHz).
+QList<double> Envelope(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar", "8000", "-f",
+                                            "s16le", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray pcm = ffmpeg.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype count = pcm.size() / 2, window = 160;
+    QList<double> envelope;
+    for (qsizetype start = 0; start + window <= count; start += window) {
+        double sum = 0;
+        for (qsizetype i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        envelope << std::sqrt(sum / window);
+    }
+    return envelope;
+}
+
+double Distance(const QList<double> &a, const QList<double> &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        sum += std::abs(a[i] - b[i]);
+    return n ? sum / n : 1e9;
+}
+
+// How far the joined sound is from the clips played one after another; each
+// clip may sit up to 160 ms off (encoder delay and padding at the joints).
+double DistanceInSequence(const QList<double> &joined, const QList<QList<double>> &clips)
+{
+    double total = 0;
+    qsizetype position = 0;
+    for (const QList<double> &clip : clips) {
+        double best = 1e9;
+        qsizetype bestShift = 0;
+        for (qsizetype shift = -8; shift <= 8; ++shift) {
+            if (position + shift < 0)
+                continue;
+            const double d = Distance(joined.mid(position + shift, clip.size()), clip);
+            if (d < best) {
+                best = d;
+                bestShift = shift;
+            }
+        }
+        total += best;
+        position += bestShift + clip.size();
+    }
+    return total;
+}
+
 } // namespace
 
 class TestSamples : public QObject
@@ -72,6 +131,7 @@ private slots:
     void loadWithoutSnapshot_data();
     void loadWithoutSnapshot();
     void builtSamplesAreSpokenClips();
+    void samplesJoinInOrder();
 };
 
 void TestSamples::init()
@@ -266,6 +326,42 @@ void TestSamples::builtSamplesAreSpokenClips()
         const auto peak = QRegularExpression(QStringLiteral("max_volume: (-?\\d+\\.\\d+) dB")).match(log);
         QVERIFY2(peak.hasMatch() && peak.captured(1).toDouble() > -20.0, qPrintable(log)); // speech, not silence
     }
+}
+
+void TestSamples::samplesJoinInOrder()
+{
+    // A new user's first minute: start, load the samples, join them.
+    const QString build = QStringLiteral(MARROWTUNE_BUILD_DIR);
+    SetApplicationFolderOverride(build);
+    QTemporaryDir out;
+    {
+        SampleWindow window;
+        window.form.Form_Load();
+        QCOMPARE(window.load().size(), 3);
+        window.form.outputField().setText(out.path() + "/");
+        window.form.PushButton2_Click();
+        QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message), QStringList{"Done."});
+        QVERIFY(window.dialogs.errorReports().isEmpty());
+    }
+    SetApplicationFolderOverride(QString());
+
+    // The joined sound follows the samples in their order, and in no other.
+    const QList<double> joined = Envelope(out.filePath(QStringLiteral("joined.aac")));
+    QList<QList<double>> clips;
+    for (const QString &name : ListFiles(build + "/Samples", QStringLiteral("*.*")))
+        clips << Envelope(build + "/Samples/" + name);
+    QCOMPARE(clips.size(), 3);
+    QVERIFY(std::abs(joined.size() - (clips[0].size() + clips[1].size() + clips[2].size())) <= 10);
+    QList<int> order{0, 1, 2};
+    double inOrder = 0, bestOther = 1e9;
+    do {
+        const double d = DistanceInSequence(joined, {clips[order[0]], clips[order[1]], clips[order[2]]});
+        if (order == QList<int>{0, 1, 2})
+            inOrder = d;
+        else
+            bestOther = std::min(bestOther, d);
+    } while (std::next_permutation(order.begin(), order.end()));
+    QVERIFY2(inOrder < 0.75 * bestOther, qPrintable(QStringLiteral("%1 vs %2").arg(inOrder).arg(bestOther)));
 }
 
 QTEST_MAIN(TestSamples)
