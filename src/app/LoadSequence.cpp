@@ -13,6 +13,7 @@
 #include "joblist/JobListView.h"
 #include "joblist/SampleFiles.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ QString GetDesktopFolder()
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())
         throw AppError(QStringLiteral("The desktop folder cannot be found"), AppError::PathNotFound);
-    return NormalizePath(desktop + PathSeparator());
+    return NormalizePath(QDir::toNativeSeparators(desktop) + PathSeparator());
 }
 
 void RunLoadSequence(Form1 &form)

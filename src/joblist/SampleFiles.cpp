@@ -10,6 +10,7 @@
 #include "joblist/JobListModel.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -135,7 +136,7 @@ void SampleFiles::PushButton7_Click()
         if (!open)
             return;
         // The desktop's default action for a folder; its outcome is not checked.
-        const QUrl url = QUrl::fromLocalFile(SamplesFolder() + PathSeparator());
+        const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(SamplesFolder() + PathSeparator()));
         if (folderOpener())
             folderOpener()(url);
         else
