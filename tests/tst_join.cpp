@@ -236,7 +236,7 @@ void TestJoin::awkwardNames()
         QStringLiteral("plain/Bobs' song.aac"),     // to the same name
         QStringLiteral("with  spaces .aac"),        QStringLiteral("say \"hi\".aac"),
         QStringLiteral("100% pure.aac"),            QStringLiteral("Müßiggang čšž 日本.aac"),
-        QStringLiteral("line\nbreak.aac"),
+        QStringLiteral("back\\slash #1.aac"),       QStringLiteral("line\nbreak.aac"),
     };
     QStringList items;
     for (const QString &name : names) {
@@ -259,7 +259,7 @@ void TestJoin::awkwardNames()
     const QString copy2 = QDir(m_temp).filePath(QStringLiteral("Bobs song (2).aac"));
     const QString copy3 = QDir(m_temp).filePath(QStringLiteral("Bobs song (3).aac"));
     const QString copyBreak = QDir(m_temp).filePath(QStringLiteral("linebreak.aac"));
-    QStringList listed{copy2, copy3, items[2], items[3], items[4], items[5], copyBreak};
+    QStringList listed{copy2, copy3, items[2], items[3], items[4], items[5], items[6], copyBreak};
     QByteArray list;
     for (const QString &path : listed)
         list += "file '" + path.toUtf8() + "'\r\n";
@@ -278,7 +278,7 @@ void TestJoin::awkwardNames()
     QCOMPARE(ReadAll(foreign), QByteArray("not the join's"));
     QCOMPARE(Snapshot(user.path()), before);
     const qint64 samples = DecodedSamples(out.filePath(QStringLiteral("joined.aac")));
-    QVERIFY2(qAbs(samples - 7 * m_aSamples) <= 8 * 1024, qPrintable(QString::number(samples)));
+    QVERIFY2(qAbs(samples - 8 * m_aSamples) <= 9 * 1024, qPrintable(QString::number(samples)));
 }
 
 void TestJoin::failures_data()

@@ -1,0 +1,182 @@
+// Prints how much the join engine (input checks, tool provisioning, list
+// file, run, output check, clean-up) costs over running the encoder alone:
+// 20 inputs of 30 s, and 200 inputs of 3 s where per-input costs show.
+//   bench_join [rounds]    (default 5)
+
+#include "app/Dialogs.h"
+#include "join/EncoderTool.h"
+#include "join/JoinEngine.h"
+#include "join/JoinFiles.h"
+#include "join/MediaProbe.h"
+#include "join/ShellAndWait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class SilentDialogs : public Dialogs
+{
+public:
+    QStringList said;
+    void message(const QString &text, const QString &) override { said << text; }
+    void warning(const QString &text, const QString &) override { said << text; }
+    bool question(const QString &, const QString &) override { return false; }
+    QString textInput(const QString &, const QString &, const QString &) override { return QString(); }
+    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
+    QString browseForFolder(QWidget *, const QString &, const QString &) override { return QString(); }
+};
+
+class BenchHost : public JoinHost, public ProgressIndicator
+{
+public:
+    BenchHost(QStringList items, QString folder) : m_items(std::move(items)), m_folder(std::move(folder)) {}
+    int itemCount() const override { return static_cast<int>(m_items.size()); }
+    QString itemText(int position) const override { return m_items.at(position - 1); }
+    QString outputFolderText() const override { return m_folder; }
+    bool joinRunning() const override { return m_running; }
+    void setJoinRunning(bool running) override { m_running = running; }
+    void setPointer(int) override {}
+    ProgressIndicator &indicator() override { return *this; }
+    bool abandoned() const override { return false; }
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+    double value() const override { return m_value; }
+    void setValue(double value) override { m_value = value; }
+
+private:
+    QStringList m_items;
+    QString m_folder;
+    bool m_running = false;
+    QString m_text;
+    double m_value = 0;
+};
+
+bool Run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Fail(const char *what)
+{
+    std::fprintf(stderr, "bench_join: %s\n", what);
+    std::exit(1);
+}
+
+void Scenario(const QString &root, int count, int seconds, int rounds)
+{
+    const QDir dir(root);
+    const QString name = QStringLiteral("%1x%2").arg(count).arg(seconds);
+    dir.mkpath(name + QStringLiteral("/in"));
+    dir.mkpath(name + QStringLiteral("/out"));
+    dir.mkpath(name + QStringLiteral("/bare"));
+    const QString in = dir.filePath(name + QStringLiteral("/in"));
+    const QString tone = QDir(in).filePath(QStringLiteral("tone.aac"));
+    if (!Run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+              QStringLiteral("aac"), tone}))
+        Fail("cannot make the inputs with ffmpeg");
+    QStringList items;
+    for (int i = 1; i <= count; ++i) {
+        items << QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
+        QFile::copy(tone, items.last());
+    }
+    const QString outFolder = dir.filePath(name + QStringLiteral("/out/"));
+    const QString temp = qEnvironmentVariable("TEMP");
+
+    // The bare run uses the same tool bytes, list and arguments.
+    const auto build = LoadCarriedBuild(QStringLiteral(":/encoder"), SlotForWidth(GetAddressWidth()));
+    if (!build)
+        Fail("this build carries no encoder");
+    const QString bareTool = dir.filePath(name + QStringLiteral("/bare/ffmpeg"));
+    ProvisionTool(bareTool, build->tool);
+    const QString bareOutput = dir.filePath(name + QStringLiteral("/bare/joined.aac"));
+    const QString list = TemporaryPath(temp, JoinEngine::listName());
+
+    // One join first, untimed: it writes the list file for the bare runs and
+    // brings the inputs into the cache for both.
+    auto join = [&] {
+        BenchHost host(items, outFolder);
+        SilentDialogs dialogs;
+        JoinEngine engine(host, dialogs, QStringLiteral("bench"));
+        if (engine.run() != JoinOutcome::Joined)
+            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said.join(QLatin1Char(' '))));
+        return engine.outputPath();
+    };
+    join();
+
+    QList<double> engineTimes, bareTimes, checkTimes, decodeTimes;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(bareOutput);
+        QElapsedTimer clock;
+        clock.start();
+        if (!Run(bareTool, {QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("concat"),
+                            QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), list,
+                            QStringLiteral("-acodec"), build->encoderName, bareOutput}))
+            Fail("the bare encoder run failed");
+        bareTimes << clock.nsecsElapsed() / 1e9;
+
+        clock.restart();
+        const QString output = join();
+        engineTimes << clock.nsecsElapsed() / 1e9;
+
+        // Where the overhead goes: the input checks and the output check.
+        clock.restart();
+        for (const QString &item : std::as_const(items))
+            MeasureAudio(item, MeasureMode::CheckFirstFrame);
+        checkTimes << clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        MeasureAudio(output, MeasureMode::DecodeAll);
+        decodeTimes << clock.nsecsElapsed() / 1e9;
+    }
+
+    // The machine may be shared: each round pairs an engine run with a bare
+    // run right after it, and both the median and the best round are shown.
+    QList<double> ratios;
+    for (int i = 0; i < rounds; ++i)
+        ratios << engineTimes[i] / bareTimes[i];
+    const double bestEngine = *std::min_element(engineTimes.begin(), engineTimes.end());
+    const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
+    std::printf("%4d inputs of %2d s: engine %6.3f s, bare encoder %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
+                "best rounds %6.3f s / %6.3f s = %.3f; input checks %.3f s, output check %.3f s\n",
+                count, seconds, Median(engineTimes), Median(bareTimes), Median(ratios), (Median(ratios) - 1) * 100,
+                bestEngine, bestBare, bestEngine / bestBare, Median(checkTimes), Median(decodeTimes));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir work;
+    if (!work.isValid())
+        Fail("cannot make a work folder");
+    const QString temp = QDir(work.path()).filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    qputenv("TEMP", QFile::encodeName(temp));
+
+    std::printf("bench_join: %d rounds, wall time\n", rounds);
+    Scenario(work.path(), 20, 30, rounds);
+    Scenario(work.path(), 200, 3, rounds);
+    return 0;
+}
