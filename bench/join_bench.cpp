@@ -35,27 +35,15 @@ public:
     QString browseForFolder(QWidget *, const QString &, const QString &) override { return QString(); }
 };
 
-class BenchHost : public JoinHost, public ProgressIndicator
+class NoIndicator : public ProgressIndicator
 {
 public:
-    BenchHost(QStringList items, QString folder) : m_items(std::move(items)), m_folder(std::move(folder)) {}
-    int itemCount() const override { return static_cast<int>(m_items.size()); }
-    QString itemText(int position) const override { return m_items.at(position - 1); }
-    QString outputFolderText() const override { return m_folder; }
-    bool joinRunning() const override { return m_running; }
-    void setJoinRunning(bool running) override { m_running = running; }
-    void setPointer(int) override {}
-    ProgressIndicator &indicator() override { return *this; }
-    bool abandoned() const override { return false; }
     QString text() const override { return m_text; }
     void setText(const QString &text) override { m_text = text; }
     double value() const override { return m_value; }
     void setValue(double value) override { m_value = value; }
 
 private:
-    QStringList m_items;
-    QString m_folder;
-    bool m_running = false;
     QString m_text;
     double m_value = 0;
 };
@@ -114,7 +102,8 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
     // One join first, untimed: it writes the list file for the bare runs and
     // brings the inputs into the cache for both.
     auto join = [&] {
-        BenchHost host(items, outFolder);
+        NoIndicator indicator;
+        ListJoinHost host(items, outFolder, indicator);
         SilentDialogs dialogs;
         JoinEngine engine(host, dialogs, QStringLiteral("bench"));
         if (engine.run() != JoinOutcome::Joined)

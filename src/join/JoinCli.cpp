@@ -111,30 +111,6 @@ private:
     double m_value = 0;
 };
 
-class ConsoleHost : public JoinHost
-{
-public:
-    ConsoleHost(QStringList items, QString folder, Console &console)
-        : m_items(std::move(items)), m_folder(std::move(folder)), m_console(console)
-    {
-    }
-
-    int itemCount() const override { return static_cast<int>(m_items.size()); }
-    QString itemText(int position) const override { return m_items.at(position - 1); }
-    QString outputFolderText() const override { return m_folder; }
-    bool joinRunning() const override { return m_running; }
-    void setJoinRunning(bool running) override { m_running = running; }
-    void setPointer(int) override {}
-    ProgressIndicator &indicator() override { return m_console; }
-    bool abandoned() const override { return false; }
-
-private:
-    QStringList m_items;
-    QString m_folder;
-    Console &m_console;
-    bool m_running = false;
-};
-
 int UsageError(QTextStream &err, const QString &text)
 {
     err << kProgram << ": " << text << '\n'
@@ -212,7 +188,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (!folder.endsWith(PathSeparator()))
         folder += PathSeparator();
 
-    ConsoleHost host(items, folder, console);
+    ListJoinHost host(items, folder, console);
     JoinEngine engine(host, console, location);
     const JoinOutcome outcome = engine.run();
     if (outcome == JoinOutcome::Joined) {

@@ -95,6 +95,11 @@ struct JoinEngine::Run
     QString failure;
 };
 
+ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator)
+    : m_items(std::move(items)), m_folder(std::move(folder)), m_indicator(indicator)
+{
+}
+
 JoinEngine::JoinEngine(JoinHost &host, Dialogs &dialogs, QString location, EncoderSource source)
     : m_host(host), m_dialogs(dialogs), m_location(std::move(location)), m_source(std::move(source))
 {

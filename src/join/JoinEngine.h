@@ -3,6 +3,7 @@
 #include "join/EncoderTool.h"
 
 #include <QString>
+#include <QStringList>
 
 class Dialogs;
 class ProgressIndicator;
@@ -28,6 +29,29 @@ public:
     // stops at once, without clean-up or messages, and a running encoder
     // runs on by itself.
     virtual bool abandoned() const = 0;
+};
+
+// A join over a fixed list of paths, for runs without the window: no pointer,
+// nothing that can close.
+class ListJoinHost : public JoinHost
+{
+public:
+    ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator);
+
+    int itemCount() const override { return static_cast<int>(m_items.size()); }
+    QString itemText(int position) const override { return m_items.at(position - 1); }
+    QString outputFolderText() const override { return m_folder; }
+    bool joinRunning() const override { return m_running; }
+    void setJoinRunning(bool running) override { m_running = running; }
+    void setPointer(int) override {}
+    ProgressIndicator &indicator() override { return m_indicator; }
+    bool abandoned() const override { return false; }
+
+private:
+    QStringList m_items;
+    QString m_folder;
+    ProgressIndicator &m_indicator;
+    bool m_running = false;
 };
 
 enum class JoinOutcome {
