@@ -1,7 +1,7 @@
 // Prints how much the join engine (input checks, tool provisioning, list
 // file, run, output check, clean-up) costs over running the encoder alone:
 // 20 inputs of 30 s, and 200 inputs of 3 s where per-input costs show.
-//   bench_join [rounds]    (default 5)
+//   bench_join [rounds]    (default 6)
 
 #include "app/Dialogs.h"
 #include "join/EncoderTool.h"
@@ -112,33 +112,42 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
     };
     join();
 
-    QList<double> engineTimes, bareTimes, checkTimes, decodeTimes;
-    for (int round = 0; round < rounds; ++round) {
+    auto bare = [&] {
         QFile::remove(bareOutput);
-        QElapsedTimer clock;
-        clock.start();
         if (!Run(bareTool, {QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("concat"),
                             QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), list,
                             QStringLiteral("-acodec"), build->encoderName, bareOutput}))
             Fail("the bare encoder run failed");
-        bareTimes << clock.nsecsElapsed() / 1e9;
+    };
+    auto timed = [](QList<double> &times, const auto &action) {
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        times << clock.nsecsElapsed() / 1e9;
+    };
 
-        clock.restart();
-        const QString output = join();
-        engineTimes << clock.nsecsElapsed() / 1e9;
+    QList<double> engineTimes, bareTimes, checkTimes, decodeTimes;
+    QString output;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating order, so that a drift in the machine's load favours neither.
+        if (round % 2 == 0) {
+            timed(engineTimes, [&] { output = join(); });
+            timed(bareTimes, bare);
+        } else {
+            timed(bareTimes, bare);
+            timed(engineTimes, [&] { output = join(); });
+        }
 
         // Where the overhead goes: the input checks and the output check.
-        clock.restart();
-        for (const QString &item : std::as_const(items))
-            MeasureAudio(item, MeasureMode::CheckFirstFrame);
-        checkTimes << clock.nsecsElapsed() / 1e9;
-        clock.restart();
-        MeasureAudio(output, MeasureMode::DecodeAll);
-        decodeTimes << clock.nsecsElapsed() / 1e9;
+        timed(checkTimes, [&] {
+            for (const QString &item : std::as_const(items))
+                MeasureAudio(item, MeasureMode::CheckFirstFrame);
+        });
+        timed(decodeTimes, [&] { MeasureAudio(output, MeasureMode::DecodeAll); });
     }
 
     // The machine may be shared: each round pairs an engine run with a bare
-    // run right after it, and both the median and the best round are shown.
+    // run next to it, and both the median pair and the best rounds are shown.
     QList<double> ratios;
     for (int i = 0; i < rounds; ++i)
         ratios << engineTimes[i] / bareTimes[i];
@@ -156,7 +165,7 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     QTemporaryDir work;
     if (!work.isValid())
         Fail("cannot make a work folder");
