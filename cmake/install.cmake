@@ -5,6 +5,7 @@ set(MARROWTUNE_APP_ID org.quillmere.Marrowtune)
 set(MARROWTUNE_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/marrowtune)
 
 install(TARGETS marrowtune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS marrowtune-probe LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/marrowtune)
 
 get_property(marrowtune_samples GLOBAL PROPERTY MARROWTUNE_SAMPLE_FILES)
 install(FILES ${marrowtune_samples} DESTINATION ${MARROWTUNE_INSTALL_DATA}/Samples)

@@ -2,49 +2,20 @@
 
 #include "app/FileHelpers.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-
-#include <mutex>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/intreadwrite.h>
-}
+#include <QLibrary>
 
 namespace {
 
-QString ErrorText(int err)
+using MeasureFunction = void (*)(const QString *, int, AudioLength *);
+
+QString &ExtraFolder()
 {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(buffer);
+    static QString folder; // set before main by tests: no global constructor order to rely on
+    return folder;
 }
-
-struct FormatContext
-{
-    AVFormatContext *ctx = nullptr;
-    ~FormatContext() { avformat_close_input(&ctx); }
-};
-
-struct CodecContext
-{
-    AVCodecContext *ctx = nullptr;
-    ~CodecContext() { avcodec_free_context(&ctx); }
-};
-
-struct Packet
-{
-    AVPacket *pkt = av_packet_alloc();
-    ~Packet() { av_packet_free(&pkt); }
-};
-
-struct Frame
-{
-    AVFrame *frame = av_frame_alloc();
-    ~Frame() { av_frame_free(&frame); }
-};
 
 AudioLength Failed(const QString &problem)
 {
@@ -53,39 +24,45 @@ AudioLength Failed(const QString &problem)
     return r;
 }
 
-// Samples that the decoder will drop from this packet (encoder delay and
-// padding that the container records).
-qint64 SkippedSamples(const AVPacket *pkt)
+// The module is looked for beside the executable (build tree, portable copy)
+// and in the installed library folder; the first that loads is kept.
+MeasureFunction LoadMeasureFunction(QString *problem)
 {
-    size_t size = 0;
-    const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
-    if (!skip || size < 8)
-        return 0;
-    return qint64(AV_RL32(skip)) + qint64(AV_RL32(skip + 4));
-}
-
-// Feeds one packet (or the flush, for nullptr) to the decoder; returns the
-// samples of the frames it gives back, or a negative libav error.
-qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame)
-{
-    int err = avcodec_send_packet(codec, pkt);
-    if (err < 0 && err != AVERROR_EOF)
-        return err;
-    qint64 samples = 0;
-    while ((err = avcodec_receive_frame(codec, frame)) >= 0) {
-        samples += frame->nb_samples;
-        av_frame_unref(frame);
+    static MeasureFunction function = nullptr;
+    static QString loadProblem;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        QStringList folders{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" MARROWTUNE_PROBE_RELDIR))};
+        if (!ExtraFolder().isEmpty())
+            folders.prepend(ExtraFolder());
+        for (const QString &folder : folders) {
+            QLibrary library(QDir(folder).filePath(QStringLiteral("marrowtune-probe")));
+            if (!library.load()) {
+                loadProblem = library.errorString();
+                continue;
+            }
+            function = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
+            if (function)
+                break;
+            loadProblem = library.errorString();
+        }
     }
-    return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
+    if (!function)
+        *problem = QStringLiteral("the audio checker cannot be loaded (%1)").arg(loadProblem);
+    return function;
 }
 
 } // namespace
 
+void SetAudioProbeFolder(const QString &folder)
+{
+    ExtraFolder() = folder;
+}
+
 AudioLength MeasureAudio(const QString &path, MeasureMode mode)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-
     // Only regular files: a pipe or a device would block the reader.
     if (!IsExistingFile(path))
         return Failed(FileExistsByDate(path) ? QStringLiteral("it is not a regular file")
@@ -93,76 +70,11 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode)
     if (QFileInfo(path).size() == 0)
         return Failed(QStringLiteral("the file is empty"));
 
-    FormatContext format;
-    AVDictionary *options = nullptr;
-    // Local files only: an input must not make us reach out anywhere else.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    // Too short or not in any format libav knows.
-    if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF)
-        return Failed(QStringLiteral("it is not a sound file that can be read"));
-    if (err < 0)
-        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
-    if ((err = avformat_find_stream_info(format.ctx, nullptr)) < 0)
-        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
-
-    const AVCodec *decoder = nullptr;
-    const int index = av_find_best_stream(format.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (index == AVERROR_STREAM_NOT_FOUND)
-        return Failed(QStringLiteral("it holds no audio"));
-    if (index < 0 || !decoder)
-        return Failed(QStringLiteral("its audio cannot be decoded"));
-    const AVStream *stream = format.ctx->streams[index];
-
-    CodecContext codec;
-    codec.ctx = avcodec_alloc_context3(decoder);
-    if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, stream->codecpar) < 0
-        || avcodec_open2(codec.ctx, decoder, nullptr) < 0)
-        return Failed(QStringLiteral("its audio (%1) cannot be decoded").arg(QString::fromLatin1(decoder->name)));
-
-    Packet packet;
-    Frame frame;
-    if (!packet.pkt || !frame.frame)
-        return Failed(QStringLiteral("out of memory"));
-
-    qint64 packetTime = 0;     // in the stream's time base
-    qint64 skipped = 0;        // in samples
-    qint64 decoded = 0;        // in samples
-    bool sawPacket = false;
-    while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
-        if (packet.pkt->stream_index == index) {
-            sawPacket = true;
-            packetTime += packet.pkt->duration;
-            skipped += SkippedSamples(packet.pkt);
-            if (mode == MeasureMode::DecodeAll || decoded == 0) {
-                const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame);
-                if (got < 0)
-                    return Failed(QStringLiteral("its audio cannot be decoded (%1)").arg(ErrorText(int(got))));
-                decoded += got;
-            }
-        }
-        av_packet_unref(packet.pkt);
-    }
-    if (err != AVERROR_EOF)
-        return Failed(QStringLiteral("it cannot be read to its end (%1)").arg(ErrorText(err)));
-    if (mode == MeasureMode::DecodeAll) {
-        const qint64 got = Decode(codec.ctx, nullptr, frame.frame);
-        if (got > 0)
-            decoded += got;
-    }
-    if (!sawPacket || decoded == 0)
-        return Failed(QStringLiteral("it holds no audio that can be decoded"));
-
-    AudioLength r;
-    r.ok = true;
-    r.sampleRate = codec.ctx->sample_rate > 0 ? codec.ctx->sample_rate : stream->codecpar->sample_rate;
-    if (r.sampleRate <= 0)
-        return Failed(QStringLiteral("its audio has no sample rate"));
-    if (mode == MeasureMode::DecodeAll)
-        r.seconds = double(decoded) / r.sampleRate;
-    else
-        r.seconds = double(packetTime) * av_q2d(stream->time_base) - double(skipped) / r.sampleRate;
-    return r;
+    QString problem;
+    const MeasureFunction measure = LoadMeasureFunction(&problem);
+    if (!measure)
+        return Failed(problem);
+    AudioLength result;
+    measure(&path, static_cast<int>(mode), &result);
+    return result;
 }

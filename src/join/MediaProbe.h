@@ -21,3 +21,7 @@ enum class MeasureMode {
 };
 
 AudioLength MeasureAudio(const QString &path, MeasureMode mode);
+
+// Where else to look for the libav module first (tests run from a sub-folder
+// of the build tree).
+void SetAudioProbeFolder(const QString &folder);

@@ -4,7 +4,17 @@
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MARROWTUNE_LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
-target_link_libraries(marrowtune_core PRIVATE PkgConfig::MARROWTUNE_LIBAV)
+# libav lives in a module loaded on first use, so starting the window does not
+# pay for loading the libav libraries.
+add_library(marrowtune-probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/join/probe/AudioProbe.cpp)
+target_include_directories(marrowtune-probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(marrowtune-probe PRIVATE Qt6::Core PkgConfig::MARROWTUNE_LIBAV)
+set_target_properties(marrowtune-probe PROPERTIES
+  PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
+file(RELATIVE_PATH _marrowtune_probe_reldir ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/marrowtune)
+target_compile_definitions(marrowtune_core PRIVATE MARROWTUNE_PROBE_RELDIR="${_marrowtune_probe_reldir}")
+add_dependencies(marrowtune_core marrowtune-probe)
 
 find_program(MARROWTUNE_FFMPEG ffmpeg DOC "The ffmpeg executable carried inside the program")
 

@@ -1,0 +1,165 @@
+// The libav half of the audio checks, built as a module of its own that the
+// program loads on first use: the libav libraries then cost nothing at start-up.
+#include "join/MediaProbe.h"
+
+#include <QFile>
+
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+}
+
+namespace {
+
+QString ErrorText(int err)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(buffer);
+}
+
+struct FormatContext
+{
+    AVFormatContext *ctx = nullptr;
+    ~FormatContext() { avformat_close_input(&ctx); }
+};
+
+struct CodecContext
+{
+    AVCodecContext *ctx = nullptr;
+    ~CodecContext() { avcodec_free_context(&ctx); }
+};
+
+struct Packet
+{
+    AVPacket *pkt = av_packet_alloc();
+    ~Packet() { av_packet_free(&pkt); }
+};
+
+struct Frame
+{
+    AVFrame *frame = av_frame_alloc();
+    ~Frame() { av_frame_free(&frame); }
+};
+
+AudioLength Failed(const QString &problem)
+{
+    AudioLength r;
+    r.problem = problem;
+    return r;
+}
+
+// Samples that the decoder will drop from this packet (encoder delay and
+// padding that the container records).
+qint64 SkippedSamples(const AVPacket *pkt)
+{
+    size_t size = 0;
+    const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 8)
+        return 0;
+    return qint64(AV_RL32(skip)) + qint64(AV_RL32(skip + 4));
+}
+
+// Feeds one packet (or the flush, for nullptr) to the decoder; returns the
+// samples of the frames it gives back, or a negative libav error.
+qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame)
+{
+    int err = avcodec_send_packet(codec, pkt);
+    if (err < 0 && err != AVERROR_EOF)
+        return err;
+    qint64 samples = 0;
+    while ((err = avcodec_receive_frame(codec, frame)) >= 0) {
+        samples += frame->nb_samples;
+        av_frame_unref(frame);
+    }
+    return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
+}
+
+} // namespace
+
+static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+
+    FormatContext format;
+    AVDictionary *options = nullptr;
+    // Local files only: an input must not make us reach out anywhere else.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    // Too short or not in any format libav knows.
+    if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF)
+        return Failed(QStringLiteral("it is not a sound file that can be read"));
+    if (err < 0)
+        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
+    if ((err = avformat_find_stream_info(format.ctx, nullptr)) < 0)
+        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
+
+    const AVCodec *decoder = nullptr;
+    const int index = av_find_best_stream(format.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index == AVERROR_STREAM_NOT_FOUND)
+        return Failed(QStringLiteral("it holds no audio"));
+    if (index < 0 || !decoder)
+        return Failed(QStringLiteral("its audio cannot be decoded"));
+    const AVStream *stream = format.ctx->streams[index];
+
+    CodecContext codec;
+    codec.ctx = avcodec_alloc_context3(decoder);
+    if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, stream->codecpar) < 0
+        || avcodec_open2(codec.ctx, decoder, nullptr) < 0)
+        return Failed(QStringLiteral("its audio (%1) cannot be decoded").arg(QString::fromLatin1(decoder->name)));
+
+    Packet packet;
+    Frame frame;
+    if (!packet.pkt || !frame.frame)
+        return Failed(QStringLiteral("out of memory"));
+
+    qint64 packetTime = 0;     // in the stream's time base
+    qint64 skipped = 0;        // in samples
+    qint64 decoded = 0;        // in samples
+    bool sawPacket = false;
+    while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
+        if (packet.pkt->stream_index == index) {
+            sawPacket = true;
+            packetTime += packet.pkt->duration;
+            skipped += SkippedSamples(packet.pkt);
+            if (mode == MeasureMode::DecodeAll || decoded == 0) {
+                const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame);
+                if (got < 0)
+                    return Failed(QStringLiteral("its audio cannot be decoded (%1)").arg(ErrorText(int(got))));
+                decoded += got;
+            }
+        }
+        av_packet_unref(packet.pkt);
+    }
+    if (err != AVERROR_EOF)
+        return Failed(QStringLiteral("it cannot be read to its end (%1)").arg(ErrorText(err)));
+    if (mode == MeasureMode::DecodeAll) {
+        const qint64 got = Decode(codec.ctx, nullptr, frame.frame);
+        if (got > 0)
+            decoded += got;
+    }
+    if (!sawPacket || decoded == 0)
+        return Failed(QStringLiteral("it holds no audio that can be decoded"));
+
+    AudioLength r;
+    r.ok = true;
+    r.sampleRate = codec.ctx->sample_rate > 0 ? codec.ctx->sample_rate : stream->codecpar->sample_rate;
+    if (r.sampleRate <= 0)
+        return Failed(QStringLiteral("its audio has no sample rate"));
+    if (mode == MeasureMode::DecodeAll)
+        r.seconds = double(decoded) / r.sampleRate;
+    else
+        r.seconds = double(packetTime) * av_q2d(stream->time_base) - double(skipped) / r.sampleRate;
+    return r;
+}
+
+extern "C" Q_DECL_EXPORT void marrowtune_measure_audio(const QString *path, int mode, AudioLength *result)
+{
+    *result = MeasureWithLibav(*path, static_cast<MeasureMode>(mode));
+}
