@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/PointerState.h"
 #include "app/ProgressBar.h"
+#include "joblist/JobListModel.h"
 #include "joblist/JobListView.h"
 #include "support/ScriptedDialogs.h"
 
@@ -199,11 +200,21 @@ void TestMainWindow::busyPointerWinsEverywhere()
     QTest::mouseMove(m_form, QPoint(2, 2));
     QCOMPARE(m_form->mousePointer(), 11);
 
+    // Pressing on an item while busy arms the list's drag pointer, but the
+    // hourglass stays until the busy state ends.
+    m_form->jobList().append(QStringLiteral("/m/a.aac"));
+    const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QCOMPARE(list->viewport()->cursor().shape(), Qt::WaitCursor);
+
     // Back to normal: the default arrow until a button is crossed, and the text
     // box has its own text cursor again.
     m_form->setMousePointer(0);
     QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(text->cursor().shape(), textCursor);
+    QCOMPARE(list->viewport()->cursor().shape(), Qt::ClosedHandCursor); // the drag under way shows again
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QCOMPARE(list->viewport()->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseMove(m_form->findChild<QWidget *>(QStringLiteral("PushButton6")));
     QCOMPARE(m_form->mousePointer(), 99);
 }

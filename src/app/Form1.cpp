@@ -188,7 +188,10 @@ void Form1::applyPointer(int value)
         // The hourglass shows over every control, whatever pointer it has.
         if (!m_busyCursorShown) {
             m_savedCursors.clear();
+            ListView1->setBusyCursor(true);
             for (QWidget *w : findChildren<QWidget *>()) {
+                if (w == ListView1->viewport())
+                    continue; // the list keeps track of its own pointer
                 if (w->testAttribute(Qt::WA_SetCursor))
                     m_savedCursors.insert(w, w->cursor());
                 w->setCursor(Qt::WaitCursor);
@@ -200,6 +203,8 @@ void Form1::applyPointer(int value)
     }
     if (m_busyCursorShown) {
         for (QWidget *w : findChildren<QWidget *>()) {
+            if (w == ListView1->viewport())
+                continue;
             const auto saved = m_savedCursors.constFind(w);
             if (saved != m_savedCursors.constEnd())
                 w->setCursor(*saved);
@@ -208,6 +213,7 @@ void Form1::applyPointer(int value)
         }
         m_savedCursors.clear();
         m_busyCursorShown = false;
+        ListView1->setBusyCursor(false);
     }
     if (value == PointerState::Custom)
         setCursor(m_hasMouseIcon ? m_mouseIcon : QCursor(Qt::PointingHandCursor));

@@ -97,8 +97,18 @@ void JobListView::clearMouseIcon()
     applyPointer();
 }
 
+void JobListView::setBusyCursor(bool busy)
+{
+    m_busyCursor = busy;
+    applyPointer();
+}
+
 void JobListView::applyPointer()
 {
+    if (m_busyCursor) {
+        viewport()->setCursor(Qt::WaitCursor);
+        return;
+    }
     switch (m_mousePointer) {
     case ArrowPointer:
         viewport()->setCursor(Qt::ArrowCursor);

@@ -35,6 +35,9 @@ public:
     void setMousePointer(int value);
     void setMouseIcon(const QCursor &cursor);
     void clearMouseIcon();
+    // While the window is busy the hourglass covers the list's own pointer;
+    // the list's pointer comes back when the busy state ends.
+    void setBusyCursor(bool busy);
 
 signals:
     void doubleClickedAnywhere();
@@ -62,4 +65,5 @@ private:
     int m_mousePointer = DefaultPointer;
     QCursor m_mouseIcon;
     bool m_hasMouseIcon = false;
+    bool m_busyCursor = false;
 };
