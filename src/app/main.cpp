@@ -28,5 +28,9 @@ int main(int argc, char *argv[])
     form.show();
     // Files and folders given at start-up ("Open With") are added as if dropped.
     form.dropHandler().dropArguments(QCoreApplication::arguments().mid(1));
+    // A folder walk yields, so the window may have been closed meanwhile; that
+    // close could not end an event loop that was not running yet.
+    if (!form.isVisible())
+        return 0;
     return app.exec();
 }
