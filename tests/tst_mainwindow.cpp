@@ -1,4 +1,5 @@
 #include "app/AppInfo.h"
+#include "app/FileHelpers.h"
 #include "app/Form1.h"
 #include "app/PointerState.h"
 #include "app/ProgressBar.h"
@@ -29,6 +30,7 @@ private slots:
     void pointerFeedback();
     void busyPointerWinsEverywhere();
     void progressBarShowsTextAsSet();
+    void closingDuringAYieldIsSeen();
 
 private:
     void moveOver(QWidget *widget, QPoint pos = QPoint(3, 3));
@@ -233,6 +235,21 @@ void TestMainWindow::progressBarShowsTextAsSet()
     bar->setProgress(50.0);
     QCOMPARE(bar->value(), 50);
     bar->grab(); // paints without complaint
+}
+
+// The program ends at once when its window closes while a command waits in a
+// yield; it learns of that close through closing() and the yield depth.
+void TestMainWindow::closingDuringAYieldIsSeen()
+{
+    int depthAtClose = -1;
+    const auto connection = connect(m_form, &Form1::closing, this, [&] { depthAtClose = YieldDepth(); });
+    QTimer::singleShot(0, m_form, [this] { m_form->close(); });
+    QCOMPARE(YieldDepth(), 0);
+    for (int i = 0; i < 50 && depthAtClose < 0; ++i)
+        DoEvents(); // a command's yield
+    disconnect(connection);
+    QCOMPARE(depthAtClose, 1);
+    QCOMPARE(YieldDepth(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -209,7 +209,21 @@ QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, 
     return chosen;
 }
 
+namespace {
+int g_yieldDepth = 0;
+} // namespace
+
 void DoEvents()
 {
+    struct Depth
+    {
+        Depth() { ++g_yieldDepth; }
+        ~Depth() { --g_yieldDepth; }
+    } depth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int YieldDepth()
+{
+    return g_yieldDepth;
 }

@@ -43,3 +43,5 @@ QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, 
 
 // Lets the event loop handle pending events once.
 void DoEvents();
+// How many DoEvents() calls are under way: > 0 while a command waits in a yield.
+int YieldDepth();

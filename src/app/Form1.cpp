@@ -254,6 +254,12 @@ void Form1::mouseMoveEvent(QMouseEvent *event)
     QWidget::mouseMoveEvent(event);
 }
 
+void Form1::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closing();
+}
+
 void Form1::PushButton1_Click()
 {
     m_fileAdder->PushButton1_Click();

@@ -62,6 +62,10 @@ public:
     DropHandler &dropHandler() const { return *m_drop; }
     DragReorder &dragReorder() const { return *m_drag; }
 
+signals:
+    // The window is closing: the program ends.
+    void closing();
+
 public slots:
     void PushButton1_Click();
     void PushButton2_Click();
@@ -75,6 +79,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();

@@ -1,9 +1,13 @@
 #include "app/Dialogs.h"
+#include "app/FileHelpers.h"
 #include "app/Form1.h"
 #include "joblist/DropHandler.h"
 #include "join/JoinCli.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -24,13 +28,18 @@ int main(int argc, char *argv[])
 
     QtDialogs dialogs;
     Form1 form(dialogs);
+    // Closing the window ends the program at once, also while a command waits
+    // in one of its yields (a folder walk, a join, the sample cipher): every
+    // setting is already on disk, and a running encoder goes on by itself.
+    QObject::connect(&form, &Form1::closing, [] {
+        if (YieldDepth() > 0) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    });
     form.Form_Load();
     form.show();
     // Files and folders given at start-up ("Open With") are added as if dropped.
     form.dropHandler().dropArguments(QCoreApplication::arguments().mid(1));
-    // A folder walk yields, so the window may have been closed meanwhile; that
-    // close could not end an event loop that was not running yet.
-    if (!form.isVisible())
-        return 0;
     return app.exec();
 }
