@@ -78,9 +78,10 @@ bool ProvisionTool(const QString &toolPath, const QByteArray &tool)
 {
     // Opened without following a link, and judged by what was opened.
     const int fd = ::open(QFile::encodeName(toolPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        QFile found;
-        found.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    QFile found;
+    if (fd >= 0 && !found.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    else if (fd >= 0) {
         struct stat st;
         const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
                              && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_mode & S_IXUSR) != 0
