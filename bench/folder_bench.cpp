@@ -2,9 +2,7 @@
 // files in 2,000 folders, next to `find DIR -type f` on the same tree, the
 // longest time the window went without handling events meanwhile, and how long
 // appending 100,000 items to the job list takes.
-#include "app/Form1.h"
-#include "joblist/JobListModel.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -76,8 +74,10 @@ struct Figures
 
 // Best of kRuns each; find and the folder add take turns, so that a busy
 // machine slows both alike.
-Figures TimeFindAndFolderAdd(Form1 &form, ScriptedDialogs &dialogs, const QString &root)
+Figures TimeFindAndFolderAdd(WindowFixture &window, const QString &root)
 {
+    ScriptedDialogs &dialogs = window.dialogs;
+    Form1 &form = window.form;
     Figures figures;
     // Fires whenever the event loop gets a turn, so the gaps between firings are
     // the stretches in which the window could not respond.
@@ -90,7 +90,7 @@ Figures TimeFindAndFolderAdd(Form1 &form, ScriptedDialogs &dialogs, const QStrin
     });
     for (int run = 0; run < kRuns; ++run) {
         figures.find = std::min(figures.find, TimeFind(root, figures.found));
-        form.jobList().clear();
+        window.list().clear();
         QApplication::processEvents();
         dialogs.textAnswers << QStringLiteral("aac");
         dialogs.folderAnswers << root;
@@ -103,7 +103,7 @@ Figures TimeFindAndFolderAdd(Form1 &form, ScriptedDialogs &dialogs, const QStrin
         figures.longestGap = std::max(figures.longestGap, Milliseconds(sinceTurn));
         turns.stop();
         figures.add = std::min(figures.add, elapsed);
-        figures.items = form.jobList().count();
+        figures.items = window.list().count();
     }
     return figures;
 }
@@ -121,11 +121,12 @@ int main(int argc, char *argv[])
     std::printf("tree: %d files in %d folders, made in %.0f ms\n", files, kTopFolders * (1 + kSubfoldersEach),
                 Milliseconds(timer));
 
-    ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window;
+    ScriptedDialogs &dialogs = window.dialogs;
+    Form1 &form = window.form;
     form.show();
     QApplication::processEvents();
-    const Figures run = TimeFindAndFolderAdd(form, dialogs, root);
+    const Figures run = TimeFindAndFolderAdd(window, root);
     std::printf("find DIR -type f: %.1f ms (%d files; best of %d)\n", run.find, run.found, kRuns);
     std::printf("folder add: %.1f ms (%lld items; best of %d) = %.2f times find\n", run.add,
                 static_cast<long long>(run.items), kRuns, run.add / run.find);
@@ -136,20 +137,20 @@ int main(int argc, char *argv[])
     for (int i = 0; i < kAppendCount; ++i)
         items << QStringLiteral("/music/library/album %1/track %2.aac").arg(i / 20).arg(i % 20);
 
-    form.jobList().clear();
+    window.list().clear();
     QApplication::processEvents();
     timer.start();
-    form.jobList().append(items);
+    window.list().append(items);
     const double batchMs = Milliseconds(timer);
     QApplication::processEvents(); // lay out and paint the full list
     const double shownMs = Milliseconds(timer);
     std::printf("append %d items at once: %.1f ms, shown after %.1f ms\n", kAppendCount, batchMs, shownMs);
 
-    form.jobList().clear();
+    window.list().clear();
     QApplication::processEvents();
     timer.start();
     for (const QString &item : std::as_const(items))
-        form.jobList().append(item);
+        window.list().append(item);
     const double singleMs = Milliseconds(timer);
     QApplication::processEvents();
     std::printf("append %d items one by one: %.1f ms, shown after %.1f ms\n", kAppendCount, singleMs,

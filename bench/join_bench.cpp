@@ -3,7 +3,8 @@
 // 20 inputs of 30 s, and 200 inputs of 3 s where per-input costs show.
 //   bench_join [rounds]    (default 6)
 
-#include "app/Dialogs.h"
+#include "base/ConsoleDialogs.h"
+#include "support/ScriptedEnvironment.h"
 #include "join/EncoderTool.h"
 #include "join/JoinEngine.h"
 #include "join/JoinFiles.h"
@@ -22,18 +23,6 @@
 #include <cstdlib>
 
 namespace {
-
-class SilentDialogs : public Dialogs
-{
-public:
-    QStringList said;
-    void message(const QString &text, const QString &) override { said << text; }
-    void warning(const QString &text, const QString &) override { said << text; }
-    bool question(const QString &, const QString &) override { return false; }
-    QString textInput(const QString &, const QString &, const QString &) override { return QString(); }
-    QStringList openFiles(QWidget *, const QString &, const QString &) override { return {}; }
-    QString browseForFolder(QWidget *, const QString &, const QString &) override { return QString(); }
-};
 
 class NoIndicator : public ProgressIndicator
 {
@@ -104,10 +93,11 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
     auto join = [&] {
         NoIndicator indicator;
         ListJoinHost host(items, outFolder, indicator);
-        SilentDialogs dialogs;
-        JoinEngine engine(host, dialogs, QStringLiteral("bench"));
+        ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
+        const ScriptedEnvironment environment;
+        JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
         if (engine.run() != JoinOutcome::Joined)
-            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said.join(QLatin1Char(' '))));
+            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
         return engine.outputPath();
     };
     join();

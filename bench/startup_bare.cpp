@@ -3,9 +3,9 @@
 #include "startup_probe.h"
 
 #ifdef STARTUP_LINK_PROGRAM
-#include "app/LoadSequence.h"
+#include "window/LoadSequence.h"
 // Referenced, never called: pulls the window's code and its libraries in.
-void (*volatile g_keepProgram)(Form1 &) = &RunLoadSequence;
+void (*volatile g_keepProgram)(const LoadTarget &) = &RunLoadSequence;
 #endif
 
 int main(int argc, char *argv[])

@@ -2,17 +2,28 @@
 // tree as the application folder.
 #include "startup_probe.h"
 
-#include "app/AppPaths.h"
-#include "app/Dialogs.h"
-#include "app/Form1.h"
+#include "base/ProgramLife.h"
+#include "window/DesktopEnvironment.h"
+#include "window/Form1.h"
+#include "window/QtDialogs.h"
+
+namespace {
+// The build tree is the application folder.
+class BuildTreeEnvironment : public DesktopEnvironment
+{
+public:
+    QString applicationFolder() const override { return QStringLiteral(MARROWTUNE_BUILD_DIR); }
+};
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marrowtune"));
-    SetApplicationFolderOverride(QStringLiteral(MARROWTUNE_BUILD_DIR));
     QtDialogs dialogs;
-    Form1 form(dialogs);
+    BuildTreeEnvironment environment;
+    ProgramLife life;
+    Form1 form(dialogs, environment, life);
     StartupProbe probe(form);
     form.Form_Load();
     form.show();

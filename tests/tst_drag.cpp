@@ -1,8 +1,6 @@
-#include "app/AppPaths.h"
-#include "app/Form1.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
-#include "support/ScriptedDialogs.h"
+#include "window/JobListView.h"
+#include "support/WindowFixture.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -29,7 +27,7 @@ private slots:
     void dragPicture();
 
 private:
-    QWidget *viewport() const { return m_form->listView().viewport(); }
+    QWidget *viewport() const { return m_window->listView().viewport(); }
     QPoint row(int position) const;
     QPoint belowRows() const;
     void fill(const QStringList &texts);
@@ -38,16 +36,18 @@ private:
     void press(QPoint at) { QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, at); }
     void moveTo(QPoint at) { QTest::mouseMove(viewport(), at); }
     void release(QPoint at) { QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, at); }
-    QStringList texts() const { return m_form->jobList().texts(); }
+    QStringList texts() const { return m_window->list().texts(); }
 
+    std::unique_ptr<WindowFixture> m_window;
     ScriptedDialogs *m_dialogs = nullptr;
     Form1 *m_form = nullptr;
 };
 
 void TestDrag::init()
 {
-    m_dialogs = new ScriptedDialogs;
-    m_form = new Form1(*m_dialogs);
+    m_window = std::make_unique<WindowFixture>();
+    m_dialogs = &m_window->dialogs;
+    m_form = &m_window->form;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     pointerAtScreenY(330); // between the scroll heights
@@ -56,38 +56,36 @@ void TestDrag::init()
 void TestDrag::cleanup()
 {
     QVERIFY(m_dialogs->shown.isEmpty()); // no drag ever reports a failure
-    delete m_form;
-    delete m_dialogs;
-    SetApplicationFolderOverride(QString());
+    m_window.reset();
 }
 
 QPoint TestDrag::row(int position) const
 {
-    return m_form->listView().visualRect(m_form->jobList().index(position - 1)).center();
+    return m_window->listView().visualRect(m_window->list().index(position - 1)).center();
 }
 
 QPoint TestDrag::belowRows() const
 {
-    const QRect last = m_form->listView().visualRect(m_form->jobList().index(m_form->jobList().count() - 1));
+    const QRect last = m_window->listView().visualRect(m_window->list().index(m_window->list().count() - 1));
     const QPoint point(last.center().x(), last.bottom() + last.height());
     return viewport()->rect().contains(point) ? point : QPoint();
 }
 
 void TestDrag::fill(const QStringList &texts)
 {
-    m_form->jobList().append(texts);
+    m_window->list().append(texts);
 }
 
 void TestDrag::slowWalkMovesDown()
 {
     fill({"1", "2", "3", "4", "5", "6"});
     press(row(2));
-    QCOMPARE(m_form->listView().mousePointer(), 99);
+    QCOMPARE(m_window->listView().mousePointer(), 99);
     for (int p : {2, 3, 3, 4, 4, 5}) // a second move within a row does nothing further
         moveTo(row(p));
     release(row(5));
     QCOMPARE(texts(), (QStringList{"1", "3", "4", "5", "2", "6"}));
-    QCOMPARE(m_form->listView().currentPosition(), 5);
+    QCOMPARE(m_window->listView().currentPosition(), 5);
 }
 
 void TestDrag::fastJumpSwapsTwo()
@@ -97,7 +95,7 @@ void TestDrag::fastJumpSwapsTwo()
     moveTo(row(5));
     release(row(5));
     QCOMPARE(texts(), (QStringList{"5", "2", "3", "4", "1", "6"}));
-    QCOMPARE(m_form->listView().currentPosition(), 5);
+    QCOMPARE(m_window->listView().currentPosition(), 5);
 }
 
 void TestDrag::equalTextsNotSwapped()
@@ -107,7 +105,7 @@ void TestDrag::equalTextsNotSwapped()
     moveTo(row(3));
     release(row(3));
     QCOMPARE(texts(), (QStringList{"same", "other", "same", "last"}));
-    QCOMPARE(m_form->listView().currentPosition(), 1);
+    QCOMPARE(m_window->listView().currentPosition(), 1);
 }
 
 void TestDrag::draggedItemGoneMeanwhile_data()
@@ -122,7 +120,7 @@ void TestDrag::draggedItemGoneMeanwhile()
     QFETCH(bool, clearList);
     fill({"1", "2", "3", "4"});
     press(row(2));
-    JobListModel &list = m_form->jobList();
+    JobListModel &list = m_window->list();
     if (clearList) {
         list.clear();
         fill({"a", "b", "c"});
@@ -143,11 +141,11 @@ void TestDrag::releaseRestoresArrowAndPressBelowRedrags()
     QVERIFY(!empty.isNull());
 
     // A press and release without an item click or a drag.
-    QCOMPARE(m_form->listView().mousePointer(), 0);
+    QCOMPARE(m_window->listView().mousePointer(), 0);
     press(empty);
-    QCOMPARE(m_form->listView().mousePointer(), 0);
+    QCOMPARE(m_window->listView().mousePointer(), 0);
     release(empty);
-    QCOMPARE(m_form->listView().mousePointer(), 1);
+    QCOMPARE(m_window->listView().mousePointer(), 1);
     QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
 
     press(row(2));
@@ -160,7 +158,7 @@ void TestDrag::releaseRestoresArrowAndPressBelowRedrags()
     moveTo(row(4));
     release(row(4));
     QCOMPARE(texts(), (QStringList{"1", "3", "4", "2"}));
-    QCOMPARE(m_form->listView().mousePointer(), 1);
+    QCOMPARE(m_window->listView().mousePointer(), 1);
 }
 
 void TestDrag::scrollNearScreenEdges_data()
@@ -187,9 +185,9 @@ void TestDrag::scrollNearScreenEdges()
     for (int i = 1; i <= 40; ++i)
         items << QString::number(i);
     fill(items);
-    JobListView &view = m_form->listView();
+    JobListView &view = m_window->listView();
     const QRect area = viewport()->rect();
-    auto fullyShown = [&](int p) { return area.contains(view.visualRect(m_form->jobList().index(p - 1))); };
+    auto fullyShown = [&](int p) { return area.contains(view.visualRect(m_window->list().index(p - 1))); };
 
     // Drag onto the last fully shown row, or onto the first one after scrolling to the end.
     int from = 0, onto = 0;
@@ -218,7 +216,7 @@ void TestDrag::scrollNearScreenEdges()
     moveTo(row(onto));
     QCOMPARE(view.verticalScrollBar()->value(), after);
     release(row(onto));
-    QCOMPARE(m_form->jobList().text(onto), QString::number(from)); // the swap happened
+    QCOMPARE(m_window->list().text(onto), QString::number(from)); // the swap happened
     QCOMPARE((after > before) - (after < before), scrolled);
 }
 
@@ -238,11 +236,11 @@ void TestDrag::dragPicture()
         picture.fill(Qt::darkBlue);
         QVERIFY(picture.save(appFolder.filePath(QStringLiteral("drag.ico")), "ICO"));
     }
-    SetApplicationFolderOverride(appFolder.path());
+    m_window->environment.appFolder = appFolder.path();
 
     fill({"1", "2"});
     press(row(1));
-    QCOMPARE(m_form->listView().mousePointer(), 99);
+    QCOMPARE(m_window->listView().mousePointer(), 99);
     QCOMPARE(viewport()->cursor().shape(), pictureFile ? Qt::BitmapCursor : Qt::ClosedHandCursor);
     release(row(1));
     QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);

@@ -1,8 +1,7 @@
-#include "app/Form1.h"
 #include "joblist/DropHandler.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
-#include "support/ScriptedDialogs.h"
+#include "window/JobListView.h"
+#include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +41,7 @@ private:
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QTemporaryDir m_dir;
+    std::unique_ptr<WindowFixture> m_window;
     ScriptedDialogs *m_dialogs = nullptr;
     Form1 *m_form = nullptr;
 };
@@ -61,22 +61,22 @@ void TestDrop::initTestCase()
 
 void TestDrop::init()
 {
-    m_dialogs = new ScriptedDialogs;
-    m_form = new Form1(*m_dialogs);
+    m_window = std::make_unique<WindowFixture>();
+    m_dialogs = &m_window->dialogs;
+    m_form = &m_window->form;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void TestDrop::cleanup()
 {
-    delete m_form;
-    delete m_dialogs;
+    m_window.reset();
 }
 
 TestDrop::Outcome TestDrop::dragAndDrop(const QMimeData &data, Qt::DropActions actions,
                                        Qt::KeyboardModifiers modifiers)
 {
-    QWidget *viewport = m_form->listView().viewport();
+    QWidget *viewport = m_window->listView().viewport();
     const QPoint pos = viewport->rect().center();
     QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(viewport, &enter);
@@ -114,7 +114,7 @@ void TestDrop::dropPaths()
     QFETCH(QStringList, expected);
     QFETCH(int, reports);
 
-    m_form->jobList().append(QStringLiteral("already there"));
+    m_window->list().append(QStringLiteral("already there"));
     QMimeData data;
     QList<QUrl> urls;
     for (const QString &rel : dropped)
@@ -125,7 +125,7 @@ void TestDrop::dropPaths()
     QStringList items{QStringLiteral("already there")};
     for (const QString &rel : expected)
         items << path(rel);
-    QCOMPARE(m_form->jobList().texts(), items);
+    QCOMPARE(m_window->list().texts(), items);
     const QStringList shown = m_dialogs->errorReports();
     QCOMPARE(shown.size(), reports);
     QCOMPARE(m_dialogs->shown.size(), reports); // no other message, for an empty folder neither
@@ -154,7 +154,7 @@ void TestDrop::nonFileDataRefused()
     if (!urls.isEmpty())
         data.setUrls(urls);
     QVERIFY(!dragAndDrop(data).accepted);
-    QCOMPARE(m_form->jobList().count(), 0);
+    QCOMPARE(m_window->list().count(), 0);
     QVERIFY(m_dialogs->shown.isEmpty());
 }
 
@@ -182,7 +182,7 @@ void TestDrop::dropNeverMovesFiles()
     QCOMPARE(outcome.accepted, taken != Qt::IgnoreAction);
     if (outcome.accepted)
         QCOMPARE(outcome.action, taken);
-    QCOMPARE(m_form->jobList().count(), outcome.accepted ? 1 : 0);
+    QCOMPARE(m_window->list().count(), outcome.accepted ? 1 : 0);
 }
 
 void TestDrop::startupArguments()
@@ -192,9 +192,9 @@ void TestDrop::startupArguments()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
-    m_form->dropHandler().dropArguments({path(QStringLiteral("two.txt")), QStringLiteral("B"),
+    m_form->addStartupArguments({path(QStringLiteral("two.txt")), QStringLiteral("B"),
                                          QUrl::fromLocalFile(path(QStringLiteral("one.aac"))).toString()});
-    QCOMPARE(m_form->jobList().texts(),
+    QCOMPARE(m_window->list().texts(),
              (QStringList{path(QStringLiteral("two.txt")), path(QStringLiteral("B/b1.aac")),
                           path(QStringLiteral("one.aac"))}));
     QVERIFY(m_dialogs->shown.isEmpty());

@@ -1,5 +1,5 @@
-#include "app/AppError.h"
-#include "app/FileHelpers.h"
+#include "base/AppError.h"
+#include "base/FileHelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,8 @@
-#include "app/AppInfo.h"
-#include "app/Form1.h"
-#include "app/Settings.h"
+#include "base/AppInfo.h"
+#include "base/Settings.h"
 #include "joblist/FolderWalk.h"
 #include "joblist/JobListModel.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -49,11 +48,12 @@ QStringList under(const QString &root, const QStringList &relativePaths)
 // answers and returns the list's items.
 QStringList addFolder(ScriptedDialogs &dialogs, const QString &extension, const QString &folder)
 {
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     dialogs.textAnswers << extension;
     dialogs.folderAnswers << folder;
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("PushButton4")), Qt::LeftButton);
-    return form.jobList().texts();
+    return window.list().texts();
 }
 
 } // namespace
@@ -189,8 +189,9 @@ void TestFolderAdd::busyWhileWalking()
     QTemporaryDir dir;
     makeFiles(dir.path(), {"a.aac", "sub/b.aac"});
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
-    form.jobList().append(QStringLiteral("before"));
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
+    window.list().append(QStringLiteral("before"));
     dialogs.textAnswers << QStringLiteral("aac");
     dialogs.folderAnswers << dir.path();
 
@@ -199,13 +200,13 @@ void TestFolderAdd::busyWhileWalking()
     QTimer::singleShot(0, &form, [&] {
         busyMeanwhile = form.isBusy();
         form.PushButton6_Click(); // "Clear List" does nothing while busy
-        form.jobList().append(QStringLiteral("added meanwhile"));
+        window.list().append(QStringLiteral("added meanwhile"));
     });
     form.PushButton4_Click();
 
     QVERIFY(busyMeanwhile);
     QCOMPARE(form.mousePointer(), 0);
-    QCOMPARE(form.jobList().texts(),
+    QCOMPARE(window.list().texts(),
              QStringList({"before", "added meanwhile"}) + under(dir.path(), {"a.aac", "sub/b.aac"}));
 }
 
@@ -215,7 +216,8 @@ void TestFolderAdd::cancelAndSettings()
     makeFiles(dir.path(), {"a.aac", "b.txt"});
     const QString absent = QStringLiteral("<absent>");
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     auto click = [&] { form.PushButton4_Click(); };
 
     // Cancel at the prompt: nothing saved, no picker, no items.
@@ -239,14 +241,14 @@ void TestFolderAdd::cancelAndSettings()
     QCOMPARE(browse.size(), 1);
     QCOMPARE(browse.first().title, QStringLiteral("Please select folder:"));
     QCOMPARE(browse.first().text, QString());
-    QCOMPARE(form.jobList().count(), 0);
+    QCOMPARE(window.list().count(), 0);
 
     // A pick: remembered, and the next prompt and picker start from the answers.
     dialogs.clear();
     dialogs.textAnswers << QStringLiteral("txt");
     dialogs.folderAnswers << dir.path();
     click();
-    QCOMPARE(form.jobList().texts(), QStringList{dir.filePath(QStringLiteral("b.txt"))});
+    QCOMPARE(window.list().texts(), QStringList{dir.filePath(QStringLiteral("b.txt"))});
     QCOMPARE(ReadSetting(QStringLiteral("LastFolder"), absent), dir.path());
     dialogs.clear();
     click();
@@ -307,11 +309,12 @@ void TestFolderAdd::vanishedFolderReported()
     QTemporaryDir dir;
     const QString gone = dir.filePath(QStringLiteral("gone"));
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     dialogs.textAnswers << QStringLiteral("aac");
     dialogs.folderAnswers << gone;
     form.PushButton4_Click();
-    QCOMPARE(form.jobList().count(), 0);
+    QCOMPARE(window.list().count(), 0);
     QCOMPARE(form.mousePointer(), 0);
     const QStringList reports = dialogs.errorReports();
     QCOMPARE(reports.size(), 1);

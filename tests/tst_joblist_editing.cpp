@@ -1,7 +1,6 @@
-#include "app/Form1.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
-#include "support/ScriptedDialogs.h"
+#include "window/JobListView.h"
+#include "support/WindowFixture.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -28,9 +27,10 @@ private slots:
 
 private:
     void fill(const QStringList &items);
-    QStringList items() const { return m_form->jobList().texts(); }
+    QStringList items() const { return m_window->list().texts(); }
     void click(const char *button);
 
+    std::unique_ptr<WindowFixture> m_window;
     ScriptedDialogs *m_dialogs = nullptr;
     Form1 *m_form = nullptr;
     JobListView *m_list = nullptr;
@@ -38,8 +38,9 @@ private:
 
 void TestJobListEditing::init()
 {
-    m_dialogs = new ScriptedDialogs;
-    m_form = new Form1(*m_dialogs);
+    m_window = std::make_unique<WindowFixture>();
+    m_dialogs = &m_window->dialogs;
+    m_form = &m_window->form;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     m_list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
@@ -48,14 +49,13 @@ void TestJobListEditing::init()
 void TestJobListEditing::cleanup()
 {
     QVERIFY2(m_dialogs->errorReports().isEmpty(), qPrintable(m_dialogs->errorReports().join(QLatin1Char('\n'))));
-    delete m_form;
-    delete m_dialogs;
+    m_window.reset();
 }
 
 void TestJobListEditing::fill(const QStringList &items)
 {
     for (const QString &item : items)
-        m_form->jobList().append(item);
+        m_window->list().append(item);
 }
 
 void TestJobListEditing::click(const char *button)
@@ -164,7 +164,7 @@ void TestJobListEditing::clearList()
     click("PushButton6"); // empty: nothing happens
     fill({"a", "a", "b"});
     click("PushButton6");
-    QCOMPARE(m_form->jobList().count(), 0);
+    QCOMPARE(m_window->list().count(), 0);
     QCOMPARE(m_dialogs->shown.size(), 0); // no confirmation
 }
 

@@ -1,11 +1,10 @@
-#include "app/AppInfo.h"
-#include "app/Form1.h"
-#include "app/ProgressBar.h"
+#include "base/AppInfo.h"
+#include "window/ProgressBar.h"
 #include "joblist/JobListModel.h"
 #include "join/EncoderTool.h"
-#include "join/JoinCommand.h"
+#include "window/JoinCommand.h"
 #include "join/JoinFixtures.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -44,7 +43,7 @@ QDebug operator<<(QDebug d, const Seen &s)
 class Recorder
 {
 public:
-    explicit Recorder(Form1 &form) : m_form(form)
+    explicit Recorder(WindowFixture &window) : m_window(window)
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
@@ -57,8 +56,8 @@ public:
 private:
     void sample()
     {
-        const Seen now{m_form.progressBar().caption(), m_form.progressBar().progress(), m_form.mousePointer(),
-                       m_form.joinRunning};
+        const Seen now{m_window.progressBar().caption(), m_window.progressBar().progress(),
+                       m_window.form.mousePointer(), m_window.joinCommand().joinRunning()};
         if (!states.isEmpty() && states.last() == now)
             return;
         states << now;
@@ -66,19 +65,16 @@ private:
             onChange(now);
     }
 
-    Form1 &m_form;
+    WindowFixture &m_window;
     QTimer m_timer;
 };
 
-struct Window
+struct Window : WindowFixture
 {
-    ScriptedDialogs dialogs;
-    Form1 form{dialogs};
-
     void setUp(const QStringList &items, const QString &folder)
     {
-        form.jobList().append(items);
-        form.outputField().setText(folder);
+        list().append(items);
+        outputField().setText(folder);
     }
     void click() { form.PushButton2_Click(); }
 };
@@ -135,9 +131,9 @@ void TestJoin::init()
 void TestJoin::verifyReset(const Window &w)
 {
     QCOMPARE(w.form.mousePointer(), 0);
-    QCOMPARE(w.form.progressBar().caption(), QStringLiteral("Progress Bar"));
-    QCOMPARE(w.form.progressBar().progress(), 0.0);
-    QVERIFY(!w.form.joinRunning);
+    QCOMPARE(w.progressBar().caption(), QStringLiteral("Progress Bar"));
+    QCOMPARE(w.progressBar().progress(), 0.0);
+    QVERIFY(!w.joinCommand().joinRunning());
     QVERIFY(w.dialogs.errorReports().isEmpty());
 }
 
@@ -168,7 +164,7 @@ void TestJoin::checks()
 
     Window w;
     w.setUp(all.mid(0, items), folder);
-    Recorder recorder(w.form);
+    Recorder recorder(w);
     w.click();
 
     QCOMPARE(w.dialogs.shown.size(), 1);
@@ -178,7 +174,7 @@ void TestJoin::checks()
     for (const Seen &s : std::as_const(recorder.states))
         QCOMPARE(s.pointer, 0);
     verifyReset(w);
-    QCOMPARE(w.form.jobList().count(), items);
+    QCOMPARE(w.list().count(), items);
     QVERIFY(Names(m_temp).isEmpty());
     QVERIFY(Names(out.path()).isEmpty());
 }
@@ -191,13 +187,13 @@ void TestJoin::joinsTwoFiles()
 
     Window w;
     w.setUp({m_a, m_b}, Folder(out.path()));
-    Recorder recorder(w.form);
+    Recorder recorder(w);
     bool clickedAgain = false;
     recorder.onChange = [&](const Seen &s) {
         if (!clickedAgain && s.text.startsWith(QLatin1String("Joining"))) {
             clickedAgain = true;
             w.click(); // a second click while the join runs does nothing
-            QVERIFY(w.form.joinRunning);
+            QVERIFY(w.joinCommand().joinRunning());
             QVERIFY(w.dialogs.shown.isEmpty());
         }
     };
@@ -217,7 +213,7 @@ void TestJoin::joinsTwoFiles()
     QCOMPARE(w.dialogs.shown[0].title, ApplicationTitle());
     QCOMPARE(w.dialogs.shown[0].text, QStringLiteral("Done."));
     verifyReset(w);
-    QCOMPARE(w.form.jobList().texts(), (QStringList{m_a, m_b}));
+    QCOMPARE(w.list().texts(), (QStringList{m_a, m_b}));
 
     QCOMPARE(ReadAll(QDir(m_temp).filePath(QStringLiteral("joinlist.txt"))),
              "file '" + QFile::encodeName(m_a) + "'\r\nfile '" + QFile::encodeName(m_b) + "'");
@@ -251,7 +247,7 @@ void TestJoin::awkwardNames()
 
     Window w;
     w.setUp(items, Folder(out.path()));
-    Recorder recorder(w.form);
+    Recorder recorder(w);
     w.click();
 
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
@@ -310,8 +306,8 @@ void TestJoin::failures()
     QVERIFY(QFile::copy(m_a, a) && QFile::copy(m_b, copied));
     QString bad;
     std::unique_ptr<Unchangeable> locked;
-    EncoderSource source;
     QTemporaryDir noSlots;
+    Window w;
 
     if (failure == QLatin1String("missing")) {
         bad = dir.filePath(QStringLiteral("missing.aac"));
@@ -330,8 +326,8 @@ void TestJoin::failures()
         QVERIFY(WriteAll(output, "keep me"));
         locked = std::make_unique<Unchangeable>(output);
     } else if (failure == QLatin1String("slot")) {
-        source.slotRoot = noSlots.path();
-        source.addressWidth = [] { return QStringLiteral("64"); };
+        w.environment.slotRoot = noSlots.path();
+        w.environment.width = QStringLiteral("64");
     } else if (failure == QLatin1String("tool")) {
         QVERIFY(QDir(m_temp).mkpath(ToolFileName() + QStringLiteral("/inside")));
     }
@@ -342,8 +338,6 @@ void TestJoin::failures()
         items << bad;
     const auto before = Snapshot(user.path());
 
-    Window w;
-    w.form.joinCommand().setEncoderSource(source);
     w.setUp(items, Folder(out));
     w.click();
 
@@ -381,7 +375,7 @@ void TestJoin::closingTheWindowLeavesTheEncoderRunning()
     {
         Window w;
         w.setUp({first, second}, Folder(out.path()));
-        Recorder recorder(w.form);
+        Recorder recorder(w);
         QTimer closer;
         closer.setInterval(10);
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -396,7 +390,7 @@ void TestJoin::closingTheWindowLeavesTheEncoderRunning()
         QVERIFY(sinceClose.isValid());
         QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
         QVERIFY(w.dialogs.shown.isEmpty());
-        QVERIFY(w.form.joinRunning);
+        QVERIFY(w.joinCommand().joinRunning());
     }
     // No clean-up: the tool, the copy and the encoder's output stay for it.
     QCOMPARE(Names(m_temp), (QStringList{ToolFileName(), QStringLiteral("joinlist.txt"), QStringLiteral("joinlog.txt"),
@@ -410,7 +404,7 @@ void TestJoin::closingTheWindowLeavesTheEncoderRunning()
     QCOMPARE(::stat(QFile::encodeName(tool).constData(), &left), 0);
     Window next;
     next.setUp({m_a, m_b}, Folder(out.path()));
-    Recorder recorder(next.form);
+    Recorder recorder(next);
     ino_t used = 0;
     recorder.onChange = [&](const Seen &s) {
         struct stat st;

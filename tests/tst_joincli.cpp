@@ -1,4 +1,5 @@
-#include "join/JoinCli.h"
+#include "marrowtune_config.h"
+#include "app/JoinCli.h"
 #include "join/JoinFixtures.h"
 
 #include <QDir>

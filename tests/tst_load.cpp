@@ -1,14 +1,14 @@
-#include "app/AppInfo.h"
-#include "app/Form1.h"
-#include "app/HomePage.h"
-#include "app/LoadSequence.h"
-#include "app/Settings.h"
-#include "app/Skin.h"
+#include "base/AppInfo.h"
+#include "base/HomePage.h"
+#include "window/LoadSequence.h"
+#include "base/Settings.h"
+#include "window/Skin.h"
+#include "window/Twips.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
+#include "window/JobListView.h"
 #include "joblist/SampleFiles.h"
 #include "support/AppFolderFixture.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QGroupBox>
@@ -52,20 +52,6 @@ QString desktopFolder()
     return TestEnv::homeDir() + QStringLiteral("/Desktop/");
 }
 
-struct HomePageRecorder
-{
-    QList<QUrl> opened;
-    void install(const QString &address, int draw)
-    {
-        HomePageHooks hooks;
-        hooks.address = address;
-        hooks.draw = [draw] { return draw; };
-        hooks.open = [this](const QUrl &url) { opened << url; };
-        SetHomePageHooks(hooks);
-    }
-    ~HomePageRecorder() { SetHomePageHooks(DefaultHomePageHooks()); }
-};
-
 } // namespace
 
 class TestLoadSequence : public QObject
@@ -102,23 +88,25 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
     QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), QStringLiteral("absent"));
 
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
+    window.environment.appFolder = app.path();
     form.Form_Load();
 
     QVERIFY2(dialogs.errorReports().isEmpty(), qPrintable(dialogs.errorReports().join(QLatin1Char('\n'))));
     const QString snapshot = ReadSetting(QStringLiteral("Snapshot"), QString());
     QCOMPARE(CodesToPathList(UnscrambleText(snapshot, QString::fromLatin1(kSampleKey))), first + "|" + second);
 
-    QCOMPARE(form.outputField().text(), desktopFolder());
+    QCOMPARE(window.outputField().text(), desktopFolder());
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QString()), desktopFolder());
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowtune"));
     QCOMPARE(ApplicationTitle(), QStringLiteral("Marrowtune"));
     QCOMPARE(form.windowIcon().availableSizes(),
              (QList<QSize>{QSize(32, 32), QSize(48, 48), QSize(128, 128), QSize(256, 256)}));
-    QCOMPARE(form.jobList().headerText(), QStringLiteral(" AAC File(s)"));
-    QCOMPARE(form.listView().header()->sectionSize(0), Twips(6500, &form));
-    QCOMPARE(form.jobList().count(), 0); // recording adds nothing to the list
+    QCOMPARE(window.list().headerText(), QStringLiteral(" AAC File(s)"));
+    QCOMPARE(window.listView().header()->sectionSize(0), Twips(6500, &form));
+    QCOMPARE(window.list().count(), 0); // recording adds nothing to the list
 }
 
 void TestLoadSequence::laterStartKeepsStoredValues_data()
@@ -138,12 +126,14 @@ void TestLoadSequence::laterStartKeepsStoredValues()
     WriteSetting(QStringLiteral("Text1"), storedText1);
 
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
+    window.environment.appFolder = app.path();
     form.Form_Load();
 
     QVERIFY(dialogs.errorReports().isEmpty());
     QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QString()), QStringLiteral("recorded before"));
-    QCOMPARE(form.outputField().text(), storedText1);
+    QCOMPARE(window.outputField().text(), storedText1);
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QStringLiteral("absent")), storedText1);
 }
 
@@ -154,7 +144,9 @@ void TestLoadSequence::failingActionsAreReportedAndTheSequenceGoesOn()
     app.write(QStringLiteral("HAND-M.CUR"), QByteArray("no picture at all"));
 
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
+    window.environment.appFolder = app.path();
     form.Form_Load();
 
     const QStringList reports = dialogs.errorReports();
@@ -171,8 +163,8 @@ void TestLoadSequence::failingActionsAreReportedAndTheSequenceGoesOn()
     QVERIFY(!form.hasMouseIcon());
     // Everything after the failures still ran.
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowtune"));
-    QCOMPARE(form.jobList().headerText(), QStringLiteral(" AAC File(s)"));
-    QCOMPARE(form.outputField().text(), desktopFolder());
+    QCOMPARE(window.list().headerText(), QStringLiteral(" AAC File(s)"));
+    QCOMPARE(window.outputField().text(), desktopFolder());
 }
 
 void TestLoadSequence::skinFile_data()
@@ -195,7 +187,9 @@ void TestLoadSequence::skinFile()
         app.write(skinPath, sheet);
 
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
+    window.environment.appFolder = app.path();
     auto *frame = form.findChild<QGroupBox *>(QStringLiteral("Frame3"));
     const QPalette designed = frame->palette();
     form.Form_Load();
@@ -214,7 +208,7 @@ void TestLoadSequence::skinFile()
     QCOMPARE(frame->palette().color(QPalette::Window), SkinColour());
     QCOMPARE(form.palette().color(QPalette::Window), SkinColour());
     // Other controls keep their own colours.
-    QVERIFY(!form.outputField().testAttribute(Qt::WA_SetPalette));
+    QVERIFY(!window.outputField().testAttribute(Qt::WA_SetPalette));
 }
 
 void TestLoadSequence::pointerPicture()
@@ -228,7 +222,9 @@ void TestLoadSequence::pointerPicture()
 
     {
         ScriptedDialogs dialogs;
-        Form1 form(dialogs);
+        WindowFixture window(dialogs);
+        Form1 &form = window.form;
+        window.environment.appFolder = app.path();
         form.Form_Load();
         QVERIFY(dialogs.errorReports().isEmpty());
         QVERIFY(form.hasMouseIcon());
@@ -236,7 +232,9 @@ void TestLoadSequence::pointerPicture()
     QFile::remove(file);
     {
         ScriptedDialogs dialogs;
-        Form1 form(dialogs);
+        WindowFixture window(dialogs);
+        Form1 &form = window.form;
+        window.environment.appFolder = app.path();
         form.Form_Load();
         QVERIFY(dialogs.errorReports().isEmpty());
         QVERIFY(!form.hasMouseIcon());
@@ -264,16 +262,16 @@ void TestLoadSequence::homePage()
     QFETCH(QString, address);
     QFETCH(int, draw);
     QFETCH(bool, opens);
-    HomePageRecorder recorder;
-    recorder.install(address, draw);
-
     AppFolderFixture app;
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
-    form.Form_Load();
+    WindowFixture window(dialogs);
+    window.environment.appFolder = app.path();
+    window.environment.homePage = address;
+    window.environment.draw = draw;
+    window.form.Form_Load();
 
     QVERIFY(dialogs.errorReports().isEmpty());
-    QCOMPARE(recorder.opened, opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+    QCOMPARE(window.environment.openedPages, opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
 }
 
 void TestLoadSequence::homePageDrawIsOneInAHundred()

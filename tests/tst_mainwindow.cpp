@@ -1,11 +1,7 @@
-#include "app/AppInfo.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "app/PointerState.h"
-#include "app/ProgressBar.h"
-#include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
-#include "support/ScriptedDialogs.h"
+#include "base/AppInfo.h"
+#include "base/ProgramLife.h"
+#include "support/WindowFixture.h"
+#include "window/Twips.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -30,27 +26,27 @@ private slots:
     void pointerFeedback();
     void busyPointerWinsEverywhere();
     void progressBarShowsTextAsSet();
-    void closingDuringAYieldIsSeen();
+    void closingAsksTheRunningCommands();
 
 private:
     void moveOver(QWidget *widget, QPoint pos = QPoint(3, 3));
 
-    ScriptedDialogs *m_dialogs = nullptr;
+    std::unique_ptr<WindowFixture> m_window;
     Form1 *m_form = nullptr;
 };
 
 void TestMainWindow::init()
 {
-    m_dialogs = new ScriptedDialogs;
-    m_form = new Form1(*m_dialogs);
+    m_window = std::make_unique<WindowFixture>();
+    m_form = &m_window->form;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
 void TestMainWindow::cleanup()
 {
-    delete m_form;
-    delete m_dialogs;
+    m_form = nullptr;
+    m_window.reset();
 }
 
 void TestMainWindow::controls_data()
@@ -204,7 +200,7 @@ void TestMainWindow::busyPointerWinsEverywhere()
 
     // Pressing on an item while busy arms the list's drag pointer, but the
     // hourglass stays until the busy state ends.
-    m_form->jobList().append(QStringLiteral("/m/a.aac"));
+    m_window->list().append(QStringLiteral("/m/a.aac"));
     const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
     QCOMPARE(list->viewport()->cursor().shape(), Qt::WaitCursor);
@@ -229,28 +225,50 @@ void TestMainWindow::progressBarShowsTextAsSet()
     bar->setCaption(QStringLiteral("Processing: 100% mix %p %v.aac"));
     QCOMPARE(bar->text(), QStringLiteral("Processing: 100% mix %p %v.aac"));
 
+    // The bar is painted filled as far as its value: compare the colour near
+    // its left end with the colour near its right end.
+    const auto ends = [bar] {
+        const QImage image = bar->grab().toImage();
+        const int y = image.height() / 2;
+        return std::make_pair(image.pixelColor(image.width() / 10, y), image.pixelColor(image.width() * 9 / 10, y));
+    };
     bar->setProgress(145.0); // above the range: a full bar, no failure
     QCOMPARE(bar->progress(), 145.0);
     QCOMPARE(bar->value(), 100);
+    const auto full = ends();
     bar->setProgress(50.0);
     QCOMPARE(bar->value(), 50);
-    bar->grab(); // paints without complaint
+    const auto half = ends();
+    QCOMPARE(half.first, full.first);
+    QCOMPARE(full.second, full.first);
+    QVERIFY(half.second != half.first);
 }
 
-// The program ends at once when its window closes while a command waits in a
-// yield; it learns of that close through closing() and the yield depth.
-void TestMainWindow::closingDuringAYieldIsSeen()
+// Closing the window asks the program's life: a running command may keep the
+// program going; otherwise the program is ending and its yields say so.
+void TestMainWindow::closingAsksTheRunningCommands()
 {
-    int depthAtClose = -1;
-    const auto connection = connect(m_form, &Form1::closing, this, [&] { depthAtClose = YieldDepth(); });
-    QTimer::singleShot(0, m_form, [this] { m_form->close(); });
-    QCOMPARE(YieldDepth(), 0);
-    for (int i = 0; i < 50 && depthAtClose < 0; ++i)
-        DoEvents(); // a command's yield
-    disconnect(connection);
-    QCOMPARE(depthAtClose, 1);
-    QCOMPARE(YieldDepth(), 0);
+    ProgramLife &life = m_window->life;
+    {
+        int asked = 0;
+        const ProgramLife::Command keeps(life, [&](ProgramLife::EndReason reason) {
+            ++asked;
+            return reason != ProgramLife::EndReason::WindowClosed;
+        });
+        QVERIFY(!m_form->close());
+        QCOMPARE(asked, 1);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!life.ending());
+        QVERIFY(life.yield());
+    }
+    const ProgramLife::Command agrees(life);
+    QVERIFY(m_form->close());
+    QVERIFY(life.ending());
+    QVERIFY(!life.yield());
+    QVERIFY(life.requestEnd(ProgramLife::EndReason::Signal, 15)); // already ending
+    QCOMPARE(life.endSignal(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+#include "window/Twips.h"

@@ -1,4 +1,4 @@
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
 #include "join/JoinFixtures.h"

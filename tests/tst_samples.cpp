@@ -1,11 +1,10 @@
-#include "app/AppInfo.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "app/Settings.h"
+#include "base/AppInfo.h"
+#include "base/FileHelpers.h"
+#include "base/Settings.h"
 #include "joblist/JobListModel.h"
 #include "joblist/SampleFiles.h"
 #include "support/AppFolderFixture.h"
-#include "support/ScriptedDialogs.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
@@ -35,24 +34,17 @@ QString codes(std::initializer_list<int> values)
     return text;
 }
 
-// The window with an opener that records instead of opening a file manager.
-struct SampleWindow
+// The window whose environment records the folders it is asked to open.
+struct SampleWindow : WindowFixture
 {
-    ScriptedDialogs dialogs;
-    Form1 form{dialogs};
-    QList<QUrl> opened;
-
-    SampleWindow()
-    {
-        SampleFiles::SetFolderOpener([this](const QUrl &url) { opened << url; });
-    }
-    ~SampleWindow() { SampleFiles::SetFolderOpener({}); }
+    explicit SampleWindow(const AppFolderFixture &app) { environment.appFolder = app.path(); }
+    SampleWindow() = default; // the build tree as application folder
 
     QStringList load(bool answerYes = false)
     {
         dialogs.questionAnswers.enqueue(answerYes);
         form.PushButton7_Click();
-        return form.jobList().texts();
+        return list().texts();
     }
 };
 
@@ -208,7 +200,7 @@ void TestSamples::recordListsTheSamplesFolder()
     const QString accented = app.addSample(QStringLiteral("Ünïcödé clip.aac"));
     QVERIFY(QDir(app.filePath(QStringLiteral("Samples"))).mkdir(QStringLiteral("sub folder")));
 
-    RecordSamples();
+    RecordSamples(app.environment, app.life);
     const QString plain = CodesToPathList(UnscrambleText(ReadSetting(QStringLiteral("Snapshot"), QString()), key()));
     QCOMPARE(plain.split(QLatin1Char('|')), (QStringList{hidden, two, ten, accented}));
 }
@@ -216,14 +208,14 @@ void TestSamples::recordListsTheSamplesFolder()
 void TestSamples::recordWithoutSamplesFolder()
 {
     AppFolderFixture app;
-    RecordSamples();
+    RecordSamples(app.environment, app.life);
     QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("absent")), QString());
 
     // The empty record means "not yet": the next start records again.
     app.addSample(QStringLiteral("one.aac"));
-    ScriptedDialogs dialogs;
-    Form1 form(dialogs);
-    form.Form_Load();
+    WindowFixture window;
+    window.environment.appFolder = app.path();
+    window.form.Form_Load();
     QVERIFY(!ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty());
 }
 
@@ -232,10 +224,10 @@ void TestSamples::loadAddsEachSampleOnceAndAlwaysAsks()
     AppFolderFixture app;
     const QString one = app.addSample(QStringLiteral("1 one.aac"));
     const QString two = app.addSample(QStringLiteral("2 two.aac"));
-    RecordSamples();
+    RecordSamples(app.environment, app.life);
 
-    SampleWindow window;
-    window.form.jobList().append(QStringLiteral("/music/mine.aac"));
+    SampleWindow window(app);
+    window.list().append(QStringLiteral("/music/mine.aac"));
     QCOMPARE(window.load(false), (QStringList{"/music/mine.aac", one, two}));
     QCOMPARE(window.load(true), (QStringList{"/music/mine.aac", one, two}));
 
@@ -246,7 +238,7 @@ void TestSamples::loadAddsEachSampleOnceAndAlwaysAsks()
         QCOMPARE(q.title, ApplicationTitle());
     }
     // Only the Yes opens the folder, named with its trailing separator.
-    QCOMPARE(window.opened, QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
+    QCOMPARE(window.environment.openedFolders, QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
     QVERIFY(window.dialogs.errorReports().isEmpty());
 }
 
@@ -256,13 +248,13 @@ void TestSamples::loadSkipsDeletedAndAppendsRemoved()
     const QString one = app.addSample(QStringLiteral("1 one.aac"));
     const QString two = app.addSample(QStringLiteral("2 two.aac"));
     const QString three = app.addSample(QStringLiteral("3 three.aac"));
-    RecordSamples();
+    RecordSamples(app.environment, app.life);
     QVERIFY(QFile::remove(two));
     app.addSample(QStringLiteral("4 four.aac")); // added after recording: never loaded
 
-    SampleWindow window;
+    SampleWindow window(app);
     QCOMPARE(window.load(), (QStringList{one, three}));
-    window.form.jobList().remove(1);
+    window.list().remove(1);
     QCOMPARE(window.load(), (QStringList{three, one}));
 }
 
@@ -270,15 +262,15 @@ void TestSamples::pathDifferingInCaseDoesNotBlock()
 {
     AppFolderFixture app;
     const QString one = app.addSample(QStringLiteral("one.aac"));
-    RecordSamples();
+    RecordSamples(app.environment, app.life);
 
-    SampleWindow window;
+    SampleWindow window(app);
     QString upper = one;
     upper.replace(QStringLiteral("one.aac"), QStringLiteral("ONE.AAC"));
-    window.form.jobList().append(upper);
+    window.list().append(upper);
     QCOMPARE(window.load(), (QStringList{upper, one}));
-    QVERIFY(IsInJobList(window.form.jobList(), one));
-    QVERIFY(!IsInJobList(window.form.jobList(), one.toUpper()));
+    QVERIFY(IsInJobList(window.list(), one));
+    QVERIFY(!IsInJobList(window.list(), one.toUpper()));
 }
 
 void TestSamples::loadWithoutSnapshot_data()
@@ -299,7 +291,7 @@ void TestSamples::loadWithoutSnapshot()
     if (written)
         WriteSetting(QStringLiteral("Snapshot"), snapshot);
 
-    SampleWindow window;
+    SampleWindow window(app);
     QCOMPARE(window.load(), QStringList());
     QCOMPARE(window.dialogs.texts(ScriptedDialogs::Question), QStringList{kQuestion});
     QVERIFY(window.dialogs.errorReports().isEmpty());
@@ -332,18 +324,16 @@ void TestSamples::samplesJoinInOrder()
 {
     // A new user's first minute: start, load the samples, join them.
     const QString build = QStringLiteral(MARROWTUNE_BUILD_DIR);
-    SetApplicationFolderOverride(build);
     QTemporaryDir out;
     {
         SampleWindow window;
         window.form.Form_Load();
         QCOMPARE(window.load().size(), 3);
-        window.form.outputField().setText(out.path() + "/");
+        window.outputField().setText(out.path() + "/");
         window.form.PushButton2_Click();
         QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message), QStringList{"Done."});
         QVERIFY(window.dialogs.errorReports().isEmpty());
     }
-    SetApplicationFolderOverride(QString());
 
     // The joined sound follows the samples in their order, and in no other.
     const QList<double> joined = Envelope(out.filePath(QStringLiteral("joined.aac")));

@@ -1,9 +1,10 @@
-#include "app/ErrorReport.h"
-#include "app/Form1.h"
-#include "app/LoadSequence.h"
-#include "app/Settings.h"
-#include "app/StepTrap.h"
-#include "support/ScriptedDialogs.h"
+#include "marrowtune_config.h"
+#include "base/ErrorReport.h"
+#include "window/LoadSequence.h"
+#include "base/Settings.h"
+#include "base/StepTrap.h"
+#include "window/Form1Location.h"
+#include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -127,7 +128,8 @@ void TestSettingsAndErrors::settingsWrittenAtOnce()
 void TestSettingsAndErrors::unwritableStoreIsReported()
 {
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     auto *field = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     {
         UnwritableStore unwritable;
@@ -151,7 +153,8 @@ void TestSettingsAndErrors::pickerCancel()
 {
     WriteSetting(QStringLiteral("LastFolderDot"), QStringLiteral("/srv/before"));
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     auto *field = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     field->setText(QStringLiteral("/srv/field/"));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("PushButton9")), Qt::LeftButton);
@@ -181,7 +184,8 @@ void TestSettingsAndErrors::pickerFolderAndRoot()
     QFETCH(QString, field);
     QFETCH(QString, lastFolder);
     ScriptedDialogs dialogs;
-    Form1 form(dialogs);
+    WindowFixture window(dialogs);
+    Form1 &form = window.form;
     auto *button = form.findChild<QPushButton *>(QStringLiteral("PushButton9"));
     dialogs.folderAnswers.enqueue(picked);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -198,7 +202,8 @@ void TestSettingsAndErrors::typedTextIsStoredAndSurvivesRestart()
 {
     {
         ScriptedDialogs dialogs;
-        Form1 form(dialogs);
+        WindowFixture window(dialogs);
+        Form1 &form = window.form;
         form.show();
         auto *field = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
         field->setFocus();
@@ -214,14 +219,16 @@ void TestSettingsAndErrors::typedTextIsStoredAndSurvivesRestart()
     }
     {
         ScriptedDialogs dialogs;
-        Form1 form(dialogs);
+        WindowFixture window(dialogs);
+        Form1 &form = window.form;
         form.Form_Load();
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("/tmp/out"));
         form.findChild<QLineEdit *>(QStringLiteral("Text1"))->clear();
     }
     {
         ScriptedDialogs dialogs;
-        Form1 form(dialogs);
+        WindowFixture window(dialogs);
+        Form1 &form = window.form;
         form.Form_Load();
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QString()); // stored empty stays empty
     }

@@ -1,4 +1,4 @@
-#include "app/AppError.h"
+#include "base/AppError.h"
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
 

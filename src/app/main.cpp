@@ -1,13 +1,12 @@
-#include "app/Dialogs.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "joblist/DropHandler.h"
-#include "join/JoinCli.h"
+#include "app/JoinCli.h"
+#include "base/ProgramLife.h"
+#include "window/DesktopEnvironment.h"
+#include "window/Form1.h"
+#include "window/QtDialogs.h"
+
+#include "marrowtune_config.h"
 
 #include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -25,21 +24,26 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marrowtune"));
     QApplication::setApplicationVersion(QStringLiteral(MARROWTUNE_VERSION));
+    // The window's close button is not the only way out: quitting through
+    // the program's life, never through the last window closing, leaves the
+    // decision to one place.
+    QApplication::setQuitOnLastWindowClosed(false);
 
+    ProgramLife life;
+    // A session that ends sends a termination signal: it closes the window
+    // as the close button does.
+    life.handleTerminationSignals();
     QtDialogs dialogs;
-    Form1 form(dialogs);
-    // Closing the window ends the program at once, also while a command waits
-    // in one of its yields (a folder walk, a join, the sample cipher): every
-    // setting is already on disk, and a running encoder goes on by itself.
-    QObject::connect(&form, &Form1::closing, [] {
-        if (YieldDepth() > 0) {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-    });
+    DesktopEnvironment environment;
+    Form1 form(dialogs, environment, life);
+    QObject::connect(&life, &ProgramLife::endingStarted, &form, &QWidget::hide);
     form.Form_Load();
+    if (life.ending())
+        return 0;
     form.show();
     // Files and folders given at start-up ("Open With") are added as if dropped.
-    form.dropHandler().dropArguments(QCoreApplication::arguments().mid(1));
+    form.addStartupArguments(QCoreApplication::arguments().mid(1));
+    if (life.ending())
+        return 0;
     return app.exec();
 }

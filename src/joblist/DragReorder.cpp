@@ -1,27 +1,18 @@
 #include "joblist/DragReorder.h"
 
-#include "app/AppPaths.h"
-#include "app/Form1.h"
-#include "app/StepTrap.h"
+#include "base/Environment.h"
+#include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
-
-#include <QCursor>
-#include <QPixmap>
+#include "joblist/ListContext.h"
 
 void DragReorder::itemClick()
 {
-    RunGuarded(m_form.dialogs(), Form1Location(QStringLiteral("ListView1_ItemClick")), [this] {
-        JobListView &view = m_form.listView();
-        view.setMousePointer(JobListView::CustomPointer);
-        const QPixmap picture(ApplicationFile(QStringLiteral("drag.ico")));
-        if (picture.isNull())
-            view.clearMouseIcon();
-        else
-            view.setMouseIcon(QCursor(picture));
-        view.setDragEnabled(false); // the list never starts a drag of its own items
+    RunGuarded(m_context.dialogs, m_context.location(QStringLiteral("ListView1_ItemClick")), [this] {
+        ListSelection &view = m_context.selection;
+        view.setListPointer(ListSelection::CustomPointer);
+        view.setListPointerPicture(m_context.environment.applicationFile(QStringLiteral("drag.ico")));
         const int current = view.currentPosition();
-        m_dragged = current > 0 ? QPersistentModelIndex(m_form.jobList().index(current - 1)) : QPersistentModelIndex();
+        m_dragged = current > 0 ? QPersistentModelIndex(m_context.list.index(current - 1)) : QPersistentModelIndex();
     });
 }
 
@@ -34,14 +25,14 @@ void DragReorder::mouseMove(const QPoint &viewportPos)
 {
     if (!m_armed)
         return;
-    RunGuarded(m_form.dialogs(), Form1Location(QStringLiteral("ListView1_MouseMove")),
+    RunGuarded(m_context.dialogs, m_context.location(QStringLiteral("ListView1_MouseMove")),
                [&] { moveStep(viewportPos); });
 }
 
 void DragReorder::moveStep(const QPoint &viewportPos)
 {
-    JobListModel &list = m_form.jobList();
-    JobListView &view = m_form.listView();
+    JobListModel &list = m_context.list;
+    ListSelection &view = m_context.selection;
     const int hovered = view.hitTest(viewportPos);
     // A dragged entry removed since the click counts as none.
     const int dragged = m_dragged.isValid() ? m_dragged.row() + 1 : 0;
@@ -54,7 +45,7 @@ void DragReorder::moveStep(const QPoint &viewportPos)
     view.selectPosition(hovered);
     m_dragged = QPersistentModelIndex(list.index(hovered - 1));
 
-    const int y = QCursor::pos().y();
+    const int y = view.pointerScreenY();
     if (y < kScrollUpBelow) {
         if (hovered >= 2)
             view.ensureVisible(hovered - 1);
@@ -67,5 +58,5 @@ void DragReorder::moveStep(const QPoint &viewportPos)
 void DragReorder::mouseUp()
 {
     m_armed = false;
-    m_form.listView().setMousePointer(JobListView::ArrowPointer);
+    m_context.selection.setListPointer(ListSelection::ArrowPointer);
 }

@@ -3,7 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 
-class Form1;
+struct ListContext;
 
 // Reordering the job list by dragging inside it: the dragged file trades
 // places with each item the pointer enters while a button is held, and near
@@ -11,7 +11,7 @@ class Form1;
 class DragReorder
 {
 public:
-    explicit DragReorder(Form1 &form) : m_form(form) {}
+    explicit DragReorder(ListContext &context) : m_context(context) {}
 
     void itemClick();
     void mouseDown();
@@ -27,7 +27,7 @@ public:
 private:
     void moveStep(const QPoint &viewportPos);
 
-    Form1 &m_form;
+    ListContext &m_context;
     bool m_armed = false;
     // The entry holding the dragged file. It follows its row while others are
     // added or removed, becomes invalid when its own row goes, and outlives

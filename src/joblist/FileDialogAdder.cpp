@@ -1,20 +1,19 @@
 #include "joblist/FileDialogAdder.h"
 
-#include "app/Dialogs.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "app/StepTrap.h"
+#include "base/Dialogs.h"
+#include "base/FileHelpers.h"
+#include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
-
+#include "joblist/ListContext.h"
 
 void FileDialogAdder::PushButton1_Click()
 {
-    StepTrap trap(m_form.dialogs(), Form1Location(QStringLiteral("PushButton1_Click")));
-    JobListModel &list = m_form.jobList();
+    StepTrap trap(m_context.dialogs, m_context.location(QStringLiteral("PushButton1_Click")));
+    JobListModel &list = m_context.list;
 
     QStringList picked;
     trap.run(112, [&] {
-        picked = m_form.dialogs().openFiles(&m_form, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+        picked = m_context.dialogs.openFiles(m_context.dialogOwner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
                                             QStringLiteral("AAC Files (*.aac)"));
     });
     if (picked.isEmpty())

@@ -1,15 +1,15 @@
 #pragma once
 
-class Form1;
+struct ListContext;
 
 // "Add AAC File(s)": picked files are appended to the job list.
 class FileDialogAdder
 {
 public:
-    explicit FileDialogAdder(Form1 &form) : m_form(form) {}
+    explicit FileDialogAdder(ListContext &context) : m_context(context) {}
 
     void PushButton1_Click();
 
 private:
-    Form1 &m_form;
+    ListContext &m_context;
 };

@@ -1,23 +1,24 @@
 #include "joblist/FolderAdder.h"
 
-#include "app/AppInfo.h"
-#include "app/Dialogs.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "app/PointerState.h"
-#include "app/Settings.h"
-#include "app/StepTrap.h"
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "base/FileHelpers.h"
+#include "base/PointerState.h"
+#include "base/ProgramLife.h"
+#include "base/Settings.h"
+#include "base/StepTrap.h"
 #include "joblist/FolderWalk.h"
 #include "joblist/JobListModel.h"
+#include "joblist/ListContext.h"
 
 void FolderAdder::PushButton4_Click()
 {
-    Dialogs &dialogs = m_form.dialogs();
-    StepTrap trap(dialogs, Form1Location(QStringLiteral("PushButton4_Click")));
+    Dialogs &dialogs = m_context.dialogs;
+    StepTrap trap(dialogs, m_context.location(QStringLiteral("PushButton4_Click")));
 
     QString extension;
     trap.run(100, [&] {
-        const QString preset = ReadSetting(QStringLiteral("Extension"), QStringLiteral("aac"));
+        const QString preset = Setting::extension();
         extension = dialogs.textInput(ApplicationTitle(),
                                       QStringLiteral("Enter file extension to load:\r\r"
                                                      "(* for all files, txt for all txt files, "
@@ -26,23 +27,25 @@ void FolderAdder::PushButton4_Click()
     });
     if (extension.isEmpty())
         return;
-    trap.run(104, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
+    trap.run(104, [&] { Setting::setExtension(extension); });
 
     QString picked;
     trap.run(106, [&] {
-        m_lastFolder = ReadSetting(QStringLiteral("LastFolder"), QString());
-        picked = BrowseForFolder(dialogs, &m_form, QStringLiteral("Please select folder:"), m_lastFolder);
+        m_lastFolder = Setting::lastFolder();
+        picked = BrowseForFolder(dialogs, m_context.dialogOwner, QStringLiteral("Please select folder:"), m_lastFolder);
     });
     if (picked.isEmpty())
         return;
     m_lastFolder = picked;
-    trap.run(334, [&] { WriteSetting(QStringLiteral("LastFolder"), picked); });
+    trap.run(334, [&] { Setting::setLastFolder(picked); });
 
-    trap.run(114, [&] { m_form.setMousePointer(PointerState::Busy); });
+    trap.run(114, [&] { m_context.pointer.setValue(PointerState::Busy); });
     QStringList folders{FolderEntry(picked)};
-    trap.run(118, [&] { GetSubDirectories2016(dialogs, folders, true); });
+    trap.run(118, [&] { GetSubDirectories2016(dialogs, m_context.life, folders, true); });
+    if (m_context.life.ending())
+        return;
     const QStringList items = FolderFiles(trap, 124, folders, QStringLiteral("*.") + extension);
     // One update of the list for the whole tree; nothing yields in between.
-    trap.run(134, [&] { m_form.jobList().append(items); });
-    trap.run(138, [&] { m_form.setMousePointer(PointerState::Default); });
+    trap.run(134, [&] { m_context.list.append(items); });
+    trap.run(138, [&] { m_context.pointer.setValue(PointerState::Default); });
 }

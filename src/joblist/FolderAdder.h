@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Form1;
+struct ListContext;
 
 // "Add All AAC File(s) In Folder": asks for an extension and a folder, walks
 // the folder tree and appends every matching file, with the window busy for
@@ -10,12 +10,12 @@ class Form1;
 class FolderAdder
 {
 public:
-    explicit FolderAdder(Form1 &form) : m_form(form) {}
+    explicit FolderAdder(ListContext &context) : m_context(context) {}
 
     void PushButton4_Click();
 
 private:
-    Form1 &m_form;
+    ListContext &m_context;
     // The folder the picker last returned; reloaded from the settings before
     // every browse.
     QString m_lastFolder;

@@ -1,18 +1,17 @@
 #include "joblist/FolderWalk.h"
 
-#include "app/AppError.h"
-#include "app/FileHelpers.h"
-#include "app/StepTrap.h"
+#include "base/AppError.h"
+#include "base/FileHelpers.h"
+#include "base/Posix.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -23,13 +22,11 @@ constexpr int kPathLimit = PATH_MAX;
 constexpr int kPathLimit = 260;
 #endif
 
-using FolderId = std::pair<dev_t, ino_t>;
-
 struct Subfolder
 {
     QByteArray raw; // the name as the file system stores it
     QString name;
-    FolderId id;    // the directory it names, links followed
+    FileIdentity id; // the directory it names, links followed
 };
 
 QString WalkLocation()
@@ -60,33 +57,19 @@ bool IsHiddenName(const QString &name)
 // Direct subfolders of folder (links to folders included), in natural order.
 std::vector<Subfolder> ListSubfolders(const QString &folder)
 {
-    DIR *handle = ::opendir(QFile::encodeName(folder).constData());
-    if (!handle)
-        throw AppError::fromErrno(errno, folder);
-    const int dirFd = ::dirfd(handle);
+    DirReader reader(folder);
     std::vector<Subfolder> subfolders;
-    int err = 0;
-    for (;;) {
-        errno = 0;
-        const struct dirent *entry = ::readdir(handle);
-        if (!entry) {
-            err = errno;
-            break;
-        }
+    while (const struct dirent *entry = reader.next()) {
         const unsigned char type = entry->d_type;
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        const QByteArray raw(entry->d_name);
-        if (raw == "." || raw == "..")
-            continue;
         // Relative to the open folder: no second lookup of the whole path.
         struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+        if (::fstatat(reader.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            const QByteArray raw(entry->d_name);
             subfolders.push_back({raw, QFile::decodeName(raw), {st.st_dev, st.st_ino}});
+        }
     }
-    ::closedir(handle);
-    if (err != 0)
-        throw AppError::fromErrno(err, folder);
     std::sort(subfolders.begin(), subfolders.end(),
               [](const Subfolder &a, const Subfolder &b) { return NaturalLess(a.name, b.name); });
     return subfolders;
@@ -95,13 +78,14 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
 class Walk
 {
 public:
-    explicit Walk(Dialogs &dialogs) : m_dialogs(dialogs) {}
+    Walk(Dialogs &dialogs, ProgramLife &life) : m_dialogs(dialogs), m_life(life) {}
 
     void run(QStringList &folders, bool recursive, bool startingEntries);
 
 private:
     Dialogs &m_dialogs;
-    std::set<FolderId> m_seen; // every directory met so far
+    ProgramLife &m_life;
+    std::set<FileIdentity> m_seen; // every directory met so far
 };
 
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
@@ -118,12 +102,14 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
                 continue;
             if (startingEntries)
                 m_seen.insert({st.st_dev, st.st_ino});
-            DoEvents();
+            if (!m_life.yield())
+                return;
             // The entries the caller passed are walked whatever their name.
             if (!startingEntries && IsHiddenName(LastName(folder)))
                 continue;
             for (const Subfolder &sub : ListSubfolders(folder)) {
-                DoEvents();
+                if (!m_life.yield())
+                    return;
                 if (sub.raw.size() >= kPathLimit || HasUnsafeCharacter(sub.raw))
                     continue;
                 // A hidden folder is left out below, so it does not claim its directory.
@@ -148,12 +134,15 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
     if (recursive && !found.isEmpty()) {
         StepTrap trap(m_dialogs, WalkLocation());
         trap.run(150, [&] { run(found, true, false); });
+        if (m_life.ending())
+            return;
     }
 
     for (const QString &entry : std::as_const(found)) {
         if (!IsFolder(entry))
             continue;
-        DoEvents();
+        if (!m_life.yield())
+            return;
         if (!IsHiddenName(LastName(entry)))
             folders << entry;
     }
@@ -161,9 +150,10 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 
 } // namespace
 
-void GetSubDirectories2016(Dialogs &dialogs, QStringList &folders, bool recursive)
+void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive)
 {
-    Walk(dialogs).run(folders, recursive, true);
+    const ProgramLife::Command walking(life);
+    Walk(dialogs, life).run(folders, recursive, true);
 }
 
 bool HasUnsafeCharacter(const QByteArray &name)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dialogs;
+class ProgramLife;
 class StepTrap;
 
 // The recursive folder walk of "Add All AAC File(s) In Folder" and of dropped
@@ -18,8 +19,9 @@ class StepTrap;
 // followed, but each directory (device and inode) is walked once, so a link
 // back up the tree cannot make the walk endless. The walk yields to the event
 // loop once per folder, once per subfolder name and once per folder merged.
-// Other failures are reported through the error report.
-void GetSubDirectories2016(Dialogs &dialogs, QStringList &folders, bool recursive);
+// Other failures are reported through the error report. When the program
+// starts ending during a yield, the walk stops where it is.
+void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive);
 
 // True when a folder name, as the file system stores it, holds a control
 // character (codes below 32, or 127 to 159) or bytes that are not valid in the

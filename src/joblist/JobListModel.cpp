@@ -1,6 +1,6 @@
 #include "joblist/JobListModel.h"
 
-#include "app/AppError.h"
+#include "base/AppError.h"
 
 namespace {
 // The number list controls use for an index outside the items.

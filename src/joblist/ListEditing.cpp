@@ -1,19 +1,19 @@
 #include "joblist/ListEditing.h"
 
-#include "app/Form1.h"
-#include "app/StepTrap.h"
+#include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
-#include "joblist/JobListView.h"
+#include "joblist/ListContext.h"
+#include "base/PointerState.h"
 
 void ListEditing::removeCurrent()
 {
-    RunGuarded(m_form.dialogs(), Form1Location(QStringLiteral("ListView1_Remove")), [this] {
-        if (m_form.isBusy() || m_form.jobList().count() == 0)
+    RunGuarded(m_context.dialogs, m_context.location(QStringLiteral("ListView1_Remove")), [this] {
+        if (m_context.pointer.isBusy() || m_context.list.count() == 0)
             return;
-        const int p = m_form.listView().currentPosition();
+        const int p = m_context.selection.currentPosition();
         if (p == 0)
             return; // nothing selected: nothing to remove
-        m_form.jobList().remove(p);
+        m_context.list.remove(p);
     });
 }
 
@@ -31,23 +31,23 @@ void ListEditing::PushButton5_Click()
 // far side of its neighbour, remove the old entry, select and show the moved one.
 void ListEditing::move(int direction, const char *procedure)
 {
-    StepTrap trap(m_form.dialogs(), Form1Location(QString::fromLatin1(procedure)));
-    JobListModel &list = m_form.jobList();
-    JobListView &view = m_form.listView();
+    StepTrap trap(m_context.dialogs, m_context.location(QString::fromLatin1(procedure)));
+    JobListModel &list = m_context.list;
+    ListSelection &view = m_context.selection;
 
-    if (trap.test(100, [&] { return m_form.isBusy(); }))
+    if (trap.test(100, [&] { return m_context.pointer.isBusy(); }))
         return;
     if (trap.test(102, [&] { return list.count() == 0; }))
         return;
     const int p = trap.value(104, [&] { return view.currentPosition(); }, 0);
     if (p == 0) {
         // Nothing selected: nothing to move; the focus goes back to the list.
-        trap.run(118, [&] { view.setFocus(); });
+        trap.run(118, [&] { view.focusList(); });
         return;
     }
     const bool atEdge = trap.test(106, [&] { return direction < 0 ? p < 2 : p >= list.count(); });
     if (atEdge) {
-        trap.run(118, [&] { view.setFocus(); });
+        trap.run(118, [&] { view.focusList(); });
         return;
     }
     const int target = p + direction; // where the item ends up
@@ -60,14 +60,14 @@ void ListEditing::move(int direction, const char *procedure)
     }
     trap.run(112, [&] { view.selectPosition(target); });
     trap.run(114, [&] { view.ensureVisible(target); });
-    trap.run(116, [&] { view.setFocus(); });
+    trap.run(116, [&] { view.focusList(); });
 }
 
 void ListEditing::PushButton6_Click()
 {
-    StepTrap trap(m_form.dialogs(), Form1Location(QStringLiteral("PushButton6_Click")));
+    StepTrap trap(m_context.dialogs, m_context.location(QStringLiteral("PushButton6_Click")));
     trap.run(100, [&] {
-        if (!m_form.isBusy())
-            m_form.jobList().clear();
+        if (!m_context.pointer.isBusy())
+            m_context.list.clear();
     });
 }

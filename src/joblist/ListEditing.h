@@ -1,13 +1,13 @@
 #pragma once
 
-class Form1;
+struct ListContext;
 
 // Removing the current item, "Move Up", "Move Down" and "Clear List". Every
 // operation does nothing while the window is busy.
 class ListEditing
 {
 public:
-    explicit ListEditing(Form1 &form) : m_form(form) {}
+    explicit ListEditing(ListContext &context) : m_context(context) {}
 
     void removeCurrent();      // double-click or the Delete key
     void PushButton3_Click();  // Move Up
@@ -17,5 +17,5 @@ public:
 private:
     void move(int direction, const char *procedure);
 
-    Form1 &m_form;
+    ListContext &m_context;
 };

@@ -1,31 +1,24 @@
 #include "joblist/SampleFiles.h"
 
-#include "app/AppInfo.h"
-#include "app/AppPaths.h"
-#include "app/Dialogs.h"
-#include "app/FileHelpers.h"
-#include "app/Form1.h"
-#include "app/Settings.h"
-#include "app/StepTrap.h"
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "base/Environment.h"
+#include "base/FileHelpers.h"
+#include "base/ProgramLife.h"
+#include "base/Settings.h"
+#include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
+#include "joblist/ListContext.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 namespace {
-
-const QString kSnapshotKey = QStringLiteral("Snapshot");
 
 QString sampleKey()
 {
     return QString::fromLatin1(kSampleKey);
-}
-
-SampleFiles::FolderOpener &folderOpener()
-{
-    static SampleFiles::FolderOpener opener;
-    return opener;
 }
 
 // Shared walk of the two cipher directions: the key position advances by one
@@ -80,21 +73,25 @@ QString CodesToPathList(const QString &codes)
     return QFile::decodeName(codes.toLatin1());
 }
 
-QString SamplesFolder()
+QString SamplesFolder(const Environment &environment)
 {
-    return ApplicationFile(QStringLiteral("Samples"));
+    return environment.applicationFile(QStringLiteral("Samples"));
 }
 
-void RecordSamples()
+void RecordSamples(const Environment &environment, ProgramLife &life)
 {
-    const QString folder = SamplesFolder();
+    const ProgramLife::Command recording(life);
+    const QString folder = SamplesFolder(environment);
     // No samples folder is no failure: there is simply nothing to record.
     const QStringList names = IsFolder(folder) ? ListFiles(folder, QStringLiteral("*.*")) : QStringList();
     QStringList paths;
     for (const QString &name : names)
         paths << folder + PathSeparator() + name;
     const QString plain = PathListToCodes(paths.join(QLatin1Char('|')));
-    WriteSetting(kSnapshotKey, ScrambleText(plain, sampleKey()));
+    const QString scrambled = ScrambleText(plain, sampleKey());
+    // A cipher cut short by the program's end must not replace the record.
+    if (!life.ending())
+        Setting::setSnapshot(scrambled);
 }
 
 bool IsInJobList(const JobListModel &list, const QString &path)
@@ -107,11 +104,12 @@ bool IsInJobList(const JobListModel &list, const QString &path)
     return found;
 }
 
-void LoadSamples(JobListModel &list)
+void LoadSamples(JobListModel &list, ProgramLife &life)
 {
-    const QString stored = ReadSetting(kSnapshotKey, BoolText(false));
+    const ProgramLife::Command loading(life);
+    const QString stored = Setting::snapshot(BoolText(false));
     const QString plain = CodesToPathList(UnscrambleText(stored, sampleKey()));
-    if (plain.isEmpty())
+    if (plain.isEmpty() || life.ending())
         return;
     for (const QString &path : plain.split(QLatin1Char('|'))) {
         if (FileExistsByDate(path) && !IsInJobList(list, path))
@@ -119,27 +117,22 @@ void LoadSamples(JobListModel &list)
     }
 }
 
-void SampleFiles::SetFolderOpener(FolderOpener opener)
-{
-    folderOpener() = std::move(opener);
-}
-
 void SampleFiles::PushButton7_Click()
 {
-    StepTrap trap(m_form.dialogs(), Form1Location(QStringLiteral("PushButton7_Click")));
+    StepTrap trap(m_context.dialogs, m_context.location(QStringLiteral("PushButton7_Click")));
     trap.run(100, [&] {
-        LoadSamples(m_form.jobList());
-        const bool open = m_form.dialogs().question(
+        LoadSamples(m_context.list, m_context.life);
+        if (m_context.life.ending())
+            return;
+        const bool open = m_context.dialogs.question(
             QStringLiteral("Would you like this software to open the folder where these sample files are stored "
                            "(so that you can view them before working with them)?"),
             ApplicationTitle());
         if (!open)
             return;
         // The desktop's default action for a folder; its outcome is not checked.
-        const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(SamplesFolder() + PathSeparator()));
-        if (folderOpener())
-            folderOpener()(url);
-        else
-            QDesktopServices::openUrl(url);
+        const QUrl url = QUrl::fromLocalFile(
+            QDir::fromNativeSeparators(SamplesFolder(m_context.environment) + PathSeparator()));
+        m_context.environment.openFolder(url);
     });
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
-#include <functional>
-
-class Dialogs;
-class Form1;
+class Environment;
 class JobListModel;
+class ProgramLife;
+struct ListContext;
 
 // The key of the sample-list cipher.
 inline const char kSampleKey[] = "quernite";
@@ -24,14 +22,15 @@ QString PathListToCodes(const QString &text);
 QString CodesToPathList(const QString &codes);
 
 // The "Samples" folder inside the application folder.
-QString SamplesFolder();
+QString SamplesFolder(const Environment &environment);
 
 // Records the paths of the files in the samples folder, scrambled, in the
-// setting "Snapshot". A missing folder records the empty text.
-void RecordSamples();
+// setting "Snapshot". A missing folder records the empty text. Nothing is
+// recorded when the program starts ending meanwhile.
+void RecordSamples(const Environment &environment, ProgramLife &life);
 
 // Appends every recorded sample that still exists and is not in the list yet.
-void LoadSamples(JobListModel &list);
+void LoadSamples(JobListModel &list, ProgramLife &life);
 
 // True when an item's text equals the path exactly (case-sensitive).
 bool IsInJobList(const JobListModel &list, const QString &path);
@@ -40,14 +39,10 @@ bool IsInJobList(const JobListModel &list, const QString &path);
 class SampleFiles
 {
 public:
-    explicit SampleFiles(Form1 &form) : m_form(form) {}
+    explicit SampleFiles(ListContext &context) : m_context(context) {}
 
     void PushButton7_Click();
 
-    // Opens a folder in the desktop's file manager; tests replace it.
-    using FolderOpener = std::function<void(const QUrl &)>;
-    static void SetFolderOpener(FolderOpener opener); // empty restores the desktop's
-
 private:
-    Form1 &m_form;
+    ListContext &m_context;
 };

@@ -3,20 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // The encoder tool that the program carries inside itself, one build per
 // address width ("32" and "64"), and its placement in the temporary folder.
-
-// Where the carried builds are found: one folder per slot, holding the tool
-// and "encoder.txt" (the name of the tool's AAC encoder). Tests point this
-// at folders of their own.
-struct EncoderSource
-{
-    QString slotRoot = QStringLiteral(":/encoder");
-    std::function<QString()> addressWidth; // empty: GetAddressWidth
-};
 
 struct CarriedBuild
 {
@@ -28,7 +18,9 @@ struct CarriedBuild
 QString GetAddressWidth();
 // The slot a width selects: exactly "64" selects "64", anything else "32".
 QString SlotForWidth(const QString &width);
-// The build in a slot, read in full; nothing when the slot is empty.
+// The build in a slot, read in full; nothing when the slot is empty. The
+// slot root holds one folder per slot, each with the tool and "encoder.txt"
+// (the name of the tool's AAC encoder).
 std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QString &slot);
 
 // The tool's file name in the temporary folder.

@@ -1,10 +1,14 @@
 #include "join/JoinEngine.h"
 
-#include "app/AppInfo.h"
-#include "app/Dialogs.h"
-#include "app/FileHelpers.h"
-#include "app/PointerState.h"
-#include "app/StepTrap.h"
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "base/FileHelpers.h"
+#include "base/Environment.h"
+#include "base/PointerState.h"
+#include "base/Posix.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
+#include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
 #include "join/MediaProbe.h"
 #include "join/ShellAndWait.h"
@@ -27,19 +31,6 @@ constexpr qint64 kTailBytes = 16 * 1024;
 // One AAC frame: the output may differ from the inputs' total by one frame
 // per input and one more (encoder delay and padding).
 constexpr double kFrameSamples = 1024;
-
-using Identity = std::pair<dev_t, ino_t>;
-
-// The file a name leads to (following links), or the entry itself.
-std::optional<Identity> IdentityOf(const QString &path, bool followLinks)
-{
-    struct stat st;
-    const QByteArray encoded = QFile::encodeName(path);
-    const int r = followLinks ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st);
-    if (path.isEmpty() || r != 0)
-        return std::nullopt;
-    return Identity(st.st_dev, st.st_ino);
-}
 
 // Paths handed to the encoder are absolute: a relative one would be read
 // from the list file's folder, and one starting with "-" taken for an option.
@@ -90,18 +81,23 @@ struct JoinEngine::Run
     int inputs = 0;
     double inputSeconds = 0;
     // An old output that could not be deleted: not ours to remove.
-    std::optional<Identity> leftOutput;
+    std::optional<FileIdentity> leftOutput;
     bool encoderStarted = false;
     QString failure;
 };
 
-ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator)
-    : m_items(std::move(items)), m_folder(std::move(folder)), m_indicator(indicator)
+ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life)
+    : m_items(std::move(items)), m_folder(std::move(folder)), m_indicator(indicator), m_life(life)
 {
 }
 
-JoinEngine::JoinEngine(JoinHost &host, Dialogs &dialogs, QString location, EncoderSource source)
-    : m_host(host), m_dialogs(dialogs), m_location(std::move(location)), m_source(std::move(source))
+bool ListJoinHost::abandoned() const
+{
+    return m_life && m_life->ending();
+}
+
+JoinEngine::JoinEngine(JoinHost &host, Dialogs &dialogs, const Environment &environment, QString location)
+    : m_host(host), m_dialogs(dialogs), m_environment(environment), m_location(std::move(location))
 {
 }
 
@@ -154,7 +150,7 @@ JoinOutcome JoinEngine::run()
     cleanUp(trap, run);
     trap.run(184, [&] { m_host.setPointer(PointerState::Default); });
     trap.run(186, [&] { m_host.indicator().setValue(0); });
-    trap.run(188, [&] { m_host.indicator().setText(QStringLiteral("Progress Bar")); });
+    trap.run(188, [&] { m_host.indicator().setText(QString::fromLatin1(kIdleProgressCaption)); });
     const bool joined = run.failure.isEmpty();
     if (!m_host.abandoned()) {
         trap.run(190, [&] {
@@ -175,11 +171,11 @@ bool JoinEngine::prepare(StepTrap &trap, Run &run)
     trap.run(110, [&] { m_host.setPointer(PointerState::Busy); });
 
     QString width;
-    trap.run(112, [&] { width = m_source.addressWidth ? m_source.addressWidth() : GetAddressWidth(); });
+    trap.run(112, [&] { width = m_environment.addressWidth().value_or(GetAddressWidth()); });
     const QString slot = SlotForWidth(width); // [114]
     std::optional<CarriedBuild> build;
     trap.run(slot == QLatin1String("64") ? 116 : 118,
-             [&] { build = LoadCarriedBuild(m_source.slotRoot, slot); });
+             [&] { build = LoadCarriedBuild(m_environment.encoderSlotRoot(), slot); });
     if (!build) {
         run.failure = QStringLiteral("This program carries no encoder for a %1-bit system, so it cannot join files.")
                           .arg(slot);
@@ -207,7 +203,7 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 {
     trap.run(124, [&] { run.outputPath = m_host.outputFolderText() + outputName(); });
     m_outputPath = run.outputPath;
-    const std::optional<Identity> output = IdentityOf(run.outputPath, false);
+    const std::optional<FileIdentity> output = IdentityOf(run.outputPath, false);
 
     int count = 0;
     trap.run(136, [&] { count = m_host.itemCount(); });
@@ -217,7 +213,7 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 
         // Every input is checked before anything of the user's is touched:
         // the encoder would skip a bad one and still end well.
-        const AudioLength length = MeasureAudio(item, MeasureMode::CheckFirstFrame);
+        const AudioLength length = MeasureAudio(item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
         if (!length.ok) {
             run.failure = QStringLiteral("This file cannot be joined: %1.").arg(length.problem) + kTwoParts + item;
             return false;
@@ -298,7 +294,7 @@ void JoinEngine::verify(Run &run, int exitCode)
     } else if (exitCode != 0) {
         reason = QStringLiteral("The encoder stopped with an error (exit code %1).").arg(exitCode);
     } else {
-        const AudioLength joined = MeasureAudio(run.outputPath, MeasureMode::DecodeAll);
+        const AudioLength joined = MeasureAudio(run.outputPath, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
         const double tolerance = joined.ok ? (run.inputs + 1) * kFrameSamples / joined.sampleRate : 0;
         if (!joined.ok)
             reason = QStringLiteral("The joined file is not usable: %1.").arg(joined.problem);
@@ -316,7 +312,7 @@ void JoinEngine::verify(Run &run, int exitCode)
         run.failure += kTwoParts + QStringLiteral("The encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
 
     // A partial output is removed, but only one that this join wrote.
-    const std::optional<Identity> now = IdentityOf(run.outputPath, false);
+    const std::optional<FileIdentity> now = IdentityOf(run.outputPath, false);
     if (now && now != run.leftOutput)
         ::unlink(QFile::encodeName(run.outputPath).constData());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "join/EncoderTool.h"
-
 #include <QString>
 #include <QStringList>
 
 class Dialogs;
+class Environment;
+class ProgramLife;
 class ProgressIndicator;
 class StepTrap;
 
@@ -31,12 +31,12 @@ public:
     virtual bool abandoned() const = 0;
 };
 
-// A join over a fixed list of paths, for runs without the window: no pointer,
-// nothing that can close.
+// A join over a fixed list of paths, for runs without the window: no pointer;
+// it is abandoned when the given program life (if any) starts ending.
 class ListJoinHost : public JoinHost
 {
 public:
-    ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator);
+    ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life = nullptr);
 
     int itemCount() const override { return static_cast<int>(m_items.size()); }
     QString itemText(int position) const override { return m_items.at(position - 1); }
@@ -45,12 +45,13 @@ public:
     void setJoinRunning(bool running) override { m_running = running; }
     void setPointer(int) override {}
     ProgressIndicator &indicator() override { return m_indicator; }
-    bool abandoned() const override { return false; }
+    bool abandoned() const override;
 
 private:
     QStringList m_items;
     QString m_folder;
     ProgressIndicator &m_indicator;
+    const ProgramLife *m_life;
     bool m_running = false;
 };
 
@@ -69,7 +70,7 @@ enum class JoinOutcome {
 class JoinEngine
 {
 public:
-    JoinEngine(JoinHost &host, Dialogs &dialogs, QString location, EncoderSource source = {});
+    JoinEngine(JoinHost &host, Dialogs &dialogs, const Environment &environment, QString location);
 
     JoinOutcome run();
 
@@ -92,7 +93,7 @@ private:
 
     JoinHost &m_host;
     Dialogs &m_dialogs;
+    const Environment &m_environment;
     QString m_location;
-    EncoderSource m_source;
     QString m_outputPath;
 };

@@ -1,7 +1,9 @@
 #include "join/JoinFiles.h"
 
-#include "app/AppError.h"
-#include "app/FileHelpers.h"
+#include "base/AppError.h"
+#include "base/FileHelpers.h"
+#include "base/Posix.h"
+#include "base/ProgramLife.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,30 +48,6 @@ int CopyContents(int from, int to)
             return err;
     }
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now, reporting what close reports (a delayed write error).
-    int close()
-    {
-        const int r = ::close(m_fd);
-        m_fd = -1;
-        return r == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 bool IsLineBreak(QChar c)
 {
@@ -116,7 +94,7 @@ QString TemporaryPath(const QString &folder, const QString &name)
 void WriteFileReplacing(const QString &path, const QByteArray &bytes, unsigned mode)
 {
     QByteArray pattern = QFile::encodeName(path) + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         throw AppError::fromErrno(errno, QStringLiteral("%1 cannot be written").arg(path));
     int err = WriteAll(fd.get(), bytes.constData(), bytes.size());
@@ -157,7 +135,7 @@ QString CopyName(const QString &input)
 
 QString MakeTemporaryCopy(const QString &source, const QString &folder, const QString &name)
 {
-    FileDescriptor from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (from.get() < 0)
         throw AppError::fromErrno(errno, source);
 
@@ -168,7 +146,7 @@ QString MakeTemporaryCopy(const QString &source, const QString &folder, const QS
         const QString candidate = k == 1 ? name : QStringLiteral("%1 (%2)%3").arg(base).arg(k).arg(extension);
         const QString path = TemporaryPath(folder, candidate);
         const QByteArray encoded = QFile::encodeName(path);
-        FileDescriptor to(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd to(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (to.get() < 0) {
             if (errno == EEXIST)
                 continue; // someone else's file, or an earlier copy: never overwritten

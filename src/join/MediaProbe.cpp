@@ -1,6 +1,7 @@
 #include "join/MediaProbe.h"
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
+#include "marrowtune_config.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,12 +12,6 @@ namespace {
 
 using MeasureFunction = void (*)(const QString *, int, AudioLength *);
 
-QString &ExtraFolder()
-{
-    static QString folder; // set before main by tests: no global constructor order to rely on
-    return folder;
-}
-
 AudioLength Failed(const QString &problem)
 {
     AudioLength r;
@@ -26,7 +21,7 @@ AudioLength Failed(const QString &problem)
 
 // The module is looked for beside the executable (build tree, portable copy)
 // and in the installed library folder; the first that loads is kept.
-MeasureFunction LoadMeasureFunction(QString *problem)
+MeasureFunction LoadMeasureFunction(const QString &moduleFolder, QString *problem)
 {
     static MeasureFunction function = nullptr;
     static QString loadProblem;
@@ -35,8 +30,8 @@ MeasureFunction LoadMeasureFunction(QString *problem)
         tried = true;
         const QString exeDir = QCoreApplication::applicationDirPath();
         QStringList folders{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" MARROWTUNE_PROBE_RELDIR))};
-        if (!ExtraFolder().isEmpty())
-            folders.prepend(ExtraFolder());
+        if (!moduleFolder.isEmpty())
+            folders.prepend(moduleFolder);
         for (const QString &folder : folders) {
             QLibrary library(QDir(folder).filePath(QStringLiteral("marrowtune-probe")));
             if (!library.load()) {
@@ -56,12 +51,7 @@ MeasureFunction LoadMeasureFunction(QString *problem)
 
 } // namespace
 
-void SetAudioProbeFolder(const QString &folder)
-{
-    ExtraFolder() = folder;
-}
-
-AudioLength MeasureAudio(const QString &path, MeasureMode mode)
+AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder)
 {
     // Only regular files: a pipe or a device would block the reader.
     if (!IsExistingFile(path))
@@ -71,7 +61,7 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode)
         return Failed(QStringLiteral("the file is empty"));
 
     QString problem;
-    const MeasureFunction measure = LoadMeasureFunction(&problem);
+    const MeasureFunction measure = LoadMeasureFunction(moduleFolder, &problem);
     if (!measure)
         return Failed(problem);
     AudioLength result;

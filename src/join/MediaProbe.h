@@ -20,8 +20,7 @@ enum class MeasureMode {
     DecodeAll,
 };
 
-AudioLength MeasureAudio(const QString &path, MeasureMode mode);
-
-// Where else to look for the libav module first (tests run from a sub-folder
-// of the build tree).
-void SetAudioProbeFolder(const QString &folder);
+// The libav module is loaded on the first call, looked for first in
+// moduleFolder when one is given (tests run from a sub-folder of the build
+// tree), then beside the executable and in the installed library folder.
+AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder = QString());

@@ -1,7 +1,10 @@
 #include "join/ShellAndWait.h"
 
-#include "app/AppError.h"
-#include "app/FileHelpers.h"
+#include "base/AppError.h"
+#include "base/AppInfo.h"
+#include "base/FileHelpers.h"
+#include "base/Posix.h"
+#include "base/ProgramLife.h"
 
 #include <QFile>
 #include <QThread>
@@ -50,11 +53,6 @@ public:
     ChildProcess() = default;
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
-    ~ChildProcess()
-    {
-        if (m_pidfd >= 0)
-            ::close(m_pidfd);
-    }
 
     // Returns 0, or the errno of the failure.
     int start(const QString &program, const QStringList &arguments, const QString &outputFile)
@@ -114,7 +112,7 @@ public:
             return err;
         }
 #ifdef SYS_pidfd_open
-        m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+        m_pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
 #endif
         return 0;
     }
@@ -138,8 +136,8 @@ public:
     // pause ends with it, so a finished run is not kept waiting.
     void pause()
     {
-        if (m_pidfd >= 0) {
-            pollfd p{m_pidfd, POLLIN, 0};
+        if (m_pidfd) {
+            pollfd p{m_pidfd.get(), POLLIN, 0};
             ::poll(&p, 1, kPassMilliseconds);
         } else {
             QThread::msleep(kPassMilliseconds);
@@ -148,7 +146,7 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int m_pidfd = -1;
+    UniqueFd m_pidfd;
 };
 
 } // namespace
@@ -236,6 +234,6 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
         return kStillActive;
 
     if (indicator)
-        indicator->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+        indicator->setText(caption.isEmpty() ? QString::fromLatin1(kIdleProgressCaption) : caption);
     return exitCode;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/AppPaths.h"
+#include "base/ProgramLife.h"
+#include "support/ScriptedEnvironment.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,13 +9,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-// A throw-away application folder that the program uses while the fixture
-// lives: the place for "Samples", "x/o.cjs" and "HAND-M.CUR".
+// A throw-away application folder, the place for "Samples", "x/o.cjs" and
+// "HAND-M.CUR", with an environment that names it.
 class AppFolderFixture
 {
 public:
-    AppFolderFixture() { SetApplicationFolderOverride(m_dir.path()); }
-    ~AppFolderFixture() { SetApplicationFolderOverride(QString()); }
+    AppFolderFixture() { environment.appFolder = m_dir.path(); }
     AppFolderFixture(const AppFolderFixture &) = delete;
     AppFolderFixture &operator=(const AppFolderFixture &) = delete;
 
@@ -34,6 +34,9 @@ public:
 
     // Adds a file to the "Samples" folder; returns its full path.
     QString addSample(const QString &name) const { return write(QStringLiteral("Samples/") + name, "sample"); }
+
+    ScriptedEnvironment environment;
+    ProgramLife life;
 
 private:
     QTemporaryDir m_dir;

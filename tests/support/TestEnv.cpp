@@ -1,7 +1,6 @@
 #include "support/TestEnv.h"
 
-#include "app/Settings.h"
-#include "join/MediaProbe.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,8 +38,6 @@ struct Isolation
         setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
         setenv("TEMP", temp.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // The libav module is built at the top of the build tree.
-        SetAudioProbeFolder(QStringLiteral(MARROWTUNE_BUILD_DIR));
     }
     ~Isolation()
     {

@@ -1,0 +1,192 @@
+#include "app/JoinCli.h"
+
+#include "base/AppInfo.h"
+#include "base/ConsoleDialogs.h"
+#include "base/Environment.h"
+#include "base/FileHelpers.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
+#include "joblist/DropPaths.h"
+#include "join/JoinEngine.h"
+#include "join/ShellAndWait.h"
+
+#include "marrowtune_config.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral("marrowtune");
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage: marrowtune [FILE...]\n"
+        "  or:  marrowtune --join [--output DIR] FILE...\n"
+        "Join AAC files, in the order given, into one file named joined.aac.\n"
+        "Without --join the window opens.\n"
+        "\n"
+        "  --join            join the FILEs without opening the window; a folder\n"
+        "                    stands for every file in it and below it\n"
+        "  -o, --output DIR  write joined.aac into DIR (default: the current folder)\n"
+        "  -h, --help        display this help and exit\n"
+        "      --version     output version information and exit\n"
+        "\n"
+        "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
+        "failed, 2 for a usage error.\n");
+}
+
+// The progress line on the error output, which it shares with the messages:
+// a message first ends a progress line that is showing.
+class ProgressLine : public ProgressIndicator
+{
+public:
+    ProgressLine(QTextStream &err, bool shown) : m_err(err), m_shown(shown) {}
+
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override
+    {
+        m_text = text;
+        show();
+    }
+    double value() const override { return m_value; }
+    void setValue(double value) override
+    {
+        m_value = value;
+        show();
+    }
+    void endLine()
+    {
+        if (m_lineOpen) {
+            m_err << "\r\x1b[K";
+            m_lineOpen = false;
+        }
+    }
+
+private:
+    void show()
+    {
+        if (!m_shown)
+            return;
+        // The idle caption means the work is over.
+        if (m_text == QLatin1String(kIdleProgressCaption)) {
+            endLine();
+            return;
+        }
+        const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
+        m_err << "\r\x1b[K" << QStringLiteral("%1%  ").arg(percent, 3) << m_text;
+        m_err.flush();
+        m_lineOpen = true;
+    }
+
+    QTextStream &m_err;
+    bool m_shown;
+    bool m_lineOpen = false;
+    QString m_text = QString::fromLatin1(kIdleProgressCaption);
+    double m_value = 0;
+};
+
+int UsageError(QTextStream &err, const QString &text)
+{
+    err << kProgram << ": " << text << '\n'
+        << "Try '" << kProgram << " --help' for more information.\n";
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+bool IsCommandLineRun(const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o"))
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressLine)
+{
+    bool join = false;
+    QString output;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            files << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << HelpText();
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            out << kProgram << ' ' << QStringLiteral(MARROWTUNE_VERSION) << '\n';
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--join")) {
+            join = true;
+        } else if (a == QLatin1String("--output") || a == QLatin1String("-o")) {
+            if (++i == arguments.size())
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+            output = arguments[i];
+        } else if (a.startsWith(QLatin1String("--output="))) {
+            output = a.mid(9);
+        } else {
+            return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
+        }
+    }
+    if (!join)
+        return UsageError(err, QStringLiteral("nothing to do without --join"));
+
+    ConsoleDialogs console(&err, kProgram);
+    ProgressLine progress(err, progressLine);
+    console.setBeforePrint([&progress] { progress.endLine(); });
+    ProgramLife life;
+    const Environment environment;
+    // Files and folders are taken as a drop onto the list would take them.
+    const QString location = LocationText(QStringLiteral("Korvath"), QStringLiteral("JoinCli"),
+                                          QStringLiteral("RunCommandLine"));
+    QStringList items;
+    for (const QString &path : ArgumentPaths(files)) {
+        // A missing file stays in the list, for the join to name it.
+        if (IsFolder(path))
+            items << ExpandDroppedPaths(console, life, {path}, location);
+        else
+            items << path;
+    }
+    // A folder that could not be walked in full must not give a join of part of it.
+    if (!console.said().isEmpty())
+        return 1;
+
+    // The window's folder text carries its own separator; a typed one may not.
+    QString folder = output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output);
+    if (!folder.endsWith(PathSeparator()))
+        folder += PathSeparator();
+
+    ListJoinHost host(items, folder, progress, &life);
+    JoinEngine engine(host, console, environment, location);
+    const JoinOutcome outcome = engine.run();
+    if (outcome == JoinOutcome::Joined) {
+        out << engine.outputPath() << '\n';
+        out.flush();
+        return 0;
+    }
+    return 1;
+}
+
+int RunCommandLine(const QStringList &arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunCommandLine(arguments, out, err, ::isatty(STDERR_FILENO) == 1);
+}

@@ -1,0 +1,33 @@
+#include "base/AppInfo.h"
+
+namespace {
+QString g_applicationTitle = QString::fromLatin1(kProductName);
+} // namespace
+
+QString ShortenTitle(QString name, int maxLength)
+{
+    while (name.size() > maxLength) {
+        const qsizetype blank = name.lastIndexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            name.truncate(maxLength); // one long word: nothing to cut before
+            break;
+        }
+        name.truncate(blank);
+    }
+    return name;
+}
+
+QString ApplicationTitle()
+{
+    return g_applicationTitle;
+}
+
+void SetApplicationTitleFrom(const QString &name)
+{
+    g_applicationTitle = ShortenTitle(name);
+}
+
+void SetApplicationTitle()
+{
+    SetApplicationTitleFrom(QString::fromLatin1(kProductName));
+}

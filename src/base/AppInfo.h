@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The product name: window caption, settings section, source of the title.
+inline const char kProductName[] = "Marrowtune";
+
+// Shortens a name by whole words (cutting before its last blank) until it is
+// at most maxLength characters long.
+QString ShortenTitle(QString name, int maxLength = 40);
+
+// The application title that untitled message boxes and prompts carry.
+QString ApplicationTitle();
+void SetApplicationTitle(); // from the product name
+void SetApplicationTitleFrom(const QString &name);
+
+// The progress bar's caption while nothing runs.
+inline const char kIdleProgressCaption[] = "Progress Bar";

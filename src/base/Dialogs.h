@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every modal interaction of the program goes through this interface, so that
+// tests can script the answers and record what was shown. Texts are passed on
+// exactly as the program composed them (CR LF and lone CRs included).
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Plain message box: OK only, no icon.
+    virtual void message(const QString &text, const QString &title) = 0;
+    // Message box with the warning icon and OK only (the error report, failed joins).
+    virtual void warning(const QString &text, const QString &title) = 0;
+    // Yes/No question without icon; true for Yes.
+    virtual bool question(const QString &text, const QString &title) = 0;
+    // One-line text prompt with OK and Cancel; "" on Cancel.
+    virtual QString textInput(const QString &title, const QString &prompt, const QString &initial) = 0;
+    // Multi-selection file-open dialog; full paths in the dialog's order, empty on Cancel.
+    virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) = 0;
+    // Folder picker opened at startFolder; "" on Cancel.
+    virtual QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) = 0;
+};
+
+// A message's text as shown on screen or a console: CR LF and lone CRs
+// become line breaks.
+QString DisplayText(const QString &text);

@@ -1,0 +1,192 @@
+#include "base/FileHelpers.h"
+
+#include "base/AppError.h"
+#include "base/Dialogs.h"
+#include "base/Posix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QChar PathSeparator()
+{
+    return QDir::separator();
+}
+
+namespace {
+
+QString collapsePairs(const QString &text, QChar sep)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == sep && i + 1 < text.size() && text[i + 1] == sep)
+            ++i; // the pair's second separator is dropped
+    }
+    return out;
+}
+
+} // namespace
+
+QString NormalizePath(const QString &path, QChar separator)
+{
+    if (path.isEmpty() || path[0] != separator)
+        return collapsePairs(path, separator);
+    qsizetype first = 0;
+    while (first < path.size() && path[first] == separator)
+        ++first;
+    // One leading separator is a rooted path ("/music/a.aac"), not the start
+    // of a network path: it stays one. Two or more become exactly two.
+    const int prefix = first == 1 ? 1 : 2;
+    return QString(prefix, separator) + collapsePairs(path.mid(first), separator);
+}
+
+bool IsFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsExistingFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    // O_PATH asks for no access, so files that others hold open or that we may
+    // not read still count; the type test keeps out folders and special files
+    // that would block a reader for ever.
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC));
+    struct stat st;
+    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileExistsByDate(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+namespace {
+
+bool matchFrom(const QString &name, qsizetype n, const QString &pattern, qsizetype p)
+{
+    // Iterative matcher with single-star backtracking.
+    qsizetype starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?')
+                                   || (pattern[p] != QLatin1Char('*')
+                                       && pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool WildcardMatch(const QString &name, const QString &pattern)
+{
+    // "*.*" and "*." + "*" style patterns match names without a dot as well,
+    // as the classic find-file rules do: a trailing ".*" may match nothing.
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.'))
+        && matchFrom(name, 0, pattern.left(pattern.size() - 2), 0))
+        return true;
+    return matchFrom(name, 0, pattern, 0);
+}
+
+bool NaturalLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == QLatin1Char('0'))
+                ++i0;
+            while (j0 < b.size() && b[j0] == QLatin1Char('0'))
+                ++j0;
+            qsizetype i1 = i0, j1 = j0;
+            while (i1 < a.size() && a[i1].isDigit())
+                ++i1;
+            while (j1 < b.size() && b[j1].isDigit())
+                ++j1;
+            if (i1 - i0 != j1 - j0)
+                return i1 - i0 < j1 - j0;
+            const int c = QStringView(a).mid(i0, i1 - i0).compare(QStringView(b).mid(j0, j1 - j0));
+            if (c != 0)
+                return c < 0;
+            i = i1;
+            j = j1;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b; // same in natural order: keep a stable, total order
+}
+
+void NaturalSort(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), NaturalLess);
+}
+
+QStringList ListFiles(const QString &folder, const QString &pattern)
+{
+    QString dir = folder;
+    if (!dir.endsWith(PathSeparator()))
+        dir += PathSeparator();
+    DirReader reader(dir, folder);
+    QStringList names;
+    while (const struct dirent *entry = reader.next()) {
+        const char *raw = entry->d_name;
+        if (entry->d_type == DT_DIR)
+            continue;
+        const QString name = QFile::decodeName(raw);
+        // A name that does not survive decoding cannot be opened by its text.
+        if (QFile::encodeName(name) != QByteArray(raw))
+            continue;
+        if (!WildcardMatch(name, pattern))
+            continue;
+        // IsExistingFile's test, made relative to the open folder so that the
+        // whole path is not looked up again for every name.
+        struct stat st;
+        if (::fstatat(reader.fd(), raw, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names << name;
+    }
+    NaturalSort(names);
+    return names;
+}
+
+QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder)
+{
+    QString chosen = dialogs.browseForFolder(owner, title, startFolder);
+    // No trailing separator except on a root.
+    while (chosen.size() > 1 && chosen.endsWith(PathSeparator()) && !chosen.endsWith(QStringLiteral(":\\")))
+        chosen.chop(1);
+    return chosen;
+}

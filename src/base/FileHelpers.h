@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+class Dialogs;
+class QWidget;
+
+// The platform's path separator ("/" on Linux, "\" on Windows).
+QChar PathSeparator();
+
+// Cleans a path composed from a folder, a separator and a name: doubled
+// separators become one (single left-to-right pass over pairs); a leading run
+// of two or more separators becomes exactly two (network paths keep their
+// prefix), a single leading separator stays.
+QString NormalizePath(const QString &path, QChar separator = PathSeparator());
+
+// True for an existing directory. Never fails.
+bool IsFolder(const QString &path);
+// True when the path opens as an existing regular file, asking for no access.
+// Folders, FIFOs, sockets and devices give false. Never fails.
+bool IsExistingFile(const QString &path);
+// True when the path's modification time can be read. Never fails.
+bool FileExistsByDate(const QString &path);
+
+// Case-insensitive wildcard match of a file name: "*" any run, "?" one
+// character, "*.*" every name with or without a dot.
+bool WildcardMatch(const QString &name, const QString &pattern);
+
+// Natural order: case-insensitive, runs of digits compared by value.
+bool NaturalLess(const QString &a, const QString &b);
+void NaturalSort(QStringList &names);
+
+// Bare names of the regular files in folder that match pattern, hidden files
+// included, folders excluded, in natural order; empty when none matches.
+// Throws AppError when the folder cannot be listed.
+QStringList ListFiles(const QString &folder, const QString &pattern);
+
+// The folder picker: the chosen path without a trailing separator (except a
+// root), or "" on Cancel.
+QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder);

@@ -1,0 +1,116 @@
+#include "base/Settings.h"
+
+#include "base/AppError.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+QString SettingsFilePath(const QString &appName)
+{
+    // Read at every use, so tests (and XDG_CONFIG_HOME) can move the store.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(dir).filePath(appName + QStringLiteral(".ini"));
+}
+
+namespace {
+
+QString keyPath(const QString &section, const QString &key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+} // namespace
+
+QString ReadSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue)
+{
+    QSettings store(SettingsFilePath(appName), QSettings::IniFormat);
+    const QString path = keyPath(section, key);
+    if (!store.contains(path))
+        return defaultValue;
+    return store.value(path).toString();
+}
+
+void WriteSetting(const QString &appName, const QString &section, const QString &key, const QString &value)
+{
+    const QString file = SettingsFilePath(appName);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings store(file, QSettings::IniFormat);
+    store.setValue(keyPath(section, key), value);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        throw AppError(QStringLiteral("Cannot write the setting \"%1\" to %2").arg(key, QDir::toNativeSeparators(file)),
+                       AppError::PermissionDenied);
+}
+
+QString ReadSetting(const QString &key, const QString &defaultValue)
+{
+    return ReadSetting(QString::fromLatin1(kSettingsApp), QString::fromLatin1(kSettingsSection), key, defaultValue);
+}
+
+void WriteSetting(const QString &key, const QString &value)
+{
+    WriteSetting(QString::fromLatin1(kSettingsApp), QString::fromLatin1(kSettingsSection), key, value);
+}
+
+namespace Setting {
+
+namespace {
+const QString kText1 = QStringLiteral("Text1");
+const QString kExtension = QStringLiteral("Extension");
+const QString kLastFolder = QStringLiteral("LastFolder");
+const QString kLastFolderDot = QStringLiteral("LastFolderDot");
+const QString kSnapshot = QStringLiteral("Snapshot");
+} // namespace
+
+QString outputFolder(const QString &fallback)
+{
+    return ReadSetting(kText1, fallback);
+}
+
+void setOutputFolder(const QString &text)
+{
+    WriteSetting(kText1, text);
+}
+
+QString extension()
+{
+    return ReadSetting(kExtension, QStringLiteral("aac"));
+}
+
+void setExtension(const QString &extension)
+{
+    WriteSetting(kExtension, extension);
+}
+
+QString lastFolder()
+{
+    return ReadSetting(kLastFolder, QString());
+}
+
+void setLastFolder(const QString &folder)
+{
+    WriteSetting(kLastFolder, folder);
+}
+
+QString lastOutputPick()
+{
+    return ReadSetting(kLastFolderDot, QString());
+}
+
+void setLastOutputPick(const QString &folder)
+{
+    WriteSetting(kLastFolderDot, folder);
+}
+
+QString snapshot(const QString &fallback)
+{
+    return ReadSetting(kSnapshot, fallback);
+}
+
+void setSnapshot(const QString &scrambled)
+{
+    WriteSetting(kSnapshot, scrambled);
+}
+
+} // namespace Setting

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store: text values addressed by application name,
+// section and key. Stored as one INI file per application name in the user's
+// configuration folder, one group per section. Every write reaches the disk at
+// once; a failed write throws AppError. Absent and empty are distinct.
+inline const char kSettingsApp[] = "Quillmere";
+inline const char kSettingsSection[] = "Marrowtune";
+
+QString ReadSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue);
+void WriteSetting(const QString &appName, const QString &section, const QString &key, const QString &value);
+
+// The program's own values, under "Quillmere" / "Marrowtune".
+QString ReadSetting(const QString &key, const QString &defaultValue);
+void WriteSetting(const QString &key, const QString &value);
+
+// The file that holds one application name's values.
+QString SettingsFilePath(const QString &appName);
+
+// Text form of a Boolean default, as the store returns it.
+inline QString BoolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The program's own keys, typed. Every read goes to the store and every write
+// reaches it at once (a failed write throws AppError), as above.
+namespace Setting {
+// "Text1": the output folder field as the user left it.
+QString outputFolder(const QString &fallback);
+void setOutputFolder(const QString &text);
+// "Extension": the last extension asked for by the folder add ("aac" at first).
+QString extension();
+void setExtension(const QString &extension);
+// "LastFolder": the folder add's last picked folder.
+QString lastFolder();
+void setLastFolder(const QString &folder);
+// "LastFolderDot": the output folder picker's last picked folder.
+QString lastOutputPick();
+void setLastOutputPick(const QString &folder);
+// "Snapshot": the recorded sample paths, scrambled; absent and empty differ.
+QString snapshot(const QString &fallback);
+void setSnapshot(const QString &scrambled);
+} // namespace Setting

@@ -1,0 +1,55 @@
+#include "joblist/DropPaths.h"
+
+#include "base/AppError.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
+#include "joblist/FolderWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
+                               const QString &location)
+{
+    StepTrap trap(dialogs, location);
+    QStringList items;
+    for (const QString &path : paths) {
+        if (life.ending())
+            break;
+        bool isFolder = false;
+        const bool examined = trap.run(100, [&] {
+            struct stat st;
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+                throw AppError::fromErrno(errno, path);
+            isFolder = S_ISDIR(st.st_mode);
+        });
+        if (!examined)
+            continue;
+        if (!isFolder) {
+            items << path;
+            continue;
+        }
+        QStringList folders{FolderEntry(path)};
+        trap.run(104, [&] { GetSubDirectories2016(dialogs, life, folders, true); });
+        items << FolderFiles(trap, 106, folders, QStringLiteral("*.*"));
+    }
+    return items;
+}
+
+QStringList ArgumentPaths(const QStringList &arguments)
+{
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}

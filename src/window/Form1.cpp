@@ -1,0 +1,324 @@
+#include "window/Form1.h"
+#include "window/Form1Location.h"
+
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "base/PointerState.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
+#include "joblist/DragReorder.h"
+#include "joblist/DropHandler.h"
+#include "joblist/FileDialogAdder.h"
+#include "joblist/FolderAdder.h"
+#include "joblist/JobListModel.h"
+#include "joblist/ListContext.h"
+#include "joblist/ListEditing.h"
+#include "joblist/SampleFiles.h"
+#include "window/JobListView.h"
+#include "window/JoinCommand.h"
+#include "window/LoadSequence.h"
+#include "window/OutputFolder.h"
+#include "window/PictureButton.h"
+#include "window/ProgressBar.h"
+#include "window/Twips.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+QFont arialBold(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+QString Form1Location(const QString &procedure)
+{
+    return LocationText(QStringLiteral("Korvath"), QStringLiteral("Form1"), procedure);
+}
+
+Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
+    : QWidget(parent), m_dialogs(dialogs), m_environment(environment), m_life(life)
+{
+    setObjectName(QStringLiteral("Form1"));
+    m_pointer = new PointerState(this);
+    m_jobList = new JobListModel(this);
+    buildControls();
+
+    m_listContext.reset(new ListContext{*m_jobList, *ListView1, *m_pointer, m_dialogs, m_life, m_environment, this, Form1Location});
+    m_editing = std::make_unique<ListEditing>(*m_listContext);
+    m_fileAdder = std::make_unique<FileDialogAdder>(*m_listContext);
+    m_outputFolder = std::make_unique<OutputFolder>(*Text1, m_dialogs, this);
+    m_folderAdder = std::make_unique<FolderAdder>(*m_listContext);
+    m_samples = std::make_unique<SampleFiles>(*m_listContext);
+    m_drop = std::make_unique<DropHandler>(*m_listContext);
+    m_drag = std::make_unique<DragReorder>(*m_listContext);
+    m_join = new JoinCommand(
+        JoinContext{*m_jobList, *Text1, *ProgressBar1, *m_pointer, m_dialogs, m_environment, m_life}, this);
+    wireHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    setFont(arialBold(9));
+    setFixedSize(Twips(8040, this), Twips(5700, this));
+    setMouseTracking(true);
+
+    auto place = [this](QWidget *w, int left, int top, int width, int height) {
+        w->setGeometry(Twips(left, this), Twips(top, this), Twips(width, this), Twips(height, this));
+    };
+    auto button = [&](QPushButton *b, const char *name, const QString &caption) {
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setFont(arialBold(11.25));
+        b->setMouseTracking(true);
+        b->setAutoDefault(false);
+        b->installEventFilter(this);
+        return b;
+    };
+
+    ListView1 = new JobListView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setJobList(m_jobList);
+    ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                                         "Move | line to right and out of window to reveal full names."));
+    place(ListView1, 120, 120, 6840, 2535);
+    ListView1->viewport()->installEventFilter(this);
+
+    PushButton3 = button(new PictureButton(this), "PushButton3", QStringLiteral("Move Up"));
+    PushButton3->setIcon(QIcon(ArrowPicture(true, devicePixelRatioF())));
+    PushButton3->setIconSize(QSize(32, 32));
+    place(PushButton3, 7080, 120, 840, 1200);
+
+    PushButton5 = button(new PictureButton(this), "PushButton5", QStringLiteral("Move Down"));
+    PushButton5->setIcon(QIcon(ArrowPicture(false, devicePixelRatioF())));
+    PushButton5->setIconSize(QSize(32, 32));
+    place(PushButton5, 7080, 1440, 840, 1200);
+
+    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setCaption(QString::fromLatin1(kIdleProgressCaption));
+    place(ProgressBar1, 120, 5170, 7800, 405);
+
+    PushButton1 = button(new QPushButton(this), "PushButton1", QStringLiteral("Add AAC File(s)"));
+    place(PushButton1, 120, 2750, 3840, 405);
+    PushButton4 = button(new QPushButton(this), "PushButton4", QStringLiteral("Add All AAC File(s) In Folder"));
+    place(PushButton4, 4080, 2750, 3840, 405);
+    PushButton2 = button(new QPushButton(this), "PushButton2", QStringLiteral("Start Joining"));
+    place(PushButton2, 120, 4650, 7800, 405);
+    PushButton6 = button(new QPushButton(this), "PushButton6", QStringLiteral("Clear List"));
+    place(PushButton6, 120, 3260, 3840, 405);
+    PushButton7 = button(new QPushButton(this), "PushButton7", QStringLiteral("Load Sample/Example Files"));
+    place(PushButton7, 4080, 3260, 3840, 405);
+
+    Frame3 = new QGroupBox(QStringLiteral("Save Results To This Folder"), this);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setMouseTracking(true);
+    Frame3->installEventFilter(this);
+    place(Frame3, 120, 3720, 7800, 810);
+
+    Text1 = new QLineEdit(Frame3);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    place(Text1, 240, 300, 6495, 345);
+    PushButton9 = button(new QPushButton(Frame3), "PushButton9", QStringLiteral("..."));
+    place(PushButton9, 6840, 300, 720, 345);
+
+    // Tab order as designed: the list first.
+    const QList<QWidget *> order{ListView1,   PushButton3, PushButton5, ProgressBar1, PushButton1, PushButton4,
+                                 PushButton2, PushButton6, PushButton7, Frame3,       Text1,       PushButton9};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    ListView1->setFocus();
+
+    connect(m_pointer, &PointerState::changed, this, &Form1::applyPointer);
+}
+
+void Form1::wireHandlers()
+{
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+
+    connect(ListView1, &JobListView::doubleClickedAnywhere, this, [this] { m_editing->removeCurrent(); });
+    connect(ListView1, &JobListView::deletePressed, this, [this] { m_editing->removeCurrent(); });
+    connect(ListView1, &JobListView::itemClicked, this, [this] { m_drag->itemClick(); });
+    connect(ListView1, &JobListView::mouseButtonDown, this, [this] { m_drag->mouseDown(); });
+    connect(ListView1, &JobListView::mouseMoved, this, [this](const QPoint &pos) {
+        pointerMovedOverPlainArea();
+        m_drag->mouseMove(pos);
+    });
+    connect(ListView1, &JobListView::mouseButtonUp, this, [this] { m_drag->mouseUp(); });
+    connect(ListView1, &JobListView::filesDropped, this, [this](const QStringList &paths) { m_drop->drop(paths); });
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) { m_outputFolder->Text1_Change(text); });
+}
+
+void Form1::Form_Load()
+{
+    RunLoadSequence(LoadTarget{*this, *m_jobList, *ListView1, *Text1, m_dialogs, m_environment, m_life,
+                               [this](const QCursor &cursor) { setMouseIcon(cursor); }});
+}
+
+void Form1::addStartupArguments(const QStringList &arguments)
+{
+    m_drop->dropArguments(arguments);
+}
+
+int Form1::mousePointer() const
+{
+    return m_pointer->value();
+}
+
+void Form1::setMousePointer(int value)
+{
+    m_pointer->setValue(value);
+}
+
+bool Form1::isBusy() const
+{
+    return m_pointer->isBusy();
+}
+
+void Form1::setMouseIcon(const QCursor &cursor)
+{
+    m_mouseIcon = cursor;
+    m_hasMouseIcon = true;
+    if (mousePointer() == PointerState::Custom)
+        applyPointer(PointerState::Custom);
+}
+
+void Form1::applyPointer(int value)
+{
+    if (value == PointerState::Busy) {
+        // The hourglass shows over every control, whatever pointer it has.
+        if (!m_busyCursorShown) {
+            m_savedCursors.clear();
+            ListView1->setBusyCursor(true);
+            for (QWidget *w : findChildren<QWidget *>()) {
+                if (w == ListView1->viewport())
+                    continue; // the list keeps track of its own pointer
+                if (w->testAttribute(Qt::WA_SetCursor))
+                    m_savedCursors.insert(w, w->cursor());
+                w->setCursor(Qt::WaitCursor);
+            }
+            m_busyCursorShown = true;
+        }
+        setCursor(Qt::WaitCursor);
+        return;
+    }
+    if (m_busyCursorShown) {
+        for (QWidget *w : findChildren<QWidget *>()) {
+            if (w == ListView1->viewport())
+                continue;
+            const auto saved = m_savedCursors.constFind(w);
+            if (saved != m_savedCursors.constEnd())
+                w->setCursor(*saved);
+            else
+                w->unsetCursor();
+        }
+        m_savedCursors.clear();
+        m_busyCursorShown = false;
+        ListView1->setBusyCursor(false);
+    }
+    if (value == PointerState::Custom)
+        setCursor(m_hasMouseIcon ? m_mouseIcon : QCursor(Qt::PointingHandCursor));
+    else
+        unsetCursor();
+}
+
+void Form1::pointerMovedOverPlainArea()
+{
+    if (!isBusy())
+        setMousePointer(PointerState::Default);
+}
+
+void Form1::pointerMovedOverButton()
+{
+    if (!isBusy())
+        setMousePointer(PointerState::Custom);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && watched != ListView1->viewport()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (qobject_cast<QPushButton *>(widget))
+            pointerMovedOverButton();
+        else if (widget == Frame3 && !Frame3->childAt(pos))
+            pointerMovedOverPlainArea();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's own background: moves that Qt passes up from a child are not ours.
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!childAt(event->position().toPoint()))
+        pointerMovedOverPlainArea();
+    QWidget::mouseMoveEvent(event);
+}
+
+// Closing the window ends the program; the program's life decides whether a
+// running command lets it end now.
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (m_life.requestEnd(ProgramLife::EndReason::WindowClosed))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Form1::PushButton1_Click()
+{
+    m_fileAdder->PushButton1_Click();
+}
+
+void Form1::PushButton2_Click()
+{
+    m_join->PushButton2_Click();
+}
+
+void Form1::PushButton3_Click()
+{
+    m_editing->PushButton3_Click();
+}
+
+void Form1::PushButton4_Click()
+{
+    m_folderAdder->PushButton4_Click();
+}
+
+void Form1::PushButton5_Click()
+{
+    m_editing->PushButton5_Click();
+}
+
+void Form1::PushButton6_Click()
+{
+    m_editing->PushButton6_Click();
+}
+
+void Form1::PushButton7_Click()
+{
+    m_samples->PushButton7_Click();
+}
+
+void Form1::PushButton9_Click()
+{
+    m_outputFolder->PushButton9_Click();
+}

@@ -1,0 +1,67 @@
+#include "window/JoinCommand.h"
+
+#include "base/PointerState.h"
+#include "base/ProgramLife.h"
+#include "base/StepTrap.h"
+#include "joblist/JobListModel.h"
+#include "join/JoinEngine.h"
+#include "join/ShellAndWait.h"
+#include "window/ProgressBar.h"
+#include "window/Form1Location.h"
+
+#include <QLineEdit>
+
+namespace {
+
+class ProgressBarIndicator : public ProgressIndicator
+{
+public:
+    explicit ProgressBarIndicator(ProgressBar &bar) : m_bar(bar) {}
+    QString text() const override { return m_bar.caption(); }
+    void setText(const QString &text) override { m_bar.setCaption(text); }
+    double value() const override { return m_bar.progress(); }
+    void setValue(double value) override { m_bar.setProgress(value); }
+
+private:
+    ProgressBar &m_bar;
+};
+
+class WindowHost : public JoinHost
+{
+public:
+    WindowHost(const JoinContext &context, bool &running)
+        : m_context(context), m_indicator(context.progressBar), m_running(running)
+    {
+    }
+
+    int itemCount() const override { return m_context.list.count(); }
+    QString itemText(int position) const override { return m_context.list.text(position); }
+    QString outputFolderText() const override { return m_context.outputField.text(); }
+    bool joinRunning() const override { return m_running; }
+    void setJoinRunning(bool running) override { m_running = running; }
+    void setPointer(int value) override { m_context.pointer.setValue(value); }
+    ProgressIndicator &indicator() override { return m_indicator; }
+    bool abandoned() const override { return m_context.life.ending(); }
+
+private:
+    const JoinContext &m_context;
+    ProgressBarIndicator m_indicator;
+    bool &m_running;
+};
+
+} // namespace
+
+JoinCommand::JoinCommand(const JoinContext &context, QObject *parent) : QObject(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("JoinCommand"));
+}
+
+JoinCommand::~JoinCommand() = default;
+
+void JoinCommand::PushButton2_Click()
+{
+    const ProgramLife::Command joining(m_context.life);
+    WindowHost host(m_context, m_running);
+    JoinEngine engine(host, m_context.dialogs, m_context.environment, Form1Location(QStringLiteral("PushButton2_Click")));
+    engine.run();
+}

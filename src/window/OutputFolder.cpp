@@ -1,0 +1,30 @@
+#include "window/OutputFolder.h"
+
+#include "base/FileHelpers.h"
+#include "base/Settings.h"
+#include "base/StepTrap.h"
+#include "window/Form1Location.h"
+
+#include <QLineEdit>
+
+void OutputFolder::PushButton9_Click()
+{
+    StepTrap trap(m_dialogs, Form1Location(QStringLiteral("PushButton9_Click")));
+    QString result;
+    trap.run(100, [&] {
+        result = BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick());
+    });
+    if (trap.test(102, [&] { return result.isEmpty(); }))
+        return;
+    trap.run(104, [&] { Setting::setLastOutputPick(result); });
+    const bool endsWithSeparator = trap.test(104, [&] { return result.endsWith(PathSeparator()); });
+    if (!endsWithSeparator)
+        trap.run(106, [&] { m_field.setText(result + PathSeparator()); });
+    else
+        trap.run(108, [&] { m_field.setText(result); });
+}
+
+void OutputFolder::Text1_Change(const QString &text)
+{
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("Text1_Change")), [&] { Setting::setOutputFolder(text); });
+}

@@ -1,0 +1,89 @@
+#include "window/QtDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget *activeOwner()
+{
+    return QApplication::activeWindow();
+}
+
+void showBox(QMessageBox::Icon icon, const QString &text, const QString &title)
+{
+    QMessageBox box(icon, title, DisplayText(text), QMessageBox::Ok, activeOwner());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// "AAC Files (*.aac)" -> "AAC Files (*.[aA][aA][cC])": file names match the
+// filter in any letter case, also on case-sensitive file systems.
+QString caseInsensitiveFilter(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return filter;
+    QString patterns;
+    for (QChar c : filter.mid(open + 1, close - open - 1)) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            patterns += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            patterns += c;
+    }
+    return filter.left(open + 1) + patterns + filter.mid(close);
+}
+
+} // namespace
+
+void QtDialogs::message(const QString &text, const QString &title)
+{
+    showBox(QMessageBox::NoIcon, text, title);
+}
+
+void QtDialogs::warning(const QString &text, const QString &title)
+{
+    showBox(QMessageBox::Warning, text, title);
+}
+
+bool QtDialogs::question(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::Yes | QMessageBox::No,
+                    activeOwner());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(activeOwner(), title, DisplayText(prompt), QLineEdit::Normal, initial, &ok);
+    return ok ? answer : QString();
+}
+
+QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filter)
+{
+    QFileDialog dialog(owner, title, QString(), caseInsensitiveFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList files;
+    for (const QString &f : dialog.selectedFiles())
+        files << QDir::toNativeSeparators(f);
+    return files;
+}
+
+QString QtDialogs::browseForFolder(QWidget *owner, const QString &title, const QString &startFolder)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return QString();
+    QString path = QDir::toNativeSeparators(QDir::cleanPath(chosen));
+    return path;
+}
