@@ -18,6 +18,7 @@ class TestFileHelpers : public QObject
 private slots:
     void normalizePath_data();
     void normalizePath();
+    void pathTests_data();
     void pathTests();
     void listFilesWildcards_data();
     void listFilesWildcards();
@@ -72,37 +73,53 @@ void TestFileHelpers::normalizePath()
     QCOMPARE(NormalizePath(input, sep), expected);
 }
 
+void TestFileHelpers::pathTests_data()
+{
+    // Where each path points: "file" a regular file held open for writing by
+    // another program, "folder" (with or without a trailing separator), "fifo"
+    // (would block a reader for ever), a device, nothing, the empty text.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<bool>("isExistingFile");
+    QTest::addColumn<bool>("existsByDate");
+    QTest::newRow("file") << "file" << false << true << true;
+    QTest::newRow("folder") << "folder" << true << false << true;
+    QTest::newRow("folder with separator") << "folder/" << true << false << true;
+    QTest::newRow("root") << "/" << true << false << true;
+    QTest::newRow("fifo") << "fifo" << false << false << true;
+    QTest::newRow("device") << "/dev/null" << false << false << true;
+    QTest::newRow("missing") << "missing" << false << false << false;
+    QTest::newRow("empty") << "" << false << false << false;
+}
+
 void TestFileHelpers::pathTests()
 {
+    QFETCH(QString, what);
+    QFETCH(bool, isFolder);
+    QFETCH(bool, isExistingFile);
+    QFETCH(bool, existsByDate);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("a.aac"));
     touch(file);
-    const QString fifo = dir.filePath(QStringLiteral("pipe"));
-    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString missing = dir.filePath(QStringLiteral("missing.aac"));
-
-    // A file another program holds open for writing still counts.
     QFile writer(file);
     QVERIFY(writer.open(QIODevice::Append));
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    QVERIFY(IsFolder(dir.path()));
-    QVERIFY(IsFolder(dir.path() + QLatin1Char('/')));
-    QVERIFY(IsFolder(QStringLiteral("/")));
-    QVERIFY(!IsFolder(file));
-    QVERIFY(!IsFolder(missing));
-    QVERIFY(!IsFolder(QString()));
+    QString path = what;
+    if (what == QLatin1String("file"))
+        path = file;
+    else if (what.startsWith(QLatin1String("folder")))
+        path = dir.path() + what.mid(6);
+    else if (what == QLatin1String("fifo"))
+        path = fifo;
+    else if (what == QLatin1String("missing"))
+        path = dir.filePath(QStringLiteral("missing.aac"));
 
-    QVERIFY(IsExistingFile(file));
-    QVERIFY(!IsExistingFile(dir.path()));
-    QVERIFY(!IsExistingFile(fifo)); // would block a reader for ever
-    QVERIFY(!IsExistingFile(QStringLiteral("/dev/null")));
-    QVERIFY(!IsExistingFile(missing));
-    QVERIFY(!IsExistingFile(QString()));
-
-    QVERIFY(FileExistsByDate(file));
-    QVERIFY(!FileExistsByDate(missing));
-    QVERIFY(!FileExistsByDate(QString()));
+    QCOMPARE(IsFolder(path), isFolder);
+    QCOMPARE(IsExistingFile(path), isExistingFile);
+    QCOMPARE(FileExistsByDate(path), existsByDate);
 }
 
 void TestFileHelpers::listFilesWildcards_data()
