@@ -25,3 +25,16 @@ foreach(png ${marrowtune_icons})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/marrowtune.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${MARROWTUNE_APP_ID}.svg)
+
+# The license and the change log, where Debian's tools look for them: the
+# log compressed, without a time stamp, so rebuilds give the same bytes.
+set(MARROWTUNE_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/marrowtune)
+set(marrowtune_changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(OUTPUT ${marrowtune_changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${marrowtune_changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(marrowtune_changelog ALL DEPENDS ${marrowtune_changelog_gz})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${marrowtune_changelog_gz}
+  DESTINATION ${MARROWTUNE_INSTALL_DOC})
