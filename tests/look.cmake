@@ -11,3 +11,7 @@ endforeach()
 if(TARGET tst_install)
   add_dependencies(tst_install marrowtune)
 endif()
+# The install test joins generated tones with the installed program.
+if(TARGET tst_install)
+  target_link_libraries(tst_install PRIVATE marrowtune_joinfixtures)
+endif()
