@@ -59,7 +59,8 @@ expected="-rwxr-xr-x ./usr/bin/marrowtune
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/$app.png
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/$app.svg
 -rw-r--r-- ./usr/share/doc/marrowtune/copyright
--rw-r--r-- ./usr/share/doc/marrowtune/changelog.Debian.gz"
+-rw-r--r-- ./usr/share/doc/marrowtune/changelog.Debian.gz
+-rw-r--r-- ./usr/share/man/man1/marrowtune.1.gz"
 diff <(sort <<<"$expected") <(sort <<<"$listing") >&2 || fail "files differ (< expected, > in the package)"
 
 mkdir "$out/root"
