@@ -10,9 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 ordered list of files, choose an output folder and press Start Joining;
 FFmpeg does the encoding. Files come from a file dialog, from a whole folder
 tree, or dragged from the file manager. Three short spoken sample clips come
-with the program, to try it at once. `marrowtune --join` does the same from
-the command line.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+with the program, to try it at once. Its command line, marrowtune --join,
+joins without opening a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -10,8 +10,6 @@ foreach(test tst_samples tst_install tst_load)
 endforeach()
 if(TARGET tst_install)
   add_dependencies(tst_install marrowtune)
-endif()
-# The install test joins generated tones with the installed program.
-if(TARGET tst_install)
+  # It joins generated tones with the installed program.
   target_link_libraries(tst_install PRIVATE marrowtune_joinfixtures)
 endif()

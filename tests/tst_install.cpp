@@ -141,12 +141,14 @@ void TestInstall::installedProgramJoins()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TEMP"), dir.filePath(QStringLiteral("temp")));
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Run join = run(m_prefix.filePath(QStringLiteral("bin/marrowtune")), {"--join", "--output", out, a, b}, env);
+    const Run join =
+        run(m_prefix.filePath(QStringLiteral("bin/marrowtune")), {"--join", "--output", out, a, b}, env);
     QVERIFY2(join.exitCode == 0, qPrintable(join.output));
 
     const qint64 expected = JoinFixtures::DecodedSamples(a) + JoinFixtures::DecodedSamples(b);
     const qint64 joined = JoinFixtures::DecodedSamples(QDir(out).filePath(QStringLiteral("joined.aac")));
-    QVERIFY2(qAbs(joined - expected) <= 4 * 1024, qPrintable(QStringLiteral("%1 samples, expected %2").arg(joined).arg(expected)));
+    QVERIFY2(qAbs(joined - expected) <= 4 * 1024,
+             qPrintable(QStringLiteral("%1 samples, expected %2").arg(joined).arg(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
