@@ -25,3 +25,23 @@ foreach(png ${marrowtune_icons})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/marrowtune.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${MARROWTUNE_APP_ID}.svg)
+
+# The license, the change log and the manual page, where Debian's tools look
+# for them: the last two compressed, without a time stamp, so rebuilds give
+# the same bytes.
+set(marrowtune_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+set(marrowtune_changelog_gz ${marrowtune_packaging_dir}/changelog.Debian.gz)
+set(marrowtune_manual_gz ${marrowtune_packaging_dir}/marrowtune.1.gz)
+set(marrowtune_gz_sources changelog marrowtune.1)
+set(marrowtune_gz_outputs ${marrowtune_changelog_gz} ${marrowtune_manual_gz})
+foreach(source gz IN ZIP_LISTS marrowtune_gz_sources marrowtune_gz_outputs)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${marrowtune_packaging_dir}
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${source} > ${gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source}
+    VERBATIM)
+endforeach()
+add_custom_target(marrowtune_packaging_docs ALL DEPENDS ${marrowtune_gz_outputs})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${marrowtune_changelog_gz}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marrowtune)
+install(FILES ${marrowtune_manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -9,6 +9,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
   fonts-liberation espeak-ng sox
   xvfb xauth xdotool libxcb1-dev desktop-file-utils appstream
+  dpkg-dev file   # cpack's Debian package: dpkg-shlibdeps, and file to find the binaries
 )
 
 missing=()

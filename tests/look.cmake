@@ -10,4 +10,6 @@ foreach(test tst_samples tst_install tst_load)
 endforeach()
 if(TARGET tst_install)
   add_dependencies(tst_install marrowtune)
+  # It joins generated tones with the installed program.
+  target_link_libraries(tst_install PRIVATE marrowtune_joinfixtures)
 endif()

@@ -1,4 +1,5 @@
 #include "base/AppPaths.h"
+#include "join/JoinFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,12 @@ struct Run
     QString output;
 };
 
-Run run(const QString &program, const QStringList &arguments)
+Run run(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(300000))
@@ -43,6 +46,7 @@ private slots:
     void desktopEntryValidates();
     void metainfoValidates();
     void applicationFolderRule();
+    void installedProgramJoins();
 
 private:
     QTemporaryDir m_prefix;
@@ -116,6 +120,35 @@ void TestInstall::applicationFolderRule()
     // Neither: the executable's folder, so optional files are simply absent.
     QTemporaryDir bare;
     QCOMPARE(ApplicationFolderFor(bare.path(), DataFolderFromExecutable()), bare.path());
+}
+
+void TestInstall::installedProgramJoins()
+{
+    // The installed program on its own: it finds the encoder it carries and
+    // the audio checker module where the install put it, not in the build tree.
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QDir dir(user.path());
+    for (const char *folder : {"home", "config", "temp", "out"})
+        QVERIFY(dir.mkdir(QString::fromLatin1(folder)));
+    const QString a = dir.filePath(QStringLiteral("a.aac"));
+    const QString b = dir.filePath(QStringLiteral("b.aac"));
+    QVERIFY(JoinFixtures::MakeTone(a, 1.0, 440) && JoinFixtures::MakeTone(b, 1.0, 660));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("TEMP"), dir.filePath(QStringLiteral("temp")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Run join =
+        run(m_prefix.filePath(QStringLiteral("bin/marrowtune")), {"--join", "--output", out, a, b}, env);
+    QVERIFY2(join.exitCode == 0, qPrintable(join.output));
+
+    const qint64 expected = JoinFixtures::DecodedSamples(a) + JoinFixtures::DecodedSamples(b);
+    const qint64 joined = JoinFixtures::DecodedSamples(QDir(out).filePath(QStringLiteral("joined.aac")));
+    QVERIFY2(qAbs(joined - expected) <= 4 * 1024,
+             qPrintable(QStringLiteral("%1 samples, expected %2").arg(joined).arg(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
