@@ -34,11 +34,9 @@ private slots:
 
 private:
     // Points the store at a place that cannot be created, even for root.
-    struct UnwritableStore
+    struct UnwritableStore : TestEnv::ScopedVariable
     {
-        QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        UnwritableStore() { qputenv("XDG_CONFIG_HOME", "/dev/null/config"); }
-        ~UnwritableStore() { qputenv("XDG_CONFIG_HOME", saved); }
+        UnwritableStore() : ScopedVariable("XDG_CONFIG_HOME", "/dev/null/config") {}
     };
 };
 

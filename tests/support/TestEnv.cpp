@@ -78,4 +78,18 @@ void resetSettings()
     QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApp)));
 }
 
+ScopedVariable::ScopedVariable(const char *name, const QByteArray &value)
+    : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    if (m_wasSet)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
 } // namespace TestEnv
