@@ -1,3 +1,4 @@
+#include "base/AppInfo.h"
 #include "joblist/DropHandler.h"
 #include "joblist/JobListModel.h"
 #include "window/JobListView.h"
@@ -27,6 +28,7 @@ private slots:
     void dropNeverMovesFiles_data();
     void dropNeverMovesFiles();
     void startupArguments();
+    void missingStartupArgument();
 
 private:
     QString path(const QString &rel) const { return m_dir.filePath(rel); }
@@ -198,6 +200,21 @@ void TestDrop::startupArguments()
              (QStringList{path(QStringLiteral("two.txt")), path(QStringLiteral("B/b1.aac")),
                           path(QStringLiteral("one.aac"))}));
     QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+// A name given at start-up that is not there: a plain warning naming it (no
+// error report), and the other names are still added.
+void TestDrop::missingStartupArgument()
+{
+    const QString missing = path(QStringLiteral("no such song.aac"));
+    m_form->addStartupArguments({missing, path(QStringLiteral("one.aac"))});
+    QCOMPARE(m_window->list().texts(), QStringList{path(QStringLiteral("one.aac"))});
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown[0].kind, ScriptedDialogs::Warning);
+    QCOMPARE(m_dialogs->shown[0].title, ApplicationTitle());
+    QCOMPARE(m_dialogs->shown[0].text,
+             QStringLiteral("This file or folder does not exist, so it was not added:\r\r") + missing);
+    m_dialogs->clear();
 }
 
 QTEST_MAIN(TestDrop)

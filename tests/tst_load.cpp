@@ -61,6 +61,7 @@ class TestLoadSequence : public QObject
 private slots:
     void init();
     void firstStartRecordsSamplesAndFillsTheForm();
+    void firstStartWithoutDesktopFolder();
     void laterStartKeepsStoredValues_data();
     void laterStartKeepsStoredValues();
     void failingActionsAreReportedAndTheSequenceGoesOn();
@@ -77,6 +78,7 @@ private slots:
 void TestLoadSequence::init()
 {
     TestEnv::resetSettings();
+    qApp->setStyleSheet(QString());
     SetApplicationTitle();
 }
 
@@ -107,6 +109,25 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
     QCOMPARE(window.list().headerText(), QStringLiteral(" AAC File(s)"));
     QCOMPARE(window.listView().header()->sectionSize(0), Twips(6500, &form));
     QCOMPARE(window.list().count(), 0); // recording adds nothing to the list
+}
+
+// A fresh account or a server without a desktop folder: the output folder
+// starts as the home folder, which exists, instead of a missing ~/Desktop.
+void TestLoadSequence::firstStartWithoutDesktopFolder()
+{
+    const QString desktop = desktopFolder().chopped(1);
+    const QString away = TestEnv::homeDir() + QStringLiteral("/Desktop.away");
+    QVERIFY(QDir().rename(desktop, away));
+    const auto restore = qScopeGuard([&] { QDir().rename(away, desktop); });
+
+    AppFolderFixture app;
+    WindowFixture window;
+    window.environment.appFolder = app.path();
+    window.form.Form_Load();
+
+    QVERIFY(window.dialogs.errorReports().isEmpty());
+    QCOMPARE(window.outputField().text(), TestEnv::homeDir() + QLatin1Char('/'));
+    QCOMPARE(ReadSetting(QStringLiteral("Text1"), QString()), TestEnv::homeDir() + QLatin1Char('/'));
 }
 
 void TestLoadSequence::laterStartKeepsStoredValues_data()
@@ -159,7 +180,7 @@ void TestLoadSequence::failingActionsAreReportedAndTheSequenceGoesOn()
     // The colour steps before the failed read stay; the sheet is not applied.
     QVERIFY(form.testAttribute(Qt::WA_SetPalette));
     QCOMPARE(form.palette().color(QPalette::Window), SkinColour());
-    QVERIFY(form.styleSheet().isEmpty());
+    QVERIFY(qApp->styleSheet().isEmpty());
     QVERIFY(!form.hasMouseIcon());
     // Everything after the failures still ran.
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowtune"));
@@ -196,14 +217,14 @@ void TestLoadSequence::skinFile()
 
     QVERIFY(dialogs.errorReports().isEmpty());
     if (!skinned) {
-        QVERIFY(form.styleSheet().isEmpty());
+        QVERIFY(qApp->styleSheet().isEmpty());
         QVERIFY(!form.testAttribute(Qt::WA_SetPalette));
         QVERIFY(!frame->testAttribute(Qt::WA_SetPalette));
         QVERIFY(!frame->autoFillBackground());
         QCOMPARE(frame->palette(), designed);
         return;
     }
-    QCOMPARE(form.styleSheet(), QString::fromUtf8(sheet));
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(sheet));
     QVERIFY(frame->autoFillBackground());
     QCOMPARE(frame->palette().color(QPalette::Window), SkinColour());
     QCOMPARE(form.palette().color(QPalette::Window), SkinColour());

@@ -1,7 +1,12 @@
 #include "base/AppInfo.h"
 #include "base/ProgramLife.h"
 #include "support/WindowFixture.h"
+#include "window/QtDialogs.h"
 #include "window/Twips.h"
+
+#include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,6 +32,9 @@ private slots:
     void busyPointerWinsEverywhere();
     void progressBarShowsTextAsSet();
     void closingAsksTheRunningCommands();
+    void returnPressesTheFocusedButton();
+    void itemTooltipShowsTheWholePath();
+    void fileDialogFilterAsWritten();
 
 private:
     void moveOver(QWidget *widget, QPoint pos = QPoint(3, 3));
@@ -269,6 +277,67 @@ void TestMainWindow::closingAsksTheRunningCommands()
     QCOMPARE(life.endSignal(), 0);
 }
 
+void TestMainWindow::returnPressesTheFocusedButton()
+{
+    auto &list = m_window->list();
+    list.append(QStringList{QStringLiteral("/m/a.aac"), QStringLiteral("/m/b.aac")});
+    m_window->listView().selectPosition(2);
+    QPushButton &up = m_window->button("PushButton3");
+    up.setFocus();
+    QTest::keyClick(&up, Qt::Key_Return);
+    QCOMPARE(list.texts(), (QStringList{QStringLiteral("/m/b.aac"), QStringLiteral("/m/a.aac")}));
+
+    QPushButton &clear = m_window->button("PushButton6");
+    clear.setFocus();
+    QTest::keyClick(&clear, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(list.count(), 0);
+    QVERIFY(m_window->dialogs.shown.isEmpty());
+}
+
+void TestMainWindow::itemTooltipShowsTheWholePath()
+{
+    const QString longPath = QStringLiteral("/home/u/Audiobooks/A Rather Long Title, Unabridged/Disc 01/Chapter 01.aac");
+    m_window->list().append(longPath);
+    QCOMPARE(m_window->list().data(m_window->list().index(0), Qt::ToolTipRole).toString(), longPath);
+    m_window->list().setText(1, QStringLiteral("/x.aac"));
+    QCOMPARE(m_window->list().data(m_window->list().index(0), Qt::ToolTipRole).toString(), QStringLiteral("/x.aac"));
+}
+
+// The real file dialog shows the filter as written and finds files of any
+// letter case by it.
+void TestMainWindow::fileDialogFilterAsWritten()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"Loud.AAC", "quiet.aac", "notes.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList filters;
+    QStringList listed;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->setDirectory(dir.path());
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    QtDialogs dialogs;
+    QVERIFY(dialogs.openFiles(m_form, QStringLiteral("Add"), QStringLiteral("AAC Files (*.aac)")).isEmpty());
+    QCOMPARE(filters, QStringList{QStringLiteral("AAC Files (*.aac)")});
+    listed.sort(Qt::CaseInsensitive);
+    QCOMPARE(listed, (QStringList{QStringLiteral("Loud.AAC"), QStringLiteral("quiet.aac")}));
+}
+
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+#include "window/QtDialogs.h"
 #include "window/Twips.h"
+
+#include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>

@@ -118,6 +118,7 @@ private slots:
     void recordListsTheSamplesFolder();
     void recordWithoutSamplesFolder();
     void loadAddsEachSampleOnceAndAlwaysAsks();
+    void withoutFileManagerTheFolderIsNamed();
     void loadSkipsDeletedAndAppendsRemoved();
     void pathDifferingInCaseDoesNotBlock();
     void loadWithoutSnapshot_data();
@@ -240,6 +241,27 @@ void TestSamples::loadAddsEachSampleOnceAndAlwaysAsks()
     // Only the Yes opens the folder, named with its trailing separator.
     QCOMPARE(window.environment.openedFolders, QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
     QVERIFY(window.dialogs.errorReports().isEmpty());
+}
+
+// When the desktop has nothing that opens a folder, the answer Yes still
+// tells the user where the samples are.
+void TestSamples::withoutFileManagerTheFolderIsNamed()
+{
+    AppFolderFixture app;
+    app.addSample(QStringLiteral("one.aac"));
+    RecordSamples(app.environment, app.life);
+
+    SampleWindow window(app);
+    window.environment.folderOpens = false;
+    QCOMPARE(window.load(true).size(), 1);
+    QCOMPARE(window.environment.openedFolders.size(), 1);
+    QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message),
+             QStringList{QStringLiteral("The sample files are in this folder:\r\r") + app.filePath(QStringLiteral("Samples/"))});
+    QCOMPARE(window.dialogs.ofKind(ScriptedDialogs::Message).first().title, ApplicationTitle());
+
+    window.dialogs.clear();
+    window.load(false); // No: nothing to say
+    QVERIFY(window.dialogs.texts(ScriptedDialogs::Message).isEmpty());
 }
 
 void TestSamples::loadSkipsDeletedAndAppendsRemoved()

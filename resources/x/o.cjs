@@ -20,9 +20,6 @@ QPushButton:pressed {
     background-color: #d5e4f3;
     border-color: #2d659f;
 }
-QPushButton:focus {
-    border-color: #3b7bbf;
-}
 QPushButton:disabled {
     color: #8a96a3;
     background-color: #eef1f4;
@@ -78,10 +75,6 @@ QPushButton:disabled {
     padding: 1px 4px;
     selection-background-color: #3b7bbf;
 }
-#Text1:focus {
-    border-color: #3b7bbf;
-}
-
 #ProgressBar1 {
     color: #1f2d3a;
     background-color: #ffffff;
@@ -92,4 +85,38 @@ QPushButton:disabled {
 #ProgressBar1::chunk {
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #8cc4ee, stop: 1 #4f93d2);
     border-radius: 3px;
+}
+
+/* The focused control is clearly marked, the list too when it is empty:
+   Return presses the focused button. */
+QPushButton:focus {
+    border: 2px solid #3b7bbf;
+    padding: 1px 7px;
+}
+#PushButton2:focus {
+    border: 2px solid #0f3c66;
+}
+#ListView1:focus {
+    border: 2px solid #3b7bbf;
+}
+#Text1:focus {
+    border: 2px solid #3b7bbf;
+    padding: 0px 3px;
+}
+
+/* Message boxes, the prompt and the pickers follow the window's colours. */
+QMessageBox, QInputDialog, QFileDialog {
+    background-color: #eef2f6;
+}
+QLineEdit {
+    color: #1f2d3a;
+    background-color: #ffffff;
+    border: 1px solid #a7b4c2;
+    border-radius: 4px;
+    padding: 1px 4px;
+    selection-background-color: #3b7bbf;
+}
+QLineEdit:focus {
+    border: 2px solid #3b7bbf;
+    padding: 0px 3px;
 }

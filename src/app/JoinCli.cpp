@@ -168,10 +168,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (!console.said().isEmpty())
         return 1;
 
-    // The window's folder text carries its own separator; a typed one may not.
-    QString folder = output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output);
-    if (!folder.endsWith(PathSeparator()))
-        folder += PathSeparator();
+    // A folder as typed: the output's name follows a separator of its own.
+    const QString folder =
+        OutputFolderPath(output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output));
 
     ListJoinHost host(items, folder, progress, &life);
     JoinEngine engine(host, console, environment, location);

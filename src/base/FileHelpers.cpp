@@ -182,6 +182,21 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
     return names;
 }
 
+QString OutputFolderPath(const QString &typed)
+{
+    if (typed.isEmpty())
+        return typed;
+    QString folder = typed;
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (folder == QLatin1String("~"))
+        folder = home;
+    else if (folder.startsWith(QLatin1Char('~')) && folder.size() > 1 && folder[1] == PathSeparator())
+        folder = home + folder.mid(1);
+    if (!folder.endsWith(PathSeparator()))
+        folder += PathSeparator();
+    return folder;
+}
+
 QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder)
 {
     QString chosen = dialogs.browseForFolder(owner, title, startFolder);

@@ -37,6 +37,11 @@ void NaturalSort(QStringList &names);
 // Throws AppError when the folder cannot be listed.
 QStringList ListFiles(const QString &folder, const QString &pattern);
 
+// The output folder as typed in the field, as a folder path the output's name
+// can follow: "~" and a leading "~/" stand for the home folder, and a
+// separator is added when the text does not end with one. Empty stays empty.
+QString OutputFolderPath(const QString &typed);
+
 // The folder picker: the chosen path without a trailing separator (except a
 // root), or "" on Cancel.
 QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder);

@@ -1,5 +1,8 @@
 #include "joblist/DropHandler.h"
 
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/DropPaths.h"
@@ -20,5 +23,19 @@ void DropHandler::drop(const QStringList &paths)
 
 void DropHandler::dropArguments(const QStringList &arguments)
 {
-    drop(ArgumentPaths(arguments));
+    for (const QString &path : ArgumentPaths(arguments)) {
+        // A name the user gave that is not there is the user's slip, not a
+        // failure of the program: a plain warning names it.
+        if (!FileExistsByDate(path)) {
+            RunGuarded(m_context.dialogs, m_context.location(QStringLiteral("Form_Load")), [&] {
+                m_context.dialogs.warning(QStringLiteral("This file or folder does not exist, so it was not added:")
+                                              + QStringLiteral("\r\r") + path,
+                                          ApplicationTitle());
+            });
+            continue;
+        }
+        drop({path});
+        if (m_context.life.ending())
+            return;
+    }
 }

@@ -26,7 +26,7 @@ void JobListModel::setText(int position, const QString &text)
     checkPosition(position, count());
     m_items[position - 1] = text;
     const QModelIndex changed = index(position - 1);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void JobListModel::append(const QString &text)
@@ -85,7 +85,8 @@ QVariant JobListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == Qt::DisplayRole)
+    // The column cuts long paths at its edge: the tooltip shows the whole one.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return m_items.at(index.row());
     return {};
 }

@@ -131,8 +131,11 @@ void SampleFiles::PushButton7_Click()
         if (!open)
             return;
         // The desktop's default action for a folder; its outcome is not checked.
-        const QUrl url = QUrl::fromLocalFile(
-            QDir::fromNativeSeparators(SamplesFolder(m_context.environment) + PathSeparator()));
-        m_context.environment.openFolder(url);
+        const QString folder = SamplesFolder(m_context.environment) + PathSeparator();
+        if (!m_context.environment.openFolder(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)))) {
+            // No file manager to show it: say where the samples are instead.
+            m_context.dialogs.message(QStringLiteral("The sample files are in this folder:\r\r") + folder,
+                                      ApplicationTitle());
+        }
     });
 }

@@ -82,7 +82,9 @@ void Form1::buildControls()
         b->setText(caption);
         b->setFont(arialBold(11.25));
         b->setMouseTracking(true);
-        b->setAutoDefault(false);
+        // Return and Enter press the focused button, as on the desktop the
+        // program comes from.
+        b->setAutoDefault(true);
         b->installEventFilter(this);
         return b;
     };

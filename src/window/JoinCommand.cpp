@@ -1,5 +1,6 @@
 #include "window/JoinCommand.h"
 
+#include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
@@ -36,7 +37,8 @@ public:
 
     int itemCount() const override { return m_context.list.count(); }
     QString itemText(int position) const override { return m_context.list.text(position); }
-    QString outputFolderText() const override { return m_context.outputField.text(); }
+    // The field keeps what the user typed; the join gets the folder it means.
+    QString outputFolderText() const override { return OutputFolderPath(m_context.outputField.text()); }
     bool joinRunning() const override { return m_running; }
     void setJoinRunning(bool running) override { m_running = running; }
     void setPointer(int value) override { m_context.pointer.setValue(value); }

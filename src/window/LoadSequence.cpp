@@ -22,10 +22,14 @@
 
 QString GetDesktopFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
+    // A fresh account or a server has no desktop folder: the output then goes
+    // to the home folder rather than to a folder that is not there.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !IsFolder(folder))
+        folder = QDir::homePath();
+    if (folder.isEmpty())
         throw AppError(QStringLiteral("The desktop folder cannot be found"), AppError::PathNotFound);
-    return NormalizePath(QDir::toNativeSeparators(desktop) + PathSeparator());
+    return NormalizePath(QDir::toNativeSeparators(folder) + PathSeparator());
 }
 
 void RunLoadSequence(const LoadTarget &target)

@@ -32,6 +32,6 @@ struct LoadTarget
 // output folder field. A failing action is reported and the next one runs.
 void RunLoadSequence(const LoadTarget &target);
 
-// The user's desktop folder with a trailing separator; throws AppError when
-// it cannot be resolved.
+// The user's desktop folder with a trailing separator, or the home folder
+// when there is no desktop folder; throws AppError when neither is known.
 QString GetDesktopFolder();

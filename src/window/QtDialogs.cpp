@@ -20,23 +20,10 @@ void showBox(QMessageBox::Icon icon, const QString &text, const QString &title)
     box.exec();
 }
 
-// "AAC Files (*.aac)" -> "AAC Files (*.[aA][aA][cC])": file names match the
-// filter in any letter case, also on case-sensitive file systems.
-QString caseInsensitiveFilter(const QString &filter)
-{
-    const int open = filter.lastIndexOf(QLatin1Char('('));
-    const int close = filter.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close < open)
-        return filter;
-    QString patterns;
-    for (QChar c : filter.mid(open + 1, close - open - 1)) {
-        if (c.isLetter() && c.toLower() != c.toUpper())
-            patterns += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else
-            patterns += c;
-    }
-    return filter.left(open + 1) + patterns + filter.mid(close);
-}
+// Qt's own pickers, not the desktop's: they show a filter as written and
+// match it in any letter case (the desktop's may not), and they take the
+// application's skin like every other box of the program.
+constexpr QFileDialog::Options kPickerOptions = QFileDialog::DontUseNativeDialog;
 
 } // namespace
 
@@ -68,7 +55,9 @@ QString QtDialogs::textInput(const QString &title, const QString &prompt, const 
 
 QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filter)
 {
-    QFileDialog dialog(owner, title, QString(), caseInsensitiveFilter(filter));
+    QFileDialog dialog(owner, title, QString(), filter);
+    dialog.setOptions(kPickerOptions);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted)
@@ -81,7 +70,8 @@ QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QSt
 
 QString QtDialogs::browseForFolder(QWidget *owner, const QString &title, const QString &startFolder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title, startFolder,
+                                                           QFileDialog::ShowDirsOnly | kPickerOptions);
     if (chosen.isEmpty())
         return QString();
     QString path = QDir::toNativeSeparators(QDir::cleanPath(chosen));

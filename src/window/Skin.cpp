@@ -89,7 +89,9 @@ void ApplySkin(QWidget &window, const QString &path)
         if (takesWindowColour(child))
             paintBackground(*child, colour);
     }
-    window.setStyleSheet(readSkinText(path));
+    // The whole application takes the sheet, so message boxes, the prompt and
+    // the pickers look like the window they belong to.
+    qApp->setStyleSheet(readSkinText(path));
 }
 
 QCursor LoadPointerPicture(const QString &path)

@@ -12,7 +12,8 @@ class QWidget;
 QColor SkinColour();
 
 // The skin: when the skin file (a Qt style sheet) exists, the window and its
-// frames take the button-face colour and the sheet is applied to the window.
+// frames take the button-face colour and the sheet is applied to the whole
+// application (the window and its dialogs).
 // Without the file nothing changes. Throws AppError when the file cannot be
 // read as text (the colours stay set).
 void ApplySkin(QWidget &window, const QString &path);
