@@ -99,12 +99,9 @@ QPushButton:focus {
 #ListView1:focus {
     border: 2px solid #3b7bbf;
 }
-#Text1:focus {
-    border: 2px solid #3b7bbf;
-    padding: 0px 3px;
-}
 
-/* Message boxes, the prompt and the pickers follow the window's colours. */
+/* Message boxes, the prompt and the pickers follow the window's colours;
+   the output folder field (Text1) is one of the line edits. */
 QMessageBox, QInputDialog, QFileDialog {
     background-color: #eef2f6;
 }
