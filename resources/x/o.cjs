@@ -67,14 +67,6 @@ QPushButton:disabled {
     padding: 0 4px;
 }
 
-#Text1 {
-    color: #1f2d3a;
-    background-color: #ffffff;
-    border: 1px solid #a7b4c2;
-    border-radius: 4px;
-    padding: 1px 4px;
-    selection-background-color: #3b7bbf;
-}
 #ProgressBar1 {
     color: #1f2d3a;
     background-color: #ffffff;
