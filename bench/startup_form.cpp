@@ -5,6 +5,7 @@
 #include "base/ProgramLife.h"
 #include "window/DesktopEnvironment.h"
 #include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
 namespace {
@@ -23,9 +24,9 @@ int main(int argc, char *argv[])
     QtDialogs dialogs;
     BuildTreeEnvironment environment;
     ProgramLife life;
-    Form1 form(dialogs, environment, life);
-    StartupProbe probe(form);
-    form.Form_Load();
-    form.show();
+    MainWindow window(dialogs, environment, life);
+    StartupProbe probe(window);
+    window.form().Form_Load();
+    window.show();
     return app.exec();
 }

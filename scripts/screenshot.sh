@@ -61,8 +61,12 @@ start() {
   window=$(xdotool search --sync --onlyvisible --name '^Marrowtune$' | head -n 1)
   sleep 1
 }
-# Points of the window in twips at 96 dpi (15 twips a pixel).
-click() { xdotool mousemove --window "$window" $(($1 / 15)) $(($2 / 15)) click 1; }
+# Points of the form in twips at 96 dpi (15 twips a pixel); the form (5700
+# twips high) fills the window below the menu bar.
+click() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $(($1 / 15)) $((HEIGHT - 5700 / 15 + $2 / 15)) click 1
+}
 
 # 1. The samples. "Load Sample/Example Files": 4080..7920 x 3260..3665 twips;
 # the question that follows is answered No (Escape).

@@ -134,6 +134,14 @@ public:
         return 0;
     }
 
+    // The window's height in pixels.
+    int height(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr), &free);
+        return geometry ? geometry->height : 0;
+    }
+
     // What the window manager sends when the user closes a window.
     void askToClose(xcb_window_t window)
     {
@@ -177,7 +185,7 @@ private slots:
 
 private:
     void startProgram(const QStringList &arguments);
-    // Clicks at a point of the window given in twips, as the user would.
+    // Clicks at a point of the form given in twips, as the user would.
     void click(xcb_window_t window, int xTwips, int yTwips);
 
     XServer m_x;
@@ -224,10 +232,13 @@ void TestLifetime::click(xcb_window_t window, int xTwips, int yTwips)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_x.display());
     xdotool.setProcessEnvironment(environment);
-    // At 96 dots per inch a pixel is 15 twips.
+    // At 96 dots per inch a pixel is 15 twips. The form (5700 twips high)
+    // fills the window below the menu bar.
+    const int formTop = m_x.height(window) - 5700 / 15;
+    QVERIFY(formTop >= 0);
     xdotool.start(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(window),
-                                              QString::number(xTwips / 15), QString::number(yTwips / 15), "click",
-                                              "1"});
+                                              QString::number(xTwips / 15), QString::number(formTop + yTwips / 15),
+                                              "click", "1"});
     QVERIFY(xdotool.waitForFinished(10000));
     QCOMPARE(xdotool.exitCode(), 0);
 }

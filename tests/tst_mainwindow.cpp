@@ -1,11 +1,15 @@
 #include "base/AppInfo.h"
 #include "base/ProgramLife.h"
 #include "support/WindowFixture.h"
+#include "window/MainWindow.h"
 #include "window/QtDialogs.h"
+
+#include "marrowtune_config.h"
 #include "window/Twips.h"
 
 #include <QFileDialog>
 #include <QListView>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <QGroupBox>
@@ -35,6 +39,7 @@ private slots:
     void returnPressesTheFocusedButton();
     void itemTooltipShowsTheWholePath();
     void fileDialogFilterAsWritten();
+    void menuBarAboveTheDesignedForm();
 
 private:
     void moveOver(QWidget *widget, QPoint pos = QPoint(3, 3));
@@ -333,11 +338,50 @@ void TestMainWindow::fileDialogFilterAsWritten()
     QCOMPARE(listed, (QStringList{QStringLiteral("Loud.AAC"), QStringLiteral("quiet.aac")}));
 }
 
+// The top-level window adds a menu bar above the form and changes nothing of
+// the form's own layout; it shows the form's caption and icon and closes as
+// the form does.
+void TestMainWindow::menuBarAboveTheDesignedForm()
+{
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    ProgramLife life;
+    MainWindow window(dialogs, environment, life);
+    Form1 &form = window.form();
+    form.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(form.geometry(), QRect(QPoint(0, window.menuBar()->height()), QSize(Twips(8040, &form), Twips(5700, &form))));
+    QCOMPARE(window.size(), QSize(form.width(), window.menuBar()->height() + form.height()));
+    auto *start = form.findChild<QPushButton *>(QStringLiteral("PushButton2"));
+    QCOMPARE(start->geometry(), QRect(Twips(120, &form), Twips(4650, &form), Twips(7800, &form), Twips(405, &form)));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Marrowtune"));
+    QVERIFY(!window.windowIcon().isNull());
+
+    window.findChild<QAction *>(QStringLiteral("AboutAction"))->trigger();
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown[0].title, QStringLiteral("About Marrowtune"));
+    QVERIFY(dialogs.shown[0].text.startsWith(QStringLiteral("Marrowtune " MARROWTUNE_VERSION)));
+    QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("GNU General Public License, version 3")));
+
+    window.findChild<QAction *>(QStringLiteral("SamplesFolderAction"))->trigger();
+    QCOMPARE(environment.openedFolders,
+             QList<QUrl>{QUrl::fromLocalFile(environment.appFolder + QStringLiteral("/Samples/"))});
+
+    QVERIFY(window.close());
+    QVERIFY(life.ending());
+}
+
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+#include "window/MainWindow.h"
 #include "window/QtDialogs.h"
+
+#include "marrowtune_config.h"
 #include "window/Twips.h"
 
 #include <QFileDialog>
 #include <QListView>
+#include <QMenuBar>
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 #include "base/ProgramLife.h"
 #include "window/DesktopEnvironment.h"
 #include "window/Form1.h"
+#include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
 #include "marrowtune_config.h"
@@ -35,14 +36,14 @@ int main(int argc, char *argv[])
     life.handleTerminationSignals();
     QtDialogs dialogs;
     DesktopEnvironment environment;
-    Form1 form(dialogs, environment, life);
-    QObject::connect(&life, &ProgramLife::endingStarted, &form, &QWidget::hide);
-    form.Form_Load();
+    MainWindow window(dialogs, environment, life);
+    QObject::connect(&life, &ProgramLife::endingStarted, &window, &QWidget::hide);
+    window.form().Form_Load();
     if (life.ending())
         return 0;
-    form.show();
+    window.show();
     // Files and folders given at start-up ("Open With") are added as if dropped.
-    form.addStartupArguments(QCoreApplication::arguments().mid(1));
+    window.form().addStartupArguments(QCoreApplication::arguments().mid(1));
     if (life.ending())
         return 0;
     return app.exec();

@@ -128,14 +128,18 @@ void SampleFiles::PushButton7_Click()
             QStringLiteral("Would you like this software to open the folder where these sample files are stored "
                            "(so that you can view them before working with them)?"),
             ApplicationTitle());
-        if (!open)
-            return;
-        // The desktop's default action for a folder; its outcome is not checked.
-        const QString folder = SamplesFolder(m_context.environment) + PathSeparator();
-        if (!m_context.environment.openFolder(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)))) {
-            // No file manager to show it: say where the samples are instead.
-            m_context.dialogs.message(QStringLiteral("The sample files are in this folder:\r\r") + folder,
-                                      ApplicationTitle());
-        }
+        if (open)
+            showFolder();
     });
+}
+
+void SampleFiles::showFolder()
+{
+    // The desktop's default action for a folder.
+    const QString folder = SamplesFolder(m_context.environment) + PathSeparator();
+    if (!m_context.environment.openFolder(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)))) {
+        // No file manager to show it: say where the samples are instead.
+        m_context.dialogs.message(QStringLiteral("The sample files are in this folder:\r\r") + folder,
+                                  ApplicationTitle());
+    }
 }

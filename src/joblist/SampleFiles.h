@@ -42,6 +42,8 @@ public:
     explicit SampleFiles(ListContext &context) : m_context(context) {}
 
     void PushButton7_Click();
+    // Opens the samples folder in the file manager, or says where it is.
+    void showFolder();
 
 private:
     ListContext &m_context;

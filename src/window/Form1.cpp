@@ -320,6 +320,11 @@ void Form1::PushButton7_Click()
     m_samples->PushButton7_Click();
 }
 
+void Form1::openSamplesFolder()
+{
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("OpenSamplesFolder")), [this] { m_samples->showFolder(); });
+}
+
 void Form1::PushButton9_Click()
 {
     m_outputFolder->PushButton9_Click();

@@ -62,6 +62,8 @@ public slots:
     void PushButton6_Click();
     void PushButton7_Click();
     void PushButton9_Click();
+    // Opens the samples folder in the file manager, or says where it is.
+    void openSamplesFolder();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

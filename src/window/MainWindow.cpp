@@ -1,0 +1,69 @@
+#include "window/MainWindow.h"
+
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
+#include "window/Form1.h"
+
+#include "marrowtune_config.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+
+MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
+    : QMainWindow(parent), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    m_form = new Form1(dialogs, environment, life, this);
+    setCentralWidget(m_form);
+    // A fixed window, as the form is: the menu bar only adds its height.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_form->installEventFilter(this);
+    buildMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    QAction *about = help->addAction(QStringLiteral("&About Marrowtune"), this, &MainWindow::about);
+    about->setObjectName(QStringLiteral("AboutAction"));
+    QAction *samples = help->addAction(QStringLiteral("Open the &samples folder"), m_form, &Form1::openSamplesFolder);
+    samples->setObjectName(QStringLiteral("SamplesFolderAction"));
+}
+
+void MainWindow::about()
+{
+    m_dialogs.message(QStringLiteral("%1 %2\r\rJoins AAC audio files into one file.\r\r"
+                                     "Free software under the GNU General Public License, version 3 or (at your "
+                                     "option) any later version. It carries FFmpeg, free software under the GNU "
+                                     "General Public License.")
+                          .arg(QString::fromLatin1(kProductName), QStringLiteral(MARROWTUNE_VERSION)),
+                      QStringLiteral("About Marrowtune"));
+}
+
+// The load sequence sets the caption and icon on the form; the top-level
+// window is what the desktop shows them on.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Setting the window's icon tells its children again: mirror only a change.
+    if (watched == m_form) {
+        if (event->type() == QEvent::WindowTitleChange && windowTitle() != m_form->windowTitle())
+            setWindowTitle(m_form->windowTitle());
+        else if (event->type() == QEvent::WindowIconChange
+                 && windowIcon().cacheKey() != m_form->windowIcon().cacheKey())
+            setWindowIcon(m_form->windowIcon());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Closing the window is closing the form: it decides whether the program ends.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_form->close())
+        event->accept();
+    else
+        event->ignore();
+}
