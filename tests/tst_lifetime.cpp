@@ -220,6 +220,9 @@ void TestLifetime::startProgram(const QStringList &arguments)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_x.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A sanitizer build checks the program's leaks, not D-Bus's.
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       QStringLiteral("suppressions=" MARROWTUNE_SOURCE_DIR "/tests/lsan-desktop.supp:print_suppressions=0"));
     m_program.setProcessEnvironment(environment);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(QStringLiteral(MARROWTUNE_EXE), arguments);
