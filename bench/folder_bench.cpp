@@ -122,7 +122,6 @@ int main(int argc, char *argv[])
                 Milliseconds(timer));
 
     WindowFixture window;
-    ScriptedDialogs &dialogs = window.dialogs;
     Form1 &form = window.form;
     form.show();
     QApplication::processEvents();
