@@ -57,7 +57,8 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     // Returns 0, or the errno of the failure.
-    int start(const QString &program, const QStringList &arguments, const QString &outputFile, int programFd)
+    int start(const QString &program, const QStringList &arguments, const QString &outputFile, int programFd,
+              int keepOpenFd)
     {
         std::vector<QByteArray> encoded;
         encoded.push_back(QFile::encodeName(program));
@@ -90,6 +91,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         }
+        // A descriptor duplicated onto itself loses close-on-exec.
+        if (keepOpenFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, keepOpenFd, keepOpenFd);
 
         // The child starts with no blocked signals and default handlers, whatever
         // this program set up for itself.
@@ -211,7 +215,7 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
         throw AppError(QStringLiteral("Division by zero"), 11);
 
     ChildProcess child;
-    if (const int err = child.start(program, arguments, options.outputFile, options.programFd))
+    if (const int err = child.start(program, arguments, options.outputFile, options.programFd, options.keepOpenFd))
         return ErrorNumberFor(err) + kStartFailureBase;
 
     bool abandoned = false;

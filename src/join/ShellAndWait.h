@@ -35,6 +35,9 @@ struct WaitOptions
     // that file starts, whatever the program's path names by then. -1: the
     // path is looked up as usual.
     int programFd = -1;
+    // A descriptor the program gets open (a lock it holds while it runs);
+    // -1: none.
+    int keepOpenFd = -1;
 };
 
 // The result of a wait that was abandoned: the program was stopped.
