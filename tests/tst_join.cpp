@@ -95,21 +95,6 @@ QString JoinFolderIn(const QString &temp)
     return found.size() == 1 ? QDir(temp).filePath(found.first()) : QString();
 }
 
-// The process group of the encoder that writes into folder, found in /proc;
-// 0 when none runs.
-qint64 EncoderGroup(const QString &folder)
-{
-    const QByteArray needle = "file:" + QFile::encodeName(folder);
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
-            continue;
-        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 2 ? fields[2].toLongLong() : 0;
-    }
-    return 0;
-}
-
 // TEMP set for one test, restored after it.
 struct TempOverride
 {

@@ -44,21 +44,6 @@ struct Program
     QString tempFile(const QString &name) const { return QDir(temp.path()).filePath(name); }
 };
 
-// The process group of the encoder that writes into folder, found in /proc;
-// 0 when none runs.
-qint64 EncoderGroup(const QString &folder)
-{
-    const QByteArray needle = "file:" + QFile::encodeName(folder);
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
-            continue;
-        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 2 ? fields[2].toLongLong() : 0;
-    }
-    return 0;
-}
-
 // Mounts a tmpfs that allows no programs to run at folder, for the life of
 // the object (root only).
 struct NoexecMount

@@ -106,6 +106,19 @@ qint64 DecodedSamples(const QString &path)
     return bytes / 2;
 }
 
+qint64 EncoderGroup(const QString &folder)
+{
+    const QByteArray needle = "file:" + QFile::encodeName(folder);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
+            continue;
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 2 ? fields[2].toLongLong() : 0;
+    }
+    return 0;
+}
+
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);

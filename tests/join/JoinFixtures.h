@@ -27,6 +27,10 @@ QVector<float> DecodedMono(const QString &path, int rate);
 // near 1 for a clean tone of that frequency, near 0 for another sound.
 double ToneShare(const QVector<float> &mono, int rate, double from, double to, double frequency);
 
+// The process group of the encoder that writes into folder, found in /proc;
+// 0 when none runs.
+qint64 EncoderGroup(const QString &folder);
+
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);
 // Every file below folder (relative path -> content).
