@@ -2,7 +2,8 @@
 // file, run, output check, clean-up) costs over running the encoder alone:
 // 20 inputs of 30 s, 200 inputs of 3 s where per-input costs show, and 21
 // inputs of 30 s in three formats, against the bare run of the same graph.
-//   bench_join [rounds]    (default 6)
+//   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
+//   200x3 or mixed, default all)
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -227,8 +228,12 @@ int main(int argc, char *argv[])
     qputenv("TEMP", QFile::encodeName(temp));
 
     std::printf("bench_join: %d rounds, wall time\n", rounds);
-    Scenario(work.path(), 20, 30, rounds);
-    Scenario(work.path(), 200, 3, rounds);
-    Scenario(work.path(), 21, 30, rounds, true);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (only.isEmpty() || only == QLatin1String("20x30"))
+        Scenario(work.path(), 20, 30, rounds);
+    if (only.isEmpty() || only == QLatin1String("200x3"))
+        Scenario(work.path(), 200, 3, rounds);
+    if (only.isEmpty() || only == QLatin1String("mixed"))
+        Scenario(work.path(), 21, 30, rounds, true);
     return 0;
 }

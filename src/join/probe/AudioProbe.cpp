@@ -116,6 +116,10 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     // any other path.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", SingleFileFormats().c_str(), 0);
+    // The stream's parameters show in its first frames; the length comes
+    // from reading every packet below, so the search need not read further
+    // (by default it reads up to five seconds, that is all of a short file).
+    av_dict_set(&options, "analyzeduration", "500000", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
     av_dict_free(&options);
