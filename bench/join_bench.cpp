@@ -1,7 +1,9 @@
 // Prints how much the join engine (input checks, tool provisioning, list
 // file, run, output check, clean-up) costs over running the encoder alone:
-// 20 inputs of 30 s, and 200 inputs of 3 s where per-input costs show.
-//   bench_join [rounds]    (default 6)
+// 20 inputs of 30 s, 200 inputs of 3 s where per-input costs show, and 21
+// inputs of 30 s in three formats, against the bare run of the same graph.
+//   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
+//   200x3 or mixed, default all)
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -56,10 +58,24 @@ void Fail(const char *what)
     std::exit(1);
 }
 
-void Scenario(const QString &root, int count, int seconds, int rounds)
+// The three kinds of the mixed join, taken in turn: a low-rate mono memo,
+// CD audio as WAV, and 48 kHz stereo AAC.
+struct Kind
+{
+    const char *lavfi;
+    const char *channels;
+    const char *codec;
+    const char *format; // the demuxer that reads it
+    const char *extension;
+};
+const Kind kMixed[] = {{"sine=frequency=300:sample_rate=8000", "1", "aac", "aac", "aac"},
+                       {"sine=frequency=440:sample_rate=44100", "1", "pcm_s16le", "wav", "wav"},
+                       {"sine=frequency=1000:sample_rate=48000", "2", "aac", "aac", "aac"}};
+
+void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
 {
     const QDir dir(root);
-    const QString name = QStringLiteral("%1x%2").arg(count).arg(seconds);
+    const QString name = QStringLiteral("%1x%2%3").arg(count).arg(seconds).arg(mixed ? "-mixed" : "");
     dir.mkpath(name + QStringLiteral("/in"));
     dir.mkpath(name + QStringLiteral("/out"));
     dir.mkpath(name + QStringLiteral("/bare"));
@@ -73,8 +89,20 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
         Fail("cannot make the inputs with ffmpeg");
     QStringList items;
     for (int i = 1; i <= count; ++i) {
-        items << QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
-        QFile::copy(tone, items.last());
+        if (!mixed) {
+            items << QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
+            QFile::copy(tone, items.last());
+            continue;
+        }
+        const Kind &kind = kMixed[(i - 1) % 3];
+        items << QDir(in).filePath(QStringLiteral("input %1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(kind.extension));
+        if (!Run(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("%1:duration=%2").arg(kind.lavfi).arg(seconds), QStringLiteral("-ac"),
+                  QString::fromLatin1(kind.channels), QStringLiteral("-c:a"), QString::fromLatin1(kind.codec),
+                  items.last()}))
+            Fail("cannot make the inputs with ffmpeg");
     }
     const QString outFolder = dir.filePath(name + QStringLiteral("/out/"));
     const QString temp = qEnvironmentVariable("TEMP");
@@ -86,10 +114,43 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
     const QString bareTool = dir.filePath(name + QStringLiteral("/bare/ffmpeg"));
     ProvisionTool(bareTool, build->tool);
     const QString bareOutput = dir.filePath(name + QStringLiteral("/bare/joined.aac"));
-    const QString list = TemporaryPath(temp, JoinEngine::listName());
+    // The bare run reads the same list, or runs the same graph, as the join.
+    const QString list = dir.filePath(name + QStringLiteral("/bare/joinlist.txt"));
+    QStringList inputArguments;
+    qint64 bitRate = 0;
+    for (const QString &item : std::as_const(items))
+        bitRate = std::max(bitRate, MeasureAudio(item, MeasureMode::CheckFirstFrame).bitRate);
+    const qint64 rate = mixed ? 48000 : 44100;
+    const qint64 channels = mixed ? 2 : 1;
+    bitRate = std::clamp<qint64>(bitRate, 32000, std::min<qint64>(320000, 6144 * rate / 1024 * channels));
+    if (!mixed) {
+        QByteArray lines;
+        for (const QString &item : std::as_const(items))
+            lines += ListLine(item) + "\r\noption format_whitelist aac\r\n";
+        lines.chop(2);
+        WriteFileReplacing(list, lines, 0600);
+        inputArguments = {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
+                          QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
+                          list, QStringLiteral("-map"), QStringLiteral("0:a:0")};
+    } else {
+        QByteArray graph, joined;
+        for (int i = 0; i < items.size(); ++i) {
+            inputArguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
+                           << QString::fromLatin1(kMixed[i % 3].format) << QStringLiteral("-i")
+                           << QStringLiteral("file:") + items[i];
+            const QByteArray n = QByteArray::number(i);
+            graph += "[" + n + ":a:0]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[a" + n + "];\n";
+            joined += "[a" + n + "]";
+        }
+        graph += joined + "concat=n=" + QByteArray::number(items.size()) + ":v=0:a=1[out]\n";
+        const QString graphPath = dir.filePath(name + QStringLiteral("/bare/joingraph.txt"));
+        WriteFileReplacing(graphPath, graph, 0600);
+        inputArguments << QStringLiteral("-filter_complex_script") << graphPath << QStringLiteral("-map")
+                       << QStringLiteral("[out]");
+    }
+    Q_UNUSED(temp);
 
-    // One join first, untimed: it writes the list file for the bare runs and
-    // brings the inputs into the cache for both.
+    // One join first, untimed: it brings the inputs into the cache for both.
     auto join = [&] {
         NoIndicator indicator;
         ListJoinHost host(items, outFolder, indicator);
@@ -104,9 +165,12 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
 
     auto bare = [&] {
         QFile::remove(bareOutput);
-        if (!Run(bareTool, {QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("concat"),
-                            QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), list,
-                            QStringLiteral("-acodec"), build->encoderName, bareOutput}))
+        if (!Run(bareTool, QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                                       QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")}
+                               + inputArguments
+                               + QStringList{QStringLiteral("-c:a"), build->encoderName, QStringLiteral("-b:a"),
+                                             QString::number(bitRate), QStringLiteral("-f"), QStringLiteral("adts"),
+                                             bareOutput}))
             Fail("the bare encoder run failed");
     };
     auto timed = [](QList<double> &times, const auto &action) {
@@ -143,9 +207,9 @@ void Scenario(const QString &root, int count, int seconds, int rounds)
         ratios << engineTimes[i] / bareTimes[i];
     const double bestEngine = *std::min_element(engineTimes.begin(), engineTimes.end());
     const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
-    std::printf("%4d inputs of %2d s: engine %6.3f s, bare encoder %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
+    std::printf("%s%4d inputs of %2d s: engine %6.3f s, bare encoder %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
                 "best rounds %6.3f s / %6.3f s = %.3f; input checks %.3f s, output check %.3f s\n",
-                count, seconds, Median(engineTimes), Median(bareTimes), Median(ratios), (Median(ratios) - 1) * 100,
+                mixed ? "mixed " : "", count, seconds, Median(engineTimes), Median(bareTimes), Median(ratios), (Median(ratios) - 1) * 100,
                 bestEngine, bestBare, bestEngine / bestBare, Median(checkTimes), Median(decodeTimes));
     std::fflush(stdout);
 }
@@ -164,7 +228,12 @@ int main(int argc, char *argv[])
     qputenv("TEMP", QFile::encodeName(temp));
 
     std::printf("bench_join: %d rounds, wall time\n", rounds);
-    Scenario(work.path(), 20, 30, rounds);
-    Scenario(work.path(), 200, 3, rounds);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (only.isEmpty() || only == QLatin1String("20x30"))
+        Scenario(work.path(), 20, 30, rounds);
+    if (only.isEmpty() || only == QLatin1String("200x3"))
+        Scenario(work.path(), 200, 3, rounds);
+    if (only.isEmpty() || only == QLatin1String("mixed"))
+        Scenario(work.path(), 21, 30, rounds, true);
     return 0;
 }

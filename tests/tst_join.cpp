@@ -2,6 +2,7 @@
 #include "window/ProgressBar.h"
 #include "joblist/JobListModel.h"
 #include "join/EncoderTool.h"
+#include "join/MediaProbe.h"
 #include "window/JoinCommand.h"
 #include "join/JoinFixtures.h"
 #include "support/WindowFixture.h"
@@ -14,8 +15,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace JoinFixtures;
 
@@ -84,6 +88,29 @@ QString Folder(const QString &path)
     return path + QLatin1Char('/');
 }
 
+// The folder of the join that runs now, in the temporary folder.
+QString JoinFolderIn(const QString &temp)
+{
+    const QStringList found = QDir(temp).entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs | QDir::Hidden);
+    return found.size() == 1 ? QDir(temp).filePath(found.first()) : QString();
+}
+
+// TEMP set for one test, restored after it.
+struct TempOverride
+{
+    explicit TempOverride(const QString &folder) : m_saved(qgetenv("TEMP")) { qputenv("TEMP", QFile::encodeName(folder)); }
+    ~TempOverride() { qputenv("TEMP", m_saved); }
+    QByteArray m_saved;
+};
+
+// The files in a folder that a join leaves there: none but the output.
+QStringList LeftOver(const QString &folder)
+{
+    QStringList names = Names(folder);
+    names.removeAll(QStringLiteral("joined.aac"));
+    return names;
+}
+
 } // namespace
 
 class TestJoin : public QObject
@@ -96,10 +123,14 @@ private slots:
     void checks_data();
     void checks();
     void joinsTwoFiles();
-    void awkwardNames();
+    void awkwardNamesAndFolders();
     void failures_data();
     void failures();
-    void closingTheWindowLeavesTheEncoderRunning();
+    void damagedInputAmongMany();
+    void mixedFormats_data();
+    void mixedFormats();
+    void stoppingAJoin_data();
+    void stoppingAJoin();
 
 private:
     void verifyReset(const Window &w);
@@ -189,9 +220,15 @@ void TestJoin::joinsTwoFiles()
     w.setUp({m_a, m_b}, Folder(out.path()));
     Recorder recorder(w);
     bool clickedAgain = false;
+    QByteArray list;
+    QString joinFolder;
     recorder.onChange = [&](const Seen &s) {
         if (!clickedAgain && s.text.startsWith(QLatin1String("Joining"))) {
             clickedAgain = true;
+            joinFolder = JoinFolderIn(m_temp);
+            list = ReadAll(QDir(joinFolder).filePath(QStringLiteral("joinlist.txt")));
+            // The earlier output stays until the new one has passed its checks.
+            QCOMPARE(ReadAll(output), QByteArray("left by an earlier join"));
             w.click(); // a second click while the join runs does nothing
             QVERIFY(w.joinCommand().joinRunning());
             QVERIFY(w.dialogs.shown.isEmpty());
@@ -215,24 +252,33 @@ void TestJoin::joinsTwoFiles()
     verifyReset(w);
     QCOMPARE(w.list().texts(), (QStringList{m_a, m_b}));
 
-    QCOMPARE(ReadAll(QDir(m_temp).filePath(QStringLiteral("joinlist.txt"))),
-             "file '" + QFile::encodeName(m_a) + "'\r\nfile '" + QFile::encodeName(m_b) + "'");
-    QCOMPARE(Names(m_temp), QStringList{QStringLiteral("joinlist.txt")});
+    // Each input is read as the format its check found, and nothing else.
+    QCOMPARE(list, "file '" + QFile::encodeName(m_a) + "'\r\noption format_whitelist aac\r\nfile '"
+                       + QFile::encodeName(m_b) + "'\r\noption format_whitelist aac");
+    QCOMPARE(QFileInfo(joinFolder).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(Names(m_temp).isEmpty());
+    QCOMPARE(LeftOver(out.path()), QStringList());
+    // Exactly the inputs and the encoder's delay, padded to a whole frame.
     const qint64 samples = DecodedSamples(output);
-    QVERIFY2(qAbs(samples - (m_aSamples + m_bSamples)) <= 3 * 1024, qPrintable(QString::number(samples)));
+    QVERIFY2(samples >= m_aSamples + m_bSamples + 1024 && samples < m_aSamples + m_bSamples + 2048,
+             qPrintable(QString::number(samples)));
 }
 
-void TestJoin::awkwardNames()
+// Names that a list line must quote, one it cannot carry (a line break: a
+// copy, with a name near the longest allowed) and a temporary folder with an
+// apostrophe in its path.
+void TestJoin::awkwardNamesAndFolders()
 {
     QTemporaryDir user;
     QDir dir(user.path());
-    QVERIFY(dir.mkdir(QStringLiteral("it's here")) && dir.mkdir(QStringLiteral("plain")));
+    QVERIFY(dir.mkdir(QStringLiteral("it's here")) && dir.mkdir(QStringLiteral("O'Brien's temp")));
+    const TempOverride temp(dir.filePath(QStringLiteral("O'Brien's temp")));
+    const QString longName = QString(240, QLatin1Char('x')) + QStringLiteral("\n.aac");
     const QStringList names{
-        QStringLiteral("it's here/Bob's song.aac"), // both lose their apostrophe
-        QStringLiteral("plain/Bobs' song.aac"),     // to the same name
-        QStringLiteral("with  spaces .aac"),        QStringLiteral("say \"hi\".aac"),
-        QStringLiteral("100% pure.aac"),            QStringLiteral("Müßiggang čšž 日本.aac"),
-        QStringLiteral("back\\slash #1.aac"),       QStringLiteral("line\nbreak.aac"),
+        QStringLiteral("it's here/Bob's song.aac"), QStringLiteral("with  spaces .aac"),
+        QStringLiteral("say \"hi\".aac"),           QStringLiteral("100% pure.aac"),
+        QStringLiteral("Müßiggang čšž 日本.aac"),   QStringLiteral("back\\slash #1.aac"),
+        QStringLiteral("line\nbreak.aac"),          longName,
     };
     QStringList items;
     for (const QString &name : names) {
@@ -240,181 +286,301 @@ void TestJoin::awkwardNames()
         QVERIFY(QFile::copy(m_a, items.last()));
     }
     const auto before = Snapshot(user.path());
-    // A file the join did not make, in the way of the first copy's name.
-    const QString foreign = QDir(m_temp).filePath(QStringLiteral("Bobs song.aac"));
-    QVERIFY(WriteAll(foreign, "not the join's"));
     QTemporaryDir out;
 
     Window w;
     w.setUp(items, Folder(out.path()));
     Recorder recorder(w);
+    QStringList inJoinFolder;
+    recorder.onChange = [&](const Seen &s) {
+        if (s.text.startsWith(QLatin1String("Joining")))
+            inJoinFolder = Names(JoinFolderIn(dir.filePath(QStringLiteral("O'Brien's temp"))));
+    };
     w.click();
 
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Warning), QStringList());
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
     verifyReset(w);
-    const QString copy2 = QDir(m_temp).filePath(QStringLiteral("Bobs song (2).aac"));
-    const QString copy3 = QDir(m_temp).filePath(QStringLiteral("Bobs song (3).aac"));
-    const QString copyBreak = QDir(m_temp).filePath(QStringLiteral("linebreak.aac"));
-    QStringList listed{copy2, copy3, items[2], items[3], items[4], items[5], items[6], copyBreak};
-    QByteArray list;
-    for (const QString &path : listed)
-        list += "file '" + path.toUtf8() + "'\r\n";
-    list.chop(2);
-    QCOMPARE(ReadAll(QDir(m_temp).filePath(QStringLiteral("joinlist.txt"))), list);
-
-    QStringList processing;
-    for (const Seen &s : std::as_const(recorder.states))
-        if (s.text.startsWith(QLatin1String("Processing: ")) && !processing.contains(s.text))
-            processing << s.text;
-    QCOMPARE(processing.first(), QStringLiteral("Processing: Bobs song (2).aac"));
-    QCOMPARE(processing.last(), QStringLiteral("Processing: linebreak.aac"));
-
-    // Only the join's own copies are gone; the inputs are as they were.
-    QCOMPARE(Names(m_temp), (QStringList{QStringLiteral("Bobs song.aac"), QStringLiteral("joinlist.txt")}));
-    QCOMPARE(ReadAll(foreign), QByteArray("not the join's"));
-    QCOMPARE(Snapshot(user.path()), before);
+    // Copies only for the names with line breaks, shortened to fit.
+    QVERIFY2(inJoinFolder.contains(QStringLiteral("linebreak.aac")), qPrintable(inJoinFolder.join(QLatin1Char('|'))));
+    QVERIFY(inJoinFolder.contains(QString(240, QLatin1Char('x')) + QStringLiteral(".aac")));
+    QVERIFY(!inJoinFolder.contains(QStringLiteral("Bobs song.aac")));
+    QVERIFY(Names(dir.filePath(QStringLiteral("O'Brien's temp"))).isEmpty());
+    auto after = Snapshot(user.path());
+    QCOMPARE(after, before);
     const qint64 samples = DecodedSamples(out.filePath(QStringLiteral("joined.aac")));
-    QVERIFY2(qAbs(samples - 8 * m_aSamples) <= 9 * 1024, qPrintable(QString::number(samples)));
+    QVERIFY2(samples >= 8 * m_aSamples + 1024 && samples < 8 * m_aSamples + 2048, qPrintable(QString::number(samples)));
 }
+
+// What a row sets up before the join: the user's folder, the window, and the
+// inputs after the two good ones. The row's own lock (if any) stays until the
+// checks are done. Returns false when the case cannot be set up here.
+struct FailureSetup
+{
+    QDir user;
+    QString out;    // the output folder
+    QString output; // out/joined.aac, holding an earlier result
+    Window &window;
+    QStringList extraInputs;
+    std::unique_ptr<Unchangeable> locked;
+};
+using Arrange = std::function<bool(FailureSetup &)>;
+Q_DECLARE_METATYPE(Arrange)
+
+namespace {
+
+Arrange BadInput(const char *name, QByteArray content)
+{
+    return [name, content](FailureSetup &f) {
+        const QString path = f.user.filePath(QString::fromUtf8(name));
+        f.extraInputs << path;
+        return content.isNull() || WriteAll(path, content);
+    };
+}
+
+Arrange Lock(const QString &which)
+{
+    return [which](FailureSetup &f) {
+        f.locked = std::make_unique<Unchangeable>(which == QLatin1String("out") ? f.out : f.output);
+        return f.locked->ok();
+    };
+}
+
+} // namespace
 
 void TestJoin::failures_data()
 {
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<Arrange>("arrange");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing input") << "missing" << "This file cannot be joined: the file does not exist.";
-    QTest::newRow("input not audio") << "text" << "This file cannot be joined: it is not a sound file that can be read.";
-    QTest::newRow("empty input") << "empty" << "This file cannot be joined: the file is empty.";
-    QTest::newRow("input is the output") << "output" << "This file is the output file itself";
-    QTest::newRow("unwritable output folder") << "unwritable" << "Joining failed. The encoder stopped with an error (exit code 1).";
-    QTest::newRow("joined.aac cannot be deleted") << "undeletable" << "already exists";
-    QTest::newRow("no encoder for this system") << "slot"
-                                                << "This program carries no encoder for a 64-bit system";
-    QTest::newRow("tool cannot be placed") << "tool" << "The encoder cannot be placed in the temporary folder.";
+    QTest::newRow("missing input") << BadInput("missing.aac", QByteArray())
+                                   << "This file cannot be joined: the file does not exist.";
+    QTest::newRow("input not audio") << BadInput("notes.aac", "These are notes, not sound.\n")
+                                     << "This file cannot be joined: it is not a sound file that can be read.";
+    QTest::newRow("empty input") << BadInput("empty.aac", "") << "This file cannot be joined: the file is empty.";
+    QTest::newRow("input is the output") << Arrange([this](FailureSetup &f) {
+        f.extraInputs << f.output;
+        return QFile::remove(f.output) && QFile::copy(m_a, f.output);
+    }) << "This file is the output file itself";
+    // A script that names a FIFO would block a reader that followed it.
+    QTest::newRow("script naming a FIFO") << Arrange([](FailureSetup &f) {
+        const QString fifo = f.user.filePath(QStringLiteral("fifo"));
+        const QString script = f.user.filePath(QStringLiteral("x.aac"));
+        f.extraInputs << script;
+        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0
+               && WriteAll(script, "ffconcat version 1.0\nfile '" + QFile::encodeName(fifo) + "'\n");
+    }) << "This file cannot be joined: it is not a sound file that can be read.";
+    QTest::newRow("non-UTF-8 name") << BadInput("caf\xef\xbf\xbd.aac", QByteArray())
+                                    << "This file cannot be joined: its name is not valid UTF-8";
+    QTest::newRow("unwritable output folder") << Lock(QStringLiteral("out"))
+                                              << "The joined file cannot be written into the output folder.";
+    QTest::newRow("joined.aac cannot be replaced") << Lock(QStringLiteral("output")) << "cannot take the place of";
+    QTest::newRow("joined.aac is a folder") << Arrange([](FailureSetup &f) {
+        return QFile::remove(f.output) && QDir().mkpath(f.output + QStringLiteral("/inside"));
+    }) << "The output folder holds a folder named joined.aac";
+    QTest::newRow("no encoder for this system") << Arrange([](FailureSetup &f) {
+        f.window.environment.slotRoot = f.user.filePath(QStringLiteral("no slots"));
+        f.window.environment.width = QStringLiteral("64");
+        return true;
+    }) << "This program carries no encoder for a 64-bit system";
+    QTest::newRow("temporary folder unwritable") << Arrange([this](FailureSetup &f) {
+        f.locked = std::make_unique<Unchangeable>(m_temp);
+        return f.locked->ok();
+    }) << "The encoder cannot be placed in the temporary folder.";
 }
 
 void TestJoin::failures()
 {
-    QFETCH(QString, failure);
+    QFETCH(Arrange, arrange);
     QFETCH(QString, expected);
     QTemporaryDir user;
-    QDir dir(user.path());
-    QVERIFY(dir.mkdir(QStringLiteral("out")));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
-    const QString a = dir.filePath(QStringLiteral("a.aac"));
-    const QString copied = dir.filePath(QStringLiteral("it's.aac")); // makes a temporary copy first
-    QVERIFY(QFile::copy(m_a, a) && QFile::copy(m_b, copied));
-    QString bad;
-    std::unique_ptr<Unchangeable> locked;
-    QTemporaryDir noSlots;
     Window w;
-
-    if (failure == QLatin1String("missing")) {
-        bad = dir.filePath(QStringLiteral("missing.aac"));
-    } else if (failure == QLatin1String("text")) {
-        bad = dir.filePath(QStringLiteral("notes.aac"));
-        QVERIFY(WriteAll(bad, "These are notes, not sound.\n"));
-    } else if (failure == QLatin1String("empty")) {
-        bad = dir.filePath(QStringLiteral("empty.aac"));
-        QVERIFY(WriteAll(bad, QByteArray()));
-    } else if (failure == QLatin1String("output")) {
-        bad = output;
-        QVERIFY(QFile::copy(m_a, output));
-    } else if (failure == QLatin1String("unwritable")) {
-        locked = std::make_unique<Unchangeable>(out);
-    } else if (failure == QLatin1String("undeletable")) {
-        QVERIFY(WriteAll(output, "keep me"));
-        locked = std::make_unique<Unchangeable>(output);
-    } else if (failure == QLatin1String("slot")) {
-        w.environment.slotRoot = noSlots.path();
-        w.environment.width = QStringLiteral("64");
-    } else if (failure == QLatin1String("tool")) {
-        QVERIFY(QDir(m_temp).mkpath(ToolFileName() + QStringLiteral("/inside")));
-    }
-    if (locked && !locked->ok())
-        QSKIP("this file system cannot make a file unchangeable");
-    QStringList items{a, copied};
-    if (!bad.isEmpty())
-        items << bad;
+    FailureSetup f{QDir(user.path()), user.filePath(QStringLiteral("out")), user.filePath(QStringLiteral("out/joined.aac")),
+                   w, {}, nullptr};
+    QVERIFY(f.user.mkdir(QStringLiteral("out")) && WriteAll(f.output, "an earlier result"));
+    const QString a = f.user.filePath(QStringLiteral("a.aac"));
+    const QString b = f.user.filePath(QStringLiteral("b's.aac"));
+    QVERIFY(QFile::copy(m_a, a) && QFile::copy(m_b, b));
+    if (!arrange(f))
+        QSKIP("this case cannot be set up here");
     const auto before = Snapshot(user.path());
 
-    w.setUp(items, Folder(out));
+    QElapsedTimer clock;
+    clock.start();
+    w.setUp(QStringList{a, b} + f.extraInputs, Folder(f.out));
     w.click();
 
+    QVERIFY2(clock.elapsed() < 60000, "a failing join must not hang");
     QCOMPARE(w.dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown &shown = w.dialogs.shown[0];
     QCOMPARE(shown.kind, ScriptedDialogs::Warning);
     QCOMPARE(shown.title, ApplicationTitle());
     QVERIFY2(shown.text.contains(expected), qPrintable(shown.text));
-    if (!bad.isEmpty())
-        QVERIFY2(shown.text.endsWith(QStringLiteral("\r\r") + bad), qPrintable(shown.text));
+    if (!f.extraInputs.isEmpty())
+        QVERIFY2(shown.text.endsWith(QStringLiteral("\r\r") + f.extraInputs.last()), qPrintable(shown.text));
     verifyReset(w);
-    locked.reset();
+    f.locked.reset();
+    // The earlier result and every file of the user's are as they were, and
+    // nothing of the join's is left.
     QCOMPARE(Snapshot(user.path()), before);
-    // Nothing of the join's is left but the list file (and the folder in the tool's place).
-    for (const QString &name : Names(m_temp))
-        QVERIFY2(name == QLatin1String("joinlist.txt") || (failure == QLatin1String("tool") && name == ToolFileName()),
-                 qPrintable(name));
+    QCOMPARE(Names(m_temp), QStringList());
 }
 
-// Closing the window ends the join at once; the encoder runs on to its end,
-// and the next join finds the tool it left, checks it and uses it.
-void TestJoin::closingTheWindowLeavesTheEncoderRunning()
+// One input among many has damaged frames: the join fails and names it.
+void TestJoin::damagedInputAmongMany()
 {
     QTemporaryDir user;
-    const QString first = user.filePath(QStringLiteral("long one.aac"));
-    const QString second = user.filePath(QStringLiteral("long'two.aac"));
-    QVERIFY(MakeTone(first, 120, 300));
-    QVERIFY(QFile::copy(first, second));
-    const qint64 longSamples = DecodedSamples(first);
-    QTemporaryDir out;
-    const QString tool = QDir(m_temp).filePath(ToolFileName());
-    const QString log = QDir(m_temp).filePath(QStringLiteral("joinlog.txt"));
-
-    QElapsedTimer sinceClose;
-    {
-        Window w;
-        w.setUp({first, second}, Folder(out.path()));
-        Recorder recorder(w);
-        QTimer closer;
-        closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            // The encoder has started once its output file is there.
-            if (!sinceClose.isValid() && QFile::exists(log)) {
-                sinceClose.start();
-                w.form.close();
-            }
-        });
-        closer.start();
-        w.click();
-        QVERIFY(sinceClose.isValid());
-        QVERIFY2(sinceClose.elapsed() < 1000, qPrintable(QString::number(sinceClose.elapsed())));
-        QVERIFY(w.dialogs.shown.isEmpty());
-        QVERIFY(w.joinCommand().joinRunning());
+    QStringList items;
+    for (int i = 1; i <= 150; ++i) {
+        items << user.filePath(QStringLiteral("%1.aac").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(QFile::copy(m_a, items.last()));
     }
-    // No clean-up: the tool, the copy and the encoder's output stay for it.
-    QCOMPARE(Names(m_temp), (QStringList{ToolFileName(), QStringLiteral("joinlist.txt"), QStringLiteral("joinlog.txt"),
-                                         QStringLiteral("longtwo.aac")}));
-    int status = 0;
-    QVERIFY(::waitpid(-1, &status, 0) > 0); // the encoder, still running
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    QVERIFY(qAbs(DecodedSamples(out.filePath(QStringLiteral("joined.aac"))) - 2 * longSamples) <= 3 * 1024);
+    const QString damaged = user.filePath(QStringLiteral("damaged.aac"));
+    QByteArray bytes = ReadAll(m_b);
+    QVERIFY(bytes.size() > 20000);
+    for (int i = 10000; i < 13000; ++i)
+        bytes[i] = char((i * 7919) & 0xff);
+    QVERIFY(WriteAll(damaged, bytes));
+    items.insert(75, damaged);
+    QTemporaryDir out;
+    const QString output = out.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(output, "an earlier result"));
 
-    struct stat left;
-    QCOMPARE(::stat(QFile::encodeName(tool).constData(), &left), 0);
-    Window next;
-    next.setUp({m_a, m_b}, Folder(out.path()));
-    Recorder recorder(next);
-    ino_t used = 0;
-    recorder.onChange = [&](const Seen &s) {
-        struct stat st;
-        if (s.text.startsWith(QLatin1String("Joining")) && ::stat(QFile::encodeName(tool).constData(), &st) == 0)
-            used = st.st_ino;
-    };
-    next.click();
-    QCOMPARE(next.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
-    QCOMPARE(used, left.st_ino);
-    QVERIFY(!QFile::exists(tool));
+    Window w;
+    w.setUp(items, Folder(out.path()));
+    w.click();
+
+    const QStringList warnings = w.dialogs.texts(ScriptedDialogs::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith(QLatin1String("This file cannot be joined: its audio is damaged"))
+                 && warnings[0].endsWith(QStringLiteral("\r\r") + damaged),
+             qPrintable(warnings[0]));
+    QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
+    QCOMPARE(LeftOver(out.path()), QStringList());
+    QVERIFY(Names(m_temp).isEmpty());
+}
+
+void TestJoin::mixedFormats_data()
+{
+    QTest::addColumn<int>("firstRate");
+    QTest::addColumn<int>("firstChannels");
+    QTest::addColumn<QStringList>("firstCodec");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<int>("secondRate");
+    QTest::addColumn<int>("secondChannels");
+    QTest::addColumn<QStringList>("secondCodec");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<int>("secondFrequency");
+    QTest::newRow("WAV s16, then A-law")
+        << 44100 << 1 << QStringList{"-c:a", "pcm_s16le"} << "s16.wav" << 44100 << 1
+        << QStringList{"-c:a", "pcm_alaw"} << "alaw.wav" << 1000;
+    QTest::newRow("8 kHz mono memo, then 48 kHz stereo")
+        << 8000 << 1 << QStringList{"-c:a", "aac", "-b:a", "24k"} << "memo.aac" << 48000 << 2
+        << QStringList{"-c:a", "aac", "-b:a", "256k"} << "music.aac" << 10000;
+}
+
+// Inputs of different codecs or parameters each keep their own sound, in the
+// highest rate and the most channels among them.
+void TestJoin::mixedFormats()
+{
+    QFETCH(int, firstRate);
+    QFETCH(int, firstChannels);
+    QFETCH(QStringList, firstCodec);
+    QFETCH(QString, firstName);
+    QFETCH(int, secondRate);
+    QFETCH(int, secondChannels);
+    QFETCH(QStringList, secondCodec);
+    QFETCH(QString, secondName);
+    QFETCH(int, secondFrequency);
+    QTemporaryDir user;
+    const QString first = user.filePath(firstName);
+    const QString second = user.filePath(secondName);
+    QVERIFY(MakeSound(first, 2, 300, firstRate, firstChannels, firstCodec));
+    QVERIFY(MakeSound(second, 2, secondFrequency, secondRate, secondChannels, secondCodec));
+
+    Window w;
+    w.setUp({first, second}, Folder(user.path()));
+    w.click();
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+
+    const QString output = user.filePath(QStringLiteral("joined.aac"));
+    const AudioLength joined = MeasureAudio(output, MeasureMode::DecodeAll);
+    QVERIFY2(joined.ok, qPrintable(joined.problem));
+    QCOMPARE(joined.sampleRate, std::max(firstRate, secondRate));
+    QCOMPARE(joined.channels, std::max(firstChannels, secondChannels));
+    const int rate = 48000;
+    const QVector<float> mono = DecodedMono(output, rate);
+    // Away from the seam and the encoder's delay: each part is its own tone.
+    const double firstShare = ToneShare(mono, rate, 0.2, 1.8, 300);
+    const double secondShare = ToneShare(mono, rate, 2.2, 3.8, secondFrequency);
+    QVERIFY2(firstShare > 0.8 && secondShare > 0.8,
+             qPrintable(QStringLiteral("%1 %2").arg(firstShare).arg(secondShare)));
+}
+
+// How a row ends the program during a join.
+using EndDuringJoin = std::function<void(Window &)>;
+Q_DECLARE_METATYPE(EndDuringJoin)
+
+void TestJoin::stoppingAJoin_data()
+{
+    QTest::addColumn<EndDuringJoin>("end");
+    QTest::addColumn<int>("questions");
+    // The first close is answered "Keep Joining" (the default), the second
+    // "Stop and Close".
+    QTest::newRow("window closed") << EndDuringJoin([](Window &w) {
+        w.dialogs.questionAnswers << false << true;
+        w.form.close();
+        QVERIFY(!w.life.ending());
+        w.form.close();
+    }) << 2;
+    QTest::newRow("termination signal") << EndDuringJoin([](Window &w) {
+        w.life.handleTerminationSignals();
+        ::raise(SIGTERM);
+    }) << 0;
+}
+
+// A stopped join stops its encoder, removes its temporary output and its
+// folder, and leaves the earlier joined.aac as it was.
+void TestJoin::stoppingAJoin()
+{
+    QFETCH(EndDuringJoin, end);
+    QFETCH(int, questions);
+    QTemporaryDir user;
+    const QString longTone = user.filePath(QStringLiteral("long.aac"));
+    QVERIFY(MakeTone(longTone, 300, 300));
+    QTemporaryDir out;
+    const QString output = out.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(output, "an earlier result"));
+
+    Window w;
+    w.setUp({longTone, longTone}, Folder(out.path()));
+    QTimer watcher;
+    watcher.setInterval(20);
+    qint64 encoderGroup = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        // Once the encoder writes its temporary output, end the program.
+        const QStringList left = LeftOver(out.path());
+        if (encoderGroup == 0 && !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
+            encoderGroup = EncoderGroup(out.path());
+            end(w);
+        }
+    });
+    watcher.start();
+    QElapsedTimer clock;
+    clock.start();
+    w.click();
+    watcher.stop();
+
+    QVERIFY(encoderGroup > 0);
+    QVERIFY(w.life.ending());
+    QVERIFY2(clock.elapsed() < 60000, "the join ends soon after");
+    QCOMPARE(w.dialogs.ofKind(ScriptedDialogs::Question).size(), questions);
+    if (questions)
+        QCOMPARE(w.dialogs.shown[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList());
+    QCOMPARE(::kill(pid_t(-encoderGroup), 0), -1); // the encoder's group is gone
+    QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
+    QCOMPARE(LeftOver(out.path()), QStringList());
+    QCOMPARE(Names(m_temp), QStringList());
 }
 
 QTEST_MAIN(TestJoin)

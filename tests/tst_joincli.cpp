@@ -10,6 +10,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace JoinFixtures;
 
@@ -21,14 +24,19 @@ struct Program
     QProcess process;
     QTemporaryDir temp;
 
-    void start(const QString &workingFolder, const QStringList &arguments)
+    void start(const QString &workingFolder, const QStringList &arguments, const QString &tempFolder = QString(),
+               const QString &cacheFolder = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TEMP"), temp.path());
+        env.insert(QStringLiteral("TEMP"), tempFolder.isEmpty() ? temp.path() : tempFolder);
+        if (!cacheFolder.isEmpty())
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);
         env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no window, so no display needed
         env.remove(QStringLiteral("DISPLAY"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingFolder);
+        // A group of its own, as a shell's job: signals go to the group.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(QStringLiteral(MARROWTUNE_EXE), arguments);
     }
     bool finish() { return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit; }
@@ -36,18 +44,26 @@ struct Program
     QString tempFile(const QString &name) const { return QDir(temp.path()).filePath(name); }
 };
 
-// True while some process names path on its command line.
-bool ProcessUses(const QString &path)
+// Mounts a tmpfs that allows no programs to run at folder, for the life of
+// the object (root only).
+struct NoexecMount
 {
-    const QByteArray needle = QFile::encodeName(path);
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString pid = it.next();
-        if (ReadAll(pid + QStringLiteral("/cmdline")).contains(needle))
-            return true;
+    explicit NoexecMount(const QString &at) : folder(at)
+    {
+        mounted = ::geteuid() == 0
+                  && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                 QStringLiteral("-o"), QStringLiteral("noexec,size=64m"),
+                                                                 QStringLiteral("tmpfs"), folder})
+                         == 0;
     }
-    return false;
-}
+    ~NoexecMount()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
+    }
+    QString folder;
+    bool mounted = false;
+};
 
 } // namespace
 
@@ -63,7 +79,11 @@ private slots:
     void usage();
     void joinsFilesAndFolders();
     void failureEndsWithReason();
-    void encoderOutlivesTheProgram();
+    void fileColonIsAName();
+    void concurrentJoinsKeepTheirOwnAudio();
+    void signalStopsTheJoin_data();
+    void signalStopsTheJoin();
+    void noexecTemporaryFolder();
 
 private:
     QTemporaryDir m_user;
@@ -139,8 +159,9 @@ void TestJoinCli::joinsFilesAndFolders()
 {
     QTemporaryDir work;
     QDir dir(work.path());
-    QVERIFY(dir.mkpath(QStringLiteral("album/disc")) && dir.mkdir(QStringLiteral("out")));
-    for (const char *name : {"album/track10.aac", "album/track2.aac", "album/disc/x.aac", "album/~skipped.aac"})
+    QVERIFY(dir.mkpath(QStringLiteral("album/disc")) && dir.mkpath(QStringLiteral("album/.git")) && dir.mkdir(QStringLiteral("out")));
+    for (const char *name : {"album/track10.aac", "album/track2.aac", "album/disc/x.aac", "album/~skipped.aac",
+                             "album/.hidden.aac", "album/.git/y.aac"})
         QVERIFY(QFile::copy(m_a, dir.filePath(QString::fromLatin1(name))));
     QVERIFY(QFile::copy(m_b, dir.filePath(QStringLiteral("first.aac"))));
 
@@ -150,16 +171,16 @@ void TestJoinCli::joinsFilesAndFolders()
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
-    QCOMPARE(err, QStringLiteral("marrowtune: Done.\n"));
+    QCOMPARE(err, QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
+                                 "1 with a name starting with \"~\"\nmarrowtune: Done.\n")
+                      .arg(dir.filePath(QStringLiteral("album"))));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
 
-    QByteArray list;
-    for (const char *name : {"first.aac", "album/track2.aac", "album/track10.aac", "album/disc/x.aac"})
-        list += "file '" + QFile::encodeName(dir.filePath(QString::fromLatin1(name))) + "'\r\n";
-    list.chop(2);
-    QCOMPARE(ReadAll(program.tempFile(QStringLiteral("joinlist.txt"))), list);
-    QVERIFY(qAbs(DecodedSamples(output) - (m_bSamples + 3 * m_aSamples)) <= 5 * 1024);
+    const qint64 total = m_bSamples + 3 * m_aSamples;
+    const qint64 samples = DecodedSamples(output);
+    QVERIFY2(samples >= total + 1024 && samples < total + 2048, qPrintable(QString::number(samples)));
+    QVERIFY(Names(program.temp.path()).isEmpty());
 }
 
 void TestJoinCli::failureEndsWithReason()
@@ -178,26 +199,129 @@ void TestJoinCli::failureEndsWithReason()
     QVERIFY(Names(out.path()).isEmpty());
 }
 
-// The program may end at any moment of a join; the encoder it started must
-// neither die with it nor stall on output nobody reads.
-void TestJoinCli::encoderOutlivesTheProgram()
+// "file:take2.aac" is a file of that name, not a URL for ./take2.aac.
+void TestJoinCli::fileColonIsAName()
 {
     QTemporaryDir work;
-    const QString longTone = QDir(work.path()).filePath(QStringLiteral("long.aac"));
-    QVERIFY(MakeTone(longTone, 120, 300));
-    const qint64 longSamples = DecodedSamples(longTone);
-    const QString output = QDir(work.path()).filePath(QStringLiteral("joined.aac"));
+    QVERIFY(QFile::copy(m_a, work.filePath(QStringLiteral("file:take2.aac"))));
+    QVERIFY(QFile::copy(m_b, work.filePath(QStringLiteral("take2.aac"))));
+    Program program;
+    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("file:take2.aac"), QStringLiteral("file:take2.aac")});
+    QVERIFY(program.finish());
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
+    const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
+    QVERIFY2(samples >= 2 * m_aSamples + 1024 && samples < 2 * m_aSamples + 2048, qPrintable(QString::number(samples)));
+}
+
+// Joins side by side, with one temporary folder, two of them into one output
+// folder: each gives its own audio (or the other's, whole, where they share
+// the output), never a mix or another's list.
+void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
+{
+    QTemporaryDir work;
+    QDir dir(work.path());
+    constexpr int kJoins = 4;
+    const int tones[kJoins][2] = {{300, 500}, {700, 900}, {1100, 1300}, {1500, 1700}};
+    const QString outs[kJoins] = {QStringLiteral("out0"), QStringLiteral("out1"), QStringLiteral("out2"),
+                                  QStringLiteral("out2")};
+    for (int j = 0; j < kJoins; ++j) {
+        QVERIFY(dir.mkpath(outs[j]));
+        for (int k = 0; k < 2; ++k)
+            QVERIFY(MakeTone(dir.filePath(QStringLiteral("%1-%2.aac").arg(j).arg(k)), 3, tones[j][k]));
+    }
+    QTemporaryDir temp;
+    std::unique_ptr<Program> programs[kJoins];
+    for (int j = 0; j < kJoins; ++j) {
+        programs[j] = std::make_unique<Program>();
+        programs[j]->start(work.path(), {QStringLiteral("--join"), QStringLiteral("-o"), outs[j],
+                                         QStringLiteral("%1-0.aac").arg(j), QStringLiteral("%1-1.aac").arg(j)},
+                           temp.path());
+    }
+    for (auto &program : programs) {
+        QVERIFY(program->finish());
+        QVERIFY2(program->process.exitCode() == 0, qPrintable(program->err()));
+    }
+    auto holds = [&](const QString &output, int j) {
+        const QVector<float> mono = DecodedMono(output, kRate);
+        return ToneShare(mono, kRate, 0.2, 2.8, tones[j][0]) > 0.8 && ToneShare(mono, kRate, 3.2, 5.8, tones[j][1]) > 0.8;
+    };
+    for (int j = 0; j < 2; ++j)
+        QVERIFY2(holds(dir.filePath(outs[j] + QStringLiteral("/joined.aac")), j), qPrintable(outs[j]));
+    const QString shared = dir.filePath(QStringLiteral("out2/joined.aac"));
+    QVERIFY(holds(shared, 2) || holds(shared, 3));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out2"))), QStringList{QStringLiteral("joined.aac")});
+    QVERIFY(Names(temp.path()).isEmpty());
+}
+
+void TestJoinCli::signalStopsTheJoin_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A signal to the program's process group (as a terminal's Ctrl-C sends it)
+// while the encoder runs: the join stops it, cleans up and keeps the earlier
+// joined.aac.
+void TestJoinCli::signalStopsTheJoin()
+{
+    QFETCH(int, signal);
+    QTemporaryDir work;
+    const QString longTone = work.filePath(QStringLiteral("long.aac"));
+    QVERIFY(MakeTone(longTone, 300, 300));
+    const QString output = work.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(output, "an earlier result"));
 
     Program program;
     program.start(work.path(), {QStringLiteral("--join"), longTone, longTone});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.tempFile(QStringLiteral("joinlog.txt"))), 30000);
-    QVERIFY(ProcessUses(output));
-    program.process.kill();
-    QVERIFY(program.process.waitForFinished());
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(work.path())) > 0, 60000);
+    QVERIFY(encoder != program.process.processId()); // a group of its own
+    QCOMPARE(::kill(-pid_t(program.process.processId()), signal), 0);
+    QVERIFY(program.finish());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!ProcessUses(output), 60000);
-    QVERIFY(qAbs(DecodedSamples(output) - 2 * longSamples) <= 3 * 1024);
-    QVERIFY(QFile::exists(program.tempFile(QStringLiteral("ffmpeg")))); // left for the next join
+    QCOMPARE(program.process.exitCode(), 128 + signal);
+    QVERIFY(program.err().endsWith(QStringLiteral("marrowtune: Joining stopped.\n")));
+    QCOMPARE(::kill(-pid_t(encoder), 0), -1);
+    QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
+    QCOMPARE(Names(work.path()), (QStringList{QStringLiteral("joined.aac"), QStringLiteral("long.aac")}));
+    QVERIFY(Names(program.temp.path()).isEmpty());
+}
+
+// Programs may not run from a temporary folder mounted noexec: the join
+// works from the user's cache folder instead, and says what to do when that
+// cannot be used either.
+void TestJoinCli::noexecTemporaryFolder()
+{
+    QTemporaryDir work;
+    const QString mountPoint = work.filePath(QStringLiteral("noexec"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    NoexecMount mount(mountPoint);
+    if (!mount.mounted)
+        QSKIP("mounting a tmpfs needs root (and a system that allows it)");
+    const QString cache = work.filePath(QStringLiteral("cache"));
+
+    Program program;
+    program.start(work.path(), {QStringLiteral("--join"), m_a, m_b}, mountPoint, cache);
+    QVERIFY(program.finish());
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("joined.aac"))));
+    QVERIFY(Names(mountPoint).isEmpty());
+    QVERIFY(Names(cache + QStringLiteral("/marrowtune")).isEmpty());
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(cache + QStringLiteral("/marrowtune")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+
+    // The cache folder on the same noexec file system: both are named.
+    const QString noexecCache = QDir(mountPoint).filePath(QStringLiteral("cache"));
+    Program second;
+    second.start(work.path(), {QStringLiteral("--join"), m_a, m_b}, mountPoint, noexecCache);
+    QVERIFY(second.finish());
+    QCOMPARE(second.process.exitCode(), 1);
+    const QString err = second.err();
+    QVERIFY2(err.contains(mountPoint) && err.contains(noexecCache) && err.contains(QStringLiteral("set TEMP")),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestJoinCli)

@@ -91,8 +91,9 @@ public:
 
     QString display() const { return m_display; }
 
-    // The viewable top-level window titled title, 0 when there is none.
-    xcb_window_t findWindow(const QByteArray &title)
+    // The viewable top-level window titled title, other than except; 0 when
+    // there is none.
+    xcb_window_t findWindow(const QByteArray &title, xcb_window_t except = 0)
     {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
@@ -107,7 +108,7 @@ public:
                 xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]),
                                                 nullptr),
                 &free);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            if (children[i] == except || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
             std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> property(
                 xcb_get_property_reply(m_connection,
@@ -122,12 +123,12 @@ public:
         return 0;
     }
 
-    xcb_window_t waitForWindow(const QByteArray &title, int timeoutMs)
+    xcb_window_t waitForWindow(const QByteArray &title, int timeoutMs, xcb_window_t except = 0)
     {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
-            if (const xcb_window_t window = findWindow(title))
+            if (const xcb_window_t window = findWindow(title, except))
                 return window;
             QTest::qWait(20);
         }
@@ -187,6 +188,11 @@ private:
     void startProgram(const QStringList &arguments);
     // Clicks at a point of the form given in twips, as the user would.
     void click(xcb_window_t window, int xTwips, int yTwips);
+    // Runs xdotool on the private display.
+    void xdotool(const QStringList &arguments);
+    // Closes the window, which asks whether to stop the join, and answers
+    // with the keys given.
+    void closeAndAnswer(xcb_window_t window, const QStringList &keys);
 
     XServer m_x;
     QProcess m_program;
@@ -229,21 +235,34 @@ void TestLifetime::startProgram(const QStringList &arguments)
     QVERIFY(m_program.waitForStarted(10000));
 }
 
-void TestLifetime::click(xcb_window_t window, int xTwips, int yTwips)
+void TestLifetime::xdotool(const QStringList &arguments)
 {
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_x.display());
     xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY(xdotool.waitForFinished(10000));
+    QCOMPARE(xdotool.exitCode(), 0);
+}
+
+void TestLifetime::click(xcb_window_t window, int xTwips, int yTwips)
+{
     // At 96 dots per inch a pixel is 15 twips. The form (5700 twips high)
     // fills the window below the menu bar.
     const int formTop = m_x.height(window) - 5700 / 15;
     QVERIFY(formTop >= 0);
-    xdotool.start(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(window),
-                                              QString::number(xTwips / 15), QString::number(formTop + yTwips / 15),
-                                              "click", "1"});
-    QVERIFY(xdotool.waitForFinished(10000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(xTwips / 15),
+             QString::number(formTop + yTwips / 15), "click", "1"});
+}
+
+void TestLifetime::closeAndAnswer(xcb_window_t window, const QStringList &keys)
+{
+    m_x.askToClose(window);
+    const xcb_window_t question = m_x.waitForWindow("Marrowtune", 20000, window);
+    QVERIFY2(question, "closing during a join asks nothing");
+    xdotool({"windowfocus", "--sync", QString::number(question)});
+    xdotool(QStringList{"key"} + keys);
 }
 
 // A dropped folder tree is walked in the program's yields; closing the
@@ -275,8 +294,9 @@ void TestLifetime::closeDuringFolderWalk()
     QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
 }
 
-// A join runs the encoder as a child; closing the window ends the program
-// promptly and normally.
+// Closing the window during a join asks first: keeping the join (the default,
+// Return) goes on; stopping it (Alt+S) ends the encoder and the program
+// promptly and normally, and leaves the earlier joined.aac as it was.
 void TestLifetime::closeDuringJoin()
 {
     QTemporaryDir work;
@@ -286,6 +306,7 @@ void TestLifetime::closeDuringJoin()
     QVERIFY(QFile::copy(first, second));
     QVERIFY(QDir(work.path()).mkdir(QStringLiteral("out")));
     const QString out = work.filePath(QStringLiteral("out"));
+    QVERIFY(WriteAll(out + QStringLiteral("/joined.aac"), "an earlier join"));
     WriteSetting(QStringLiteral("Text1"), out + QLatin1Char('/'));
 
     startProgram({first, second});
@@ -302,16 +323,27 @@ void TestLifetime::closeDuringJoin()
         QTest::qWait(20);
     QVERIFY2(!encoder.isEmpty(), "the encoder did not start");
 
-    QElapsedTimer sinceClose;
-    sinceClose.start();
-    m_x.askToClose(window);
+    closeAndAnswer(window, {"Return"});
+    QVERIFY(!m_program.waitForFinished(1000));
+    QCOMPARE(ChildrenOf(program), encoder);
+
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    closeAndAnswer(window, {"alt+s"});
     QVERIFY(m_program.waitForFinished(10000));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
-    QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
-    // The encoder was not the program's to wait for: it finishes by itself.
-    for (pid_t pid : encoder)
-        ::kill(pid, SIGKILL);
+    QVERIFY2(sinceStop.elapsed() < 3000, qPrintable(QString::number(sinceStop.elapsed())));
+    for (pid_t pid : encoder) {
+        // Gone, or a zombie nobody waits for in this container: no longer running.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QVERIFY(!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "));
+    }
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("joined.aac")});
+    QCOMPARE(ReadAll(out + QStringLiteral("/joined.aac")), QByteArray("an earlier join"));
+    QCOMPARE(QDir(TestEnv::tempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLifetime)

@@ -4,6 +4,8 @@
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -27,6 +29,7 @@ private slots:
     void writtenOnlyWhenAbsent();
     void plantedToolIsReplacedAndNeverRun_data();
     void plantedToolIsReplacedAndNeverRun();
+    void toolReplacedAfterTheCheckNeverRuns();
     void toolThatCannotBeReplaced();
     void temporaryFolder_data();
     void temporaryFolder();
@@ -93,13 +96,16 @@ void TestProvision::carriedBuildIsTheSystemTool()
 void TestProvision::writtenOnlyWhenAbsent()
 {
     const QString tool = m_temp.filePath(ToolFileName());
-    QVERIFY(ProvisionTool(tool, m_tool));
+    bool written = false;
+    QVERIFY(ProvisionTool(tool, m_tool, &written).valid());
+    QVERIFY(written);
     QCOMPARE(ReadAll(tool), m_tool);
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(tool).constData(), &before), 0);
     QCOMPARE(before.st_mode & 07777, 0700u);
 
-    QVERIFY(!ProvisionTool(tool, m_tool));
+    QVERIFY(ProvisionTool(tool, m_tool, &written).valid());
+    QVERIFY(!written);
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(tool).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -107,44 +113,67 @@ void TestProvision::writtenOnlyWhenAbsent()
     QCOMPARE(Names(m_temp.path()), QStringList{ToolFileName()});
 }
 
+// What a row puts in the tool's place: the tool's path, a folder elsewhere
+// and the carried bytes. False when it cannot be set up here.
+using Plant = std::function<bool(const QString &tool, const QString &elsewhere, const QByteArray &carried)>;
+
+namespace {
+
+bool Chmod(const QString &path, unsigned mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// A script that leaves a marker in elsewhere when it runs.
+bool PlantScript(const QString &tool, const QString &elsewhere)
+{
+    return WriteAll(tool, "#!/bin/sh\ntouch '" + QFile::encodeName(QDir(elsewhere).filePath(QStringLiteral("ran"))) + "'\n")
+           && Chmod(tool, 0700);
+}
+
+Plant CarriedWithMode(unsigned mode)
+{
+    return [mode](const QString &tool, const QString &, const QByteArray &carried) {
+        return WriteAll(tool, carried) && Chmod(tool, mode);
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Plant)
+
 void TestProvision::plantedToolIsReplacedAndNeverRun_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("other content") << "script";
-    QTest::newRow("writable by group") << "0770";
-    QTest::newRow("writable by others") << "0707";
-    QTest::newRow("not executable") << "0600";
-    QTest::newRow("link to a copy") << "link";
-    QTest::newRow("someone else's") << "owner";
+    QTest::addColumn<Plant>("plant");
+    QTest::newRow("other content") << Plant([](const QString &tool, const QString &elsewhere, const QByteArray &) {
+        return PlantScript(tool, elsewhere);
+    });
+    QTest::newRow("writable by group") << CarriedWithMode(0770);
+    QTest::newRow("writable by others") << CarriedWithMode(0707);
+    QTest::newRow("not executable") << CarriedWithMode(0600);
+    QTest::newRow("link to a copy") << Plant([](const QString &tool, const QString &elsewhere, const QByteArray &carried) {
+        const QString copy = QDir(elsewhere).filePath(QStringLiteral("copy"));
+        return WriteAll(copy, carried) && Chmod(copy, 0700) && QFile::link(copy, tool);
+    });
+    QTest::newRow("someone else's") << Plant([](const QString &tool, const QString &, const QByteArray &carried) {
+        // Only root can give a file to someone else.
+        return ::geteuid() == 0 && WriteAll(tool, carried) && Chmod(tool, 0700)
+               && ::chown(QFile::encodeName(tool).constData(), 65534, 65534) == 0;
+    });
 }
 
 void TestProvision::plantedToolIsReplacedAndNeverRun()
 {
-    QFETCH(QString, kind);
+    QFETCH(Plant, plant);
     const QString tool = m_temp.filePath(ToolFileName());
     QTemporaryDir elsewhere;
-    const QString marker = elsewhere.filePath(QStringLiteral("ran"));
-    const QString copy = elsewhere.filePath(QStringLiteral("copy"));
+    if (!plant(tool, elsewhere.path(), m_tool))
+        QSKIP("this planted tool cannot be set up here");
+    const auto planted = Snapshot(elsewhere.path());
 
-    if (kind == QLatin1String("script")) {
-        QVERIFY(WriteAll(tool, "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n"));
-        QVERIFY(::chmod(QFile::encodeName(tool).constData(), 0700) == 0);
-    } else if (kind == QLatin1String("link")) {
-        QVERIFY(WriteAll(copy, m_tool));
-        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0700) == 0);
-        QVERIFY(QFile::link(copy, tool));
-    } else {
-        QVERIFY(WriteAll(tool, m_tool));
-        const unsigned mode = kind == QLatin1String("owner") ? 0700 : kind.toUInt(nullptr, 8);
-        QVERIFY(::chmod(QFile::encodeName(tool).constData(), mode) == 0);
-        if (kind == QLatin1String("owner")) {
-            if (::geteuid() != 0)
-                QSKIP("only root can give a file to someone else");
-            QVERIFY(::chown(QFile::encodeName(tool).constData(), 65534, 65534) == 0);
-        }
-    }
-
-    QVERIFY(ProvisionTool(tool, m_tool));
+    bool written = false;
+    const UniqueFd fd = ProvisionTool(tool, m_tool, &written);
+    QVERIFY(fd.valid() && written);
 
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(tool).constData(), &st), 0);
@@ -152,12 +181,31 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
     QCOMPARE(st.st_uid, ::geteuid());
     QCOMPARE(st.st_mode & 07777, 0700u);
     QCOMPARE(ReadAll(tool), m_tool);
-    if (kind == QLatin1String("link"))
-        QCOMPARE(ReadAll(copy), m_tool);
-    // What runs now is the carried tool.
+    // What runs now is the carried tool, and nothing elsewhere changed.
     QCOMPARE(ShellAndWait(tool, {QStringLiteral("-version")}, 0, nullptr, QString(), 0, 1), 0);
-    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(Snapshot(elsewhere.path()), planted);
     QCOMPARE(Names(m_temp.path()), QStringList{ToolFileName()});
+}
+
+// The tool is started from the descriptor of the file that was checked: a
+// file put in its place afterwards never runs.
+void TestProvision::toolReplacedAfterTheCheckNeverRuns()
+{
+    const QString tool = m_temp.filePath(ToolFileName());
+    const UniqueFd fd = ProvisionTool(tool, m_tool);
+    QVERIFY(fd.valid());
+    QTemporaryDir elsewhere;
+    const QString replacement = m_temp.filePath(QStringLiteral("replacement"));
+    QVERIFY(PlantScript(replacement, elsewhere.path()));
+    QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(tool).constData()) == 0);
+
+    QTemporaryDir logs;
+    WaitOptions options;
+    options.programFd = fd.get();
+    options.outputFile = logs.filePath(QStringLiteral("log"));
+    QCOMPARE(ShellAndWait(tool, {QStringLiteral("-version")}, 0, nullptr, QString(), 0, 1, options), 0);
+    QVERIFY(ReadAll(options.outputFile).startsWith("ffmpeg version"));
+    QVERIFY(Names(elsewhere.path()).isEmpty());
 }
 
 void TestProvision::toolThatCannotBeReplaced()
@@ -174,23 +222,40 @@ void TestProvision::toolThatCannotBeReplaced()
     QCOMPARE(Names(m_temp.path()), QStringList{ToolFileName()}); // no half-written file left
 }
 
+// What a row puts in the per-user folder's place before the program asks for
+// it; false when that cannot be set up here.
+using Occupy = std::function<bool(const QString &own, const QString &elsewhere)>;
+Q_DECLARE_METATYPE(Occupy)
+
 void TestProvision::temporaryFolder_data()
 {
     QTest::addColumn<QString>("temp");
-    QTest::addColumn<QString>("existing"); // what is already in the per-user folder's place
+    QTest::addColumn<Occupy>("occupy");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("TEMP as it is") << "/some/where/" << "" << true;
-    QTest::newRow("fresh own folder") << "" << "" << true;
-    QTest::newRow("own folder left open") << "" << "open" << true;
-    QTest::newRow("link planted") << "" << "link" << false;
-    QTest::newRow("file planted") << "" << "file" << false;
-    QTest::newRow("someone else's folder") << "" << "owner" << false;
+    const Occupy nothing = [](const QString &, const QString &) { return true; };
+    QTest::newRow("TEMP as it is") << "/some/where/" << nothing << true;
+    QTest::newRow("fresh own folder") << "" << nothing << true;
+    QTest::newRow("own folder left open") << "" << Occupy([](const QString &own, const QString &) {
+        return ::mkdir(QFile::encodeName(own).constData(), 0777) == 0 && Chmod(own, 0777);
+    }) << true;
+    QTest::newRow("link planted") << "" << Occupy([](const QString &own, const QString &elsewhere) {
+        return QFile::link(elsewhere, own);
+    }) << false;
+    QTest::newRow("file planted") << "" << Occupy([](const QString &own, const QString &) {
+        return WriteAll(own, "x");
+    }) << false;
+    QTest::newRow("someone else's folder") << "" << Occupy([](const QString &own, const QString &) {
+        // Only root can give a folder to someone else.
+        const QByteArray encoded = QFile::encodeName(own);
+        return ::geteuid() == 0 && ::mkdir(encoded.constData(), 0700) == 0
+               && ::chown(encoded.constData(), 65534, 65534) == 0;
+    }) << false;
 }
 
 void TestProvision::temporaryFolder()
 {
     QFETCH(QString, temp);
-    QFETCH(QString, existing);
+    QFETCH(Occupy, occupy);
     QFETCH(bool, accepted);
     const QByteArray savedTemp = qgetenv("TEMP");
     const QByteArray savedTmpdir = qgetenv("TMPDIR");
@@ -202,19 +267,8 @@ void TestProvision::temporaryFolder()
     qputenv("TEMP", temp.toUtf8());
     qputenv("TMPDIR", QFile::encodeName(system.path()));
     const QString own = system.filePath(QStringLiteral("marrowtune-%1").arg(::geteuid()));
-    const QByteArray encoded = QFile::encodeName(own);
-
-    if (existing == QLatin1String("open")) {
-        QVERIFY(::mkdir(encoded.constData(), 0777) == 0 && ::chmod(encoded.constData(), 0777) == 0);
-    } else if (existing == QLatin1String("link")) {
-        QVERIFY(QFile::link(m_temp.path(), own));
-    } else if (existing == QLatin1String("file")) {
-        QVERIFY(WriteAll(own, "x"));
-    } else if (existing == QLatin1String("owner")) {
-        if (::geteuid() != 0)
-            QSKIP("only root can give a folder to someone else");
-        QVERIFY(::mkdir(encoded.constData(), 0700) == 0 && ::chown(encoded.constData(), 65534, 65534) == 0);
-    }
+    if (!occupy(own, m_temp.path()))
+        QSKIP("this case cannot be set up here");
 
     QString folder;
     try {
@@ -231,7 +285,7 @@ void TestProvision::temporaryFolder()
     }
     QCOMPARE(folder, own);
     struct stat st;
-    QCOMPARE(::lstat(encoded.constData(), &st), 0);
+    QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
     QVERIFY(S_ISDIR(st.st_mode));
     QCOMPARE(st.st_mode & 07777, 0700u);
 }

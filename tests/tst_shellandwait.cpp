@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace JoinFixtures;
 
 namespace {
@@ -52,7 +54,7 @@ private slots:
     void countedWait_data();
     void countedWait();
     void outputGoesToAFreshFile();
-    void abandonedWaitLeavesTheProgramRunning();
+    void abandonedWaitStopsTheProgramAndWhatItStarted();
 };
 
 void TestShellAndWait::indicatorValues_data()
@@ -202,23 +204,31 @@ void TestShellAndWait::outputGoesToAFreshFile()
     QCOMPARE(ReadAll(victim), QByteArray("keep"));
 }
 
-// The window closing ends the wait at once; the program must run on to its end.
-void TestShellAndWait::abandonedWaitLeavesTheProgramRunning()
+// An abandoned wait ends at once and stops the program together with what it
+// started (its process group), which never sees a terminal's Ctrl-C.
+void TestShellAndWait::abandonedWaitStopsTheProgramAndWhatItStarted()
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("marker"));
+    const QString group = dir.filePath(QStringLiteral("group"));
     int asked = 0;
     WaitOptions options;
     options.outputFile = dir.filePath(QStringLiteral("log.txt"));
-    options.abandon = [&] { return ++asked > 3; };
+    options.abandon = [&] { return QFile::exists(group) && ++asked > 3; };
     QElapsedTimer clock;
     clock.start();
-    const int code = ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; touch \"$0\""), marker},
-                                  0, nullptr, QString(), 0, 1, options);
-    QCOMPARE(code, kStillActive);
-    QVERIFY(clock.elapsed() < 800);
+    // The shell notes its process group, then leaves a child that would
+    // touch the marker a second later.
+    const int code = ShellAndWait(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f5 /proc/$$/stat > \"$1\"; (sleep 1; touch \"$0\") & wait"), marker, group},
+        0, nullptr, QString(), 0, 1, options);
+    QCOMPARE(code, kStopped);
+    QVERIFY(clock.elapsed() < 5000);
+    const qint64 pgid = ReadAll(group).trimmed().toLongLong();
+    QVERIFY(pgid > 0 && pgid != ::getpgrp());
+    QTest::qWait(1500);
     QVERIFY(!QFile::exists(marker));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestShellAndWait)

@@ -38,8 +38,13 @@ QString HelpText()
         "  -h, --help        display this help and exit\n"
         "      --version     output version information and exit\n"
         "\n"
+        "Folders: a folder stands for every file in it and below it, in natural order,\n"
+        "except hidden ones (name or folder starting with \".\"), names starting with\n"
+        "\"~\" and names that are not valid UTF-8; how many were skipped is said.\n"
+        "Only file:// arguments are URLs; anything else is a path.\n"
+        "\n"
         "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
-        "failed, 2 for a usage error.\n");
+        "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
 }
 
 // The progress line on the error output, which it shares with the messages:
@@ -151,19 +156,46 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     ConsoleDialogs console(&err, kProgram);
     ProgressLine progress(err, progressLine);
     console.setBeforePrint([&progress] { progress.endLine(); });
+    // Ctrl-C, SIGTERM and SIGHUP stop the join and clean up before we end.
     ProgramLife life;
+    life.handleTerminationSignals();
     const Environment environment;
+    auto stopped = [&] {
+        progress.endLine();
+        err << kProgram << ": Joining stopped.\n";
+        err.flush();
+        return 128 + life.endSignal();
+    };
     // Files and folders are taken as a drop onto the list would take them.
     const QString location = LocationText(QStringLiteral("Korvath"), QStringLiteral("JoinCli"),
                                           QStringLiteral("RunCommandLine"));
     QStringList items;
     for (const QString &path : ArgumentPaths(files)) {
         // A missing file stays in the list, for the join to name it.
-        if (IsFolder(path))
-            items << ExpandDroppedPaths(console, life, {path}, location);
-        else
+        if (!IsFolder(path)) {
             items << path;
+            continue;
+        }
+        items << ExpandDroppedPaths(console, life, {path}, location);
+        // The folder rules leave some files out: say so, not silently.
+        const SkippedFiles skipped = CountSkippedFiles(path);
+        if (skipped.total() > 0) {
+            QStringList why;
+            if (skipped.hidden)
+                why << QStringLiteral("%1 hidden (name or folder starting with \".\")").arg(skipped.hidden);
+            if (skipped.tilde)
+                why << QStringLiteral("%1 with a name starting with \"~\"").arg(skipped.tilde);
+            if (skipped.unreadable)
+                why << QStringLiteral("%1 with a name that is not valid UTF-8 or holds control characters")
+                           .arg(skipped.unreadable);
+            progress.endLine();
+            err << kProgram << ": " << QDir::toNativeSeparators(path) << ": skipped " << skipped.total()
+                << (skipped.total() == 1 ? " file: " : " files: ") << why.join(QStringLiteral(", ")) << '\n';
+            err.flush();
+        }
     }
+    if (life.ending())
+        return stopped();
     // A folder that could not be walked in full must not give a join of part of it.
     if (!console.said().isEmpty())
         return 1;
@@ -175,6 +207,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     ListJoinHost host(items, folder, progress, &life);
     JoinEngine engine(host, console, environment, location);
     const JoinOutcome outcome = engine.run();
+    if (outcome == JoinOutcome::Stopped)
+        return stopped();
     if (outcome == JoinOutcome::Joined) {
         out << engine.outputPath() << '\n';
         out.flush();

@@ -33,6 +33,12 @@ bool ConsoleDialogs::question(const QString &text, const QString &)
     return false;
 }
 
+bool ConsoleDialogs::confirm(const QString &text, const QString &, const QString &, const QString &)
+{
+    print(text);
+    return false;
+}
+
 QString ConsoleDialogs::textInput(const QString &, const QString &, const QString &)
 {
     return QString();

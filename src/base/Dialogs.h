@@ -19,6 +19,9 @@ public:
     virtual void warning(const QString &text, const QString &title) = 0;
     // Yes/No question without icon; true for Yes.
     virtual bool question(const QString &text, const QString &title) = 0;
+    // A question whose buttons say what they do: yes or no; no is the
+    // default (Enter and Escape), so a hasty answer changes nothing.
+    virtual bool confirm(const QString &text, const QString &title, const QString &yes, const QString &no) = 0;
     // One-line text prompt with OK and Cancel; "" on Cancel.
     virtual QString textInput(const QString &title, const QString &prompt, const QString &initial) = 0;
     // Multi-selection file-open dialog; full paths in the dialog's order, empty on Cancel.

@@ -19,6 +19,20 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
                                const QString &location);
 
 // Paths named on a command line, made absolute (relative to the current
-// folder) so they still name the same files later; "file:" URLs are turned
-// into paths. Empty arguments are left out.
+// folder) so they still name the same files later. Only "file://" URLs are
+// URLs, turned into paths; anything else ("file:take2.aac" too) is a path.
+// Empty arguments are left out.
 QStringList ArgumentPaths(const QStringList &arguments);
+
+// The files below a folder that the folder rules leave out, by reason.
+struct SkippedFiles
+{
+    int hidden = 0;     // name starting with ".", or in a hidden folder
+    int tilde = 0;      // name starting with "~"
+    int unreadable = 0; // name not valid UTF-8, or with control characters
+
+    int total() const { return hidden + tilde + unreadable; }
+};
+
+// Counts what a walk of folder (as ExpandDroppedPaths walks it) leaves out.
+SkippedFiles CountSkippedFiles(const QString &folder);

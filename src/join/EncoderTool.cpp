@@ -2,6 +2,8 @@
 
 #include "join/JoinFiles.h"
 
+#include "base/AppError.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -74,21 +76,44 @@ std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QStr
     return build;
 }
 
-bool ProvisionTool(const QString &toolPath, const QByteArray &tool)
+namespace {
+
+// The file at toolPath, opened without following a link, when it is the
+// trusted tool; an invalid descriptor otherwise.
+UniqueFd OpenTrustedTool(const QString &toolPath, const QByteArray &tool)
 {
-    // Opened without following a link, and judged by what was opened.
-    const int fd = ::open(QFile::encodeName(toolPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    UniqueFd fd(::open(QFile::encodeName(toolPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_mode & S_IXUSR) == 0 || st.st_size != tool.size())
+        return UniqueFd();
+    // Judged by what was opened, read through a duplicate so the descriptor
+    // itself stays at hand for the start.
     QFile found;
-    if (fd >= 0 && !found.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        ::close(fd);
-    else if (fd >= 0) {
-        struct stat st;
-        const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                             && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_mode & S_IXUSR) != 0
-                             && st.st_size == tool.size();
-        if (trusted && found.readAll() == tool)
-            return false;
+    const int copy = ::dup(fd.get());
+    if (copy < 0 || !found.open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (copy >= 0)
+            ::close(copy);
+        return UniqueFd();
     }
+    if (found.readAll() != tool)
+        return UniqueFd();
+    return fd;
+}
+
+} // namespace
+
+UniqueFd ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written)
+{
+    if (written)
+        *written = false;
+    if (UniqueFd found = OpenTrustedTool(toolPath, tool))
+        return found;
     WriteFileReplacing(toolPath, tool, 0700);
-    return true;
+    if (written)
+        *written = true;
+    UniqueFd fresh = OpenTrustedTool(toolPath, tool);
+    if (!fresh)
+        throw AppError(QStringLiteral("%1 changed while it was written").arg(toolPath), AppError::PermissionDenied);
+    return fresh;
 }

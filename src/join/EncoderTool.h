@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Posix.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,6 +31,8 @@ QString ToolFileName();
 // Makes sure toolPath holds exactly the carried tool. A file found there is
 // used only when it is a regular file of this user's, not writable by group
 // or others, executable and byte-identical to tool; anything else is replaced
-// by a new file (mode 0700). Returns true when a file was written. Throws
-// AppError when the tool cannot be put in place.
-bool ProvisionTool(const QString &toolPath, const QByteArray &tool);
+// by a new file (mode 0700). Returns a read-only descriptor of the file that
+// passed that check, to start it by (what the path names later may differ);
+// written tells whether a file was written. Throws AppError when the tool
+// cannot be put in place.
+UniqueFd ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written = nullptr);

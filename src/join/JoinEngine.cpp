@@ -17,20 +17,34 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 const QString kTwoParts = QStringLiteral("\r\r");
 constexpr int kTailLines = 6;
 constexpr qint64 kTailBytes = 16 * 1024;
-// One AAC frame: the output may differ from the inputs' total by one frame
-// per input and one more (encoder delay and padding).
-constexpr double kFrameSamples = 1024;
+// The AAC encoder's fixed delay, and its frame: a good join decodes to the
+// inputs' total plus the delay, padded up to a whole frame.
+constexpr qint64 kEncoderDelay = 1024;
+constexpr qint64 kFrameSamples = 1024;
+// The bit rates the join asks of the encoder.
+constexpr qint64 kMinBitRate = 32000;
+constexpr qint64 kMaxBitRate = 320000;
+// Sample rates the AAC encoder takes, rising.
+constexpr int kEncoderRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
 
 // Paths handed to the encoder are absolute: a relative one would be read
 // from the list file's folder, and one starting with "-" taken for an option.
@@ -65,25 +79,102 @@ bool StopOnFailure(QString &failure, const QString &what, F &&action)
     }
 }
 
+// The output's sample rate: the highest input rate, or the next rate the
+// encoder takes above it.
+int OutputRate(int highest)
+{
+    for (int rate : kEncoderRates)
+        if (rate >= highest)
+            return rate;
+    return kEncoderRates[std::size(kEncoderRates) - 1];
+}
+
+QString LayoutForChannels(int channels)
+{
+    static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
+    return QString::fromLatin1(layouts[std::clamp(channels, 1, 8) - 1]);
+}
+
 } // namespace
 
 struct JoinEngine::Run
 {
-    QString temp;
+    struct Input
+    {
+        QString item; // as the list shows it
+        QString path; // what the encoder reads: the item or its copy
+        AudioLength facts;
+    };
+
+    std::unique_ptr<JoinFolder> folder;
     QString toolPath;
-    QString listPath;
-    QString logPath;
-    QString outputPath;
+    UniqueFd tool;
+    QByteArray toolBytes;
     QString encoderName;
-    QByteArray tool;
-    QStringList copies;
-    QByteArray list;
-    int inputs = 0;
-    double inputSeconds = 0;
-    // An old output that could not be deleted: not ours to remove.
-    std::optional<FileIdentity> leftOutput;
+    QString outputPath;
+    QString temporaryOutput;
+    std::optional<FileIdentity> temporaryIdentity;
+    QList<Input> inputs;
+    // The output's form: converted when the inputs differ.
+    bool convert = false;
+    int rate = 0;
+    int channels = 0;
+    qint64 bitRate = 0;
     bool encoderStarted = false;
     QString failure;
+};
+
+// Decodes every input in full on a thread of its own while the encoder runs:
+// a damaged frame anywhere fails the join, and the decoded lengths give the
+// output's exact expected length.
+class JoinEngine::InputCheck
+{
+public:
+    InputCheck(QStringList paths, QString moduleFolder)
+        : m_paths(std::move(paths)), m_moduleFolder(std::move(moduleFolder)), m_results(m_paths.size())
+    {
+        m_thread = std::thread([this] {
+            for (qsizetype i = 0; i < m_paths.size() && !m_stop; ++i) {
+                m_results[i] = MeasureAudio(m_paths[i], MeasureMode::DecodeAll, m_moduleFolder, &m_stop);
+                if (!m_results[i].ok && !m_stop) {
+                    m_damaged = static_cast<int>(i);
+                    break;
+                }
+            }
+            m_done = true;
+        });
+    }
+    ~InputCheck()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    InputCheck(const InputCheck &) = delete;
+    InputCheck &operator=(const InputCheck &) = delete;
+
+    // Waits for the end, yielding; stops early when stop() says so.
+    void finish(const std::function<bool()> &stop)
+    {
+        while (!m_done) {
+            DoEvents();
+            if (stop())
+                m_stop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // The first input that failed, or -1.
+    int damaged() const { return m_damaged; }
+    bool complete() const { return m_done && !m_stop; }
+    const AudioLength &result(qsizetype i) const { return m_results[i]; }
+
+private:
+    const QStringList m_paths;
+    const QString m_moduleFolder;
+    std::vector<AudioLength> m_results;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_damaged{-1};
+    std::thread m_thread;
 };
 
 ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life)
@@ -136,30 +227,26 @@ JoinOutcome JoinEngine::run()
     }
 
     Run run;
-    if (prepare(trap, run) && collectInputs(trap, run))
+    if (prepare(trap, run) && collectInputs(trap, run) && prepareOutput(run))
         encode(trap, run);
 
+    // Stopped or not, nothing of the join's own stays behind.
+    cleanUp(trap, run);
     if (m_host.abandoned()) {
-        // Copies that no encoder reads yet need not outlive us.
-        if (!run.encoderStarted)
-            for (const QString &copy : std::as_const(run.copies))
-                ::unlink(QFile::encodeName(copy).constData());
-        return JoinOutcome::Abandoned;
+        trap.run(198, [&] { m_host.setJoinRunning(false); });
+        return JoinOutcome::Stopped;
     }
 
-    cleanUp(trap, run);
     trap.run(184, [&] { m_host.setPointer(PointerState::Default); });
     trap.run(186, [&] { m_host.indicator().setValue(0); });
     trap.run(188, [&] { m_host.indicator().setText(QString::fromLatin1(kIdleProgressCaption)); });
     const bool joined = run.failure.isEmpty();
-    if (!m_host.abandoned()) {
-        trap.run(190, [&] {
-            if (joined)
-                m_dialogs.message(QStringLiteral("Done."), title);
-            else
-                m_dialogs.warning(run.failure, title);
-        });
-    }
+    trap.run(190, [&] {
+        if (joined)
+            m_dialogs.message(QStringLiteral("Done."), title);
+        else
+            m_dialogs.warning(run.failure, title);
+    });
     trap.run(198, [&] { m_host.setJoinRunning(false); });
     return joined ? JoinOutcome::Joined : JoinOutcome::Failed;
 }
@@ -181,22 +268,49 @@ bool JoinEngine::prepare(StepTrap &trap, Run &run)
                           .arg(slot);
         return false;
     }
-    run.tool = build->tool;
+    run.toolBytes = build->tool;
     run.encoderName = build->encoderName;
 
     if (!yieldAndGoOn()) // [120]
         return false;
-    if (!StopOnFailure(run.failure, QStringLiteral("The encoder cannot be placed in the temporary folder."), [&] {
-            run.temp = TemporaryFolder();
-            run.toolPath = TemporaryPath(run.temp, ToolFileName());
-            ProvisionTool(run.toolPath, run.tool);
-        }))
+    if (!StopOnFailure(run.failure, QStringLiteral("The encoder cannot be placed in the temporary folder."),
+                       [&] { placeTool(run); }))
         return false;
-    run.listPath = TemporaryPath(run.temp, listName());
-    run.logPath = TemporaryPath(run.temp, logName());
 
     trap.run(122, [&] { m_host.setPointer(PointerState::Busy); });
     return true;
+}
+
+void JoinEngine::placeTool(Run &run)
+{
+    const QString temp = TemporaryFolder();
+    RemoveLeftJoinFolders(temp);
+    run.folder = std::make_unique<JoinFolder>(temp);
+    if (!run.folder->allowsPrograms()) {
+        // A temporary folder mounted noexec: the user's cache folder instead.
+        run.folder.reset();
+        QString cache;
+        QString problem;
+        try {
+            cache = CacheJoinParent();
+            RemoveLeftJoinFolders(cache);
+            run.folder = std::make_unique<JoinFolder>(cache);
+            if (!run.folder->allowsPrograms()) {
+                run.folder.reset();
+                problem = QStringLiteral("%1 does not allow programs to run either").arg(cache);
+            }
+        } catch (const AppError &e) {
+            problem = e.description();
+        }
+        if (!run.folder)
+            throw AppError(QStringLiteral("Programs may not run from the temporary folder %1 (its file system is "
+                                          "mounted noexec), and the folder in the cache cannot be used: %2. Please "
+                                          "set TEMP to a folder where programs may run.")
+                               .arg(temp, problem),
+                           AppError::PermissionDenied);
+    }
+    run.toolPath = run.folder->file(ToolFileName());
+    run.tool = ProvisionTool(run.toolPath, run.toolBytes);
 }
 
 bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
@@ -208,51 +322,135 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
     int count = 0;
     trap.run(136, [&] { count = m_host.itemCount(); });
     for (int i = 1; i <= count; ++i) {
-        QString item;
-        trap.run(138, [&] { item = m_host.itemText(i); });
+        Run::Input input;
+        trap.run(138, [&] { input.item = m_host.itemText(i); });
 
-        // Every input is checked before anything of the user's is touched:
-        // the encoder would skip a bad one and still end well.
-        const AudioLength length = MeasureAudio(item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
-        if (!length.ok) {
-            run.failure = QStringLiteral("This file cannot be joined: %1.").arg(length.problem) + kTwoParts + item;
+        // Every input is checked before the encoder starts: the encoder would
+        // skip a bad one and still end well.
+        input.facts = MeasureAudio(input.item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
+        if (!input.facts.ok) {
+            run.failure = QStringLiteral("This file cannot be joined: %1.").arg(input.facts.problem) + kTwoParts
+                          + input.item;
             return false;
         }
-        if (output && IdentityOf(item, true) == output) {
+        if (output && IdentityOf(input.item, true) == output) {
             run.failure = QStringLiteral("This file is the output file itself, which the join replaces. "
                                          "Please remove it from the list or choose another folder.")
-                          + kTwoParts + item;
+                          + kTwoParts + input.item;
             return false;
         }
-        run.inputSeconds += length.seconds;
 
-        QString input = item; // [148]
-        if (NeedsCopy(item)) { // [138] to [146]
-            if (!StopOnFailure(run.failure, QStringLiteral("A copy of this file cannot be made:") + kTwoParts + item,
-                               [&] { input = MakeTemporaryCopy(item, run.temp, CopyName(item)); }))
+        input.path = input.item; // [148]
+        if (NeedsCopy(input.item)) { // [138] to [146]
+            if (!StopOnFailure(run.failure, QStringLiteral("A copy of this file cannot be made:") + kTwoParts + input.item,
+                               [&] { input.path = MakeTemporaryCopy(input.item, run.folder->path(), CopyName(input.item)); }))
                 return false;
-            run.copies << input;
         }
+        input.path = ForTool(input.path);
 
         trap.run(150, [&] { m_host.indicator().setValue(double(i) / m_host.itemCount() * 100); });
-        trap.run(152, [&] { m_host.indicator().setText(QStringLiteral("Processing: ") + GetFileName(input)); });
+        trap.run(152, [&] { m_host.indicator().setText(QStringLiteral("Processing: ") + GetFileName(input.path)); });
+        run.inputs << input;
         if (!yieldAndGoOn()) // [154]
             return false;
-        run.list += "file '" + QFile::encodeName(ForTool(input)) + "'\r\n"; // [156]
     }
-    run.inputs = count;
+
+    // One decoder for all only when all are alike and the encoder takes them
+    // as they are; otherwise each is decoded by its own and converted.
+    const AudioLength &first = run.inputs.first().facts;
+    int highestRate = 0;
+    for (const Run::Input &input : std::as_const(run.inputs)) {
+        run.convert = run.convert || !input.facts.sameStreamAs(first);
+        highestRate = std::max(highestRate, input.facts.sampleRate);
+        run.channels = std::max(run.channels, input.facts.channels);
+        run.bitRate = std::max(run.bitRate, input.facts.bitRate);
+    }
+    run.rate = OutputRate(highestRate);
+    run.convert = run.convert || run.rate != first.sampleRate;
+    // The encoder's range: its own limit per channel (6144 bits a frame) and ours.
+    const qint64 encoderMax = 6144LL * run.rate / kFrameSamples * std::max(run.channels, 1);
+    if (run.bitRate > 0)
+        run.bitRate = std::clamp(run.bitRate, kMinBitRate, std::min(kMaxBitRate, encoderMax));
     return true;
+}
+
+bool JoinEngine::prepareOutput(Run &run)
+{
+    // [126] The old output stays until a checked one replaces it; a folder in
+    // its place would make that impossible, so say so before any work.
+    struct stat st;
+    if (::stat(QFile::encodeName(run.outputPath).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        run.failure = QStringLiteral("The output folder holds a folder named %1, so the joined file cannot be "
+                                     "put there. Please rename that folder or choose another output folder.")
+                          .arg(outputName())
+                      + kTwoParts + run.outputPath;
+        return false;
+    }
+    return StopOnFailure(run.failure, QStringLiteral("The joined file cannot be written into the output folder."), [&] {
+        run.temporaryOutput = CreateTemporaryOutput(run.outputPath);
+        run.temporaryIdentity = IdentityOf(run.temporaryOutput, false);
+        run.folder->recordOutput(run.temporaryOutput);
+    });
+}
+
+QStringList JoinEngine::encoderArguments(Run &run)
+{
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"), QStringLiteral("-y")};
+    // Inputs are local files, each read as the format its check found: no
+    // input can make the encoder open another path.
+    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    if (!run.convert) {
+        QByteArray list;
+        for (const Run::Input &input : std::as_const(run.inputs))
+            list += ListLine(input.path) + "\r\noption format_whitelist " + input.facts.format.toLatin1() + "\r\n"; // [156]
+        list.chop(2); // [162]
+        const QString listPath = run.folder->file(listName());
+        WriteFileReplacing(listPath, list, 0600); // [164]
+        arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
+                  << QStringLiteral("0") << QStringLiteral("-i") << listPath << QStringLiteral("-map")
+                  << QStringLiteral("0:a:0");
+    } else {
+        // Each input through its own decoder, converted to the output's rate
+        // and channels, then joined; the graph goes in a file, as a thousand
+        // inputs make it long.
+        QByteArray graph;
+        QByteArray joined;
+        const QByteArray format = "aresample=" + QByteArray::number(run.rate) + ",aformat=sample_fmts=fltp:channel_layouts="
+                                  + LayoutForChannels(run.channels).toLatin1();
+        for (qsizetype i = 0; i < run.inputs.size(); ++i) {
+            const Run::Input &input = run.inputs[i];
+            arguments << fileOnly << QStringLiteral("-f") << input.facts.format << QStringLiteral("-i")
+                      << QStringLiteral("file:") + input.path;
+            const QByteArray n = QByteArray::number(i);
+            graph += "[" + n + ":a:0]" + format + "[a" + n + "];\n";
+            joined += "[a" + n + "]";
+        }
+        graph += joined + "concat=n=" + QByteArray::number(run.inputs.size()) + ":v=0:a=1[out]\n";
+        const QString graphPath = run.folder->file(graphName());
+        WriteFileReplacing(graphPath, graph, 0600);
+        arguments << QStringLiteral("-filter_complex_script") << graphPath << QStringLiteral("-map")
+                  << QStringLiteral("[out]");
+        // Every input is open at once.
+        struct rlimit files;
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+            && files.rlim_cur < rlim_t(run.inputs.size()) + 64) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(run.inputs.size()) + 64);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
+    arguments << QStringLiteral("-c:a") << run.encoderName;
+    if (run.bitRate > 0)
+        arguments << QStringLiteral("-b:a") << QString::number(run.bitRate);
+    arguments << QStringLiteral("-f") << QStringLiteral("adts") << QStringLiteral("file:") + ForTool(run.temporaryOutput);
+    return arguments;
 }
 
 void JoinEngine::encode(StepTrap &trap, Run &run)
 {
-    // The old output goes only now, when every input has passed.
-    DeleteFileQuietly(run.outputPath); // [126]
-    run.leftOutput = IdentityOf(run.outputPath, false);
-
-    run.list.chop(2); // [162]
+    QStringList arguments;
     if (!StopOnFailure(run.failure, QStringLiteral("The list file cannot be written."),
-                       [&] { WriteFileReplacing(run.listPath, run.list, 0600); })) // [164]
+                       [&] { arguments = encoderArguments(run); }))
         return;
     trap.run(166, [&] {
         m_host.indicator().setText(
@@ -261,68 +459,94 @@ void JoinEngine::encode(StepTrap &trap, Run &run)
     if (!yieldAndGoOn()) // [168]
         return;
 
-    const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-f"),    QStringLiteral("concat"),
-                                QStringLiteral("-safe"),    QStringLiteral("0"),     QStringLiteral("-i"),
-                                ForTool(run.listPath),      QStringLiteral("-acodec"), run.encoderName,
-                                ForTool(run.outputPath)};
+    QStringList paths;
+    for (const Run::Input &input : std::as_const(run.inputs))
+        paths << input.path;
+    InputCheck check(paths, m_environment.probeModuleFolder());
+
     WaitOptions options;
-    options.outputFile = run.logPath;
-    options.abandon = [this] { return m_host.abandoned(); };
+    options.outputFile = run.folder->file(logName());
+    // A damaged input makes the run pointless: it stops at once.
+    options.abandon = [this, &check] { return m_host.abandoned() || check.damaged() >= 0; };
+    options.programFd = run.tool.get();
+    options.keepOpenFd = run.folder->lockFd();
     std::optional<int> exitCode;
     run.encoderStarted = true;
     trap.run(174, [&] {
         ProgressIndicator &bar = m_host.indicator();
-        exitCode = ShellAndWait(ForTool(run.toolPath), arguments, 0, &bar, bar.text(),
+        exitCode = ShellAndWait(run.toolPath, arguments, 0, &bar, bar.text(),
                                 static_cast<int>(std::nearbyint(bar.value())), m_host.itemCount(), options);
     });
+    check.finish([this] { return m_host.abandoned(); });
     if (m_host.abandoned())
         return;
     if (!exitCode)
         run.failure = QStringLiteral("The wait for the encoder failed.");
     else
-        verify(run, *exitCode);
+        verify(run, *exitCode, check);
 }
 
-void JoinEngine::verify(Run &run, int exitCode)
+void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
 {
+    if (check.damaged() >= 0) {
+        const Run::Input &input = run.inputs[check.damaged()];
+        run.failure = QStringLiteral("This file cannot be joined: %1.").arg(check.result(check.damaged()).problem)
+                      + kTwoParts + input.item;
+        return;
+    }
     QString reason;
-    bool withOutput = true;
+    bool withLog = true;
     if (exitCode < 0) {
         reason = QStringLiteral("The encoder could not be started (%1).")
                      .arg(StartFailureText(exitCode - kStartFailureBase));
-        withOutput = false;
+        withLog = false;
     } else if (exitCode != 0) {
         reason = QStringLiteral("The encoder stopped with an error (exit code %1).").arg(exitCode);
     } else {
-        const AudioLength joined = MeasureAudio(run.outputPath, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
-        const double tolerance = joined.ok ? (run.inputs + 1) * kFrameSamples / joined.sampleRate : 0;
+        // The inputs' exact total at the output's rate (a resampled input
+        // gives its length at the new rate, rounded up), plus the encoder's
+        // delay, padded up to a whole frame: the bound does not grow with the
+        // number of inputs.
+        qint64 total = 0;
+        for (qsizetype i = 0; i < run.inputs.size(); ++i) {
+            const AudioLength &in = check.result(i);
+            total += in.sampleRate == run.rate ? in.samples : (in.samples * run.rate + in.sampleRate - 1) / in.sampleRate;
+        }
+        const qint64 least = total + kEncoderDelay;
+        const AudioLength joined =
+            MeasureAudio(run.temporaryOutput, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
         if (!joined.ok)
             reason = QStringLiteral("The joined file is not usable: %1.").arg(joined.problem);
-        else if (std::abs(joined.seconds - run.inputSeconds) > tolerance)
+        else if (joined.sampleRate != run.rate || joined.samples < least || joined.samples >= least + kFrameSamples)
             reason = QStringLiteral("The joined file is %1 seconds long, but the files add up to %2 seconds.")
-                         .arg(joined.seconds, 0, 'f', 2)
-                         .arg(run.inputSeconds, 0, 'f', 2);
+                         .arg(joined.seconds, 0, 'f', 3)
+                         .arg(double(total) / run.rate, 0, 'f', 3);
     }
-    if (reason.isEmpty())
-        return;
+    if (reason.isEmpty()) {
+        // Only the file this join wrote and checked becomes the output.
+        if (IdentityOf(run.temporaryOutput, false) != run.temporaryIdentity)
+            reason = QStringLiteral("The joined file was replaced by another while it was checked.");
+        else if (::rename(QFile::encodeName(run.temporaryOutput).constData(),
+                          QFile::encodeName(run.outputPath).constData()) != 0)
+            reason = QStringLiteral("The joined file cannot take the place of %1 (%2).")
+                         .arg(run.outputPath, AppError::fromErrno(errno).description());
+        if (reason.isEmpty())
+            return;
+        withLog = false;
+    }
 
     run.failure = QStringLiteral("Joining failed. ") + reason;
-    const QStringList tail = withOutput ? LastLines(run.logPath, kTailLines, kTailBytes) : QStringList();
+    const QStringList tail = withLog ? LastLines(run.folder->file(logName()), kTailLines, kTailBytes) : QStringList();
     if (!tail.isEmpty())
         run.failure += kTwoParts + QStringLiteral("The encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
-
-    // A partial output is removed, but only one that this join wrote.
-    const std::optional<FileIdentity> now = IdentityOf(run.outputPath, false);
-    if (now && now != run.leftOutput)
-        ::unlink(QFile::encodeName(run.outputPath).constData());
 }
 
 void JoinEngine::cleanUp(StepTrap &trap, Run &run)
 {
-    for (const QString &copy : std::as_const(run.copies)) // [176] to [180]
-        trap.run(178, [&] { DeleteFileQuietly(copy); });
-    if (!run.toolPath.isEmpty()) {
-        trap.run(182, [&] { DeleteFileQuietly(run.toolPath); });
-        trap.run(182, [&] { DeleteFileQuietly(run.logPath); });
-    }
+    // The temporary output, unless it became the output.
+    if (!run.temporaryOutput.isEmpty() && IdentityOf(run.temporaryOutput, false) == run.temporaryIdentity)
+        trap.run(176, [&] { DeleteFileQuietly(run.temporaryOutput); });
+    // The join's folder with the copies, the list, the log and the tool.
+    trap.run(182, [&] { run.folder.reset(); });
+    run.tool.reset();
 }

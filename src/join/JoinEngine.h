@@ -25,14 +25,15 @@ public:
     // The pointer: 11 (busy) while the join works, 0 afterwards.
     virtual void setPointer(int value) = 0;
     virtual ProgressIndicator &indicator() = 0;
-    // True once the program is ending (its window was closed): the join then
-    // stops at once, without clean-up or messages, and a running encoder
-    // runs on by itself.
+    // True once the program is ending (its window was closed and the user
+    // chose to stop the join, or a termination signal came): the join then
+    // stops its encoder, removes its temporary files and its output in the
+    // making, and ends without messages; an old output stays as it was.
     virtual bool abandoned() const = 0;
 };
 
 // A join over a fixed list of paths, for runs without the window: no pointer;
-// it is abandoned when the given program life (if any) starts ending.
+// it stops when the given program life (if any) starts ending.
 class ListJoinHost : public JoinHost
 {
 public:
@@ -60,13 +61,16 @@ enum class JoinOutcome {
     Refused,   // a check failed: empty list, one item, no such folder
     Failed,    // the join stopped or its result failed the checks
     Joined,    // "Done."
-    Abandoned, // the program is ending
+    Stopped,   // the program is ending: the join was stopped and cleaned up
 };
 
 // Turns the job list into one verified output file with the carried
 // encoder: checks, provisioning, the list file, the run, the check of the
-// output and the clean-up. Messages go through dialogs, unexpected failures
-// to the error report with the given location.
+// output and the clean-up. Each join works in a folder of its own and has
+// the encoder write a temporary output that replaces the output file only
+// once it passed the checks, so joins may run side by side and a failed or
+// stopped one leaves an earlier output as it was. Messages go through
+// dialogs, unexpected failures to the error report with the given location.
 class JoinEngine
 {
 public:
@@ -79,15 +83,20 @@ public:
 
     static QString outputName() { return QStringLiteral("joined.aac"); }
     static QString listName() { return QStringLiteral("joinlist.txt"); }
+    static QString graphName() { return QStringLiteral("joingraph.txt"); }
     static QString logName() { return QStringLiteral("joinlog.txt"); }
 
 private:
     struct Run;
+    class InputCheck;
 
     bool prepare(StepTrap &trap, Run &run);
+    void placeTool(Run &run);
     bool collectInputs(StepTrap &trap, Run &run);
+    bool prepareOutput(Run &run);
+    QStringList encoderArguments(Run &run);
     void encode(StepTrap &trap, Run &run);
-    void verify(Run &run, int exitCode);
+    void verify(Run &run, int exitCode, const InputCheck &check);
     void cleanUp(StepTrap &trap, Run &run);
     bool yieldAndGoOn();
 

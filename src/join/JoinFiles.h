@@ -17,6 +17,54 @@ QString TemporaryFolder();
 // folder + separator + name.
 QString TemporaryPath(const QString &folder, const QString &name);
 
+// The folder of one join, inside a temporary folder: made exclusively with
+// mode 0700, it holds the join's list, log, copies and tool, so that joins
+// running at the same time never share a file. Everything in it goes when
+// the object does. A lock on its "lock" file, held by the join and inherited
+// by its encoder, tells a later join whether the folder's owners are gone.
+class JoinFolder
+{
+public:
+    // Makes a new folder in parent. Throws AppError.
+    explicit JoinFolder(const QString &parent);
+    ~JoinFolder();
+    JoinFolder(const JoinFolder &) = delete;
+    JoinFolder &operator=(const JoinFolder &) = delete;
+
+    QString path() const { return m_path; }
+    QString file(const QString &name) const;
+    int lockFd() const { return m_lock; }
+    // True when programs can be started from the folder (its file system is
+    // not mounted noexec).
+    bool allowsPrograms() const;
+    // Notes the join's temporary output, for a later join to remove should
+    // this one end without its clean-up.
+    void recordOutput(const QString &temporaryOutput);
+
+private:
+    QString m_path;
+    int m_lock = -1;
+};
+
+// Removes the join folders in parent whose join and encoder are gone (their
+// lock is free), together with the temporary output each recorded. Never
+// fails.
+void RemoveLeftJoinFolders(const QString &parent);
+
+// A private folder for join folders under the user's cache folder
+// (XDG_CACHE_HOME), for when the temporary folder does not allow programs to
+// run. Throws AppError when it cannot be made or is not this user's alone.
+QString CacheJoinParent();
+
+// The temporary output beside output: a new file with a hidden name, created
+// exclusively, readable as a new file of the user's would be. Throws
+// AppError when the folder cannot take it.
+QString CreateTemporaryOutput(const QString &output);
+
+// One line of a concat list naming path: quoted, an apostrophe written as
+// '\''. Paths with line breaks cannot be carried (see NeedsCopy).
+QByteArray ListLine(const QString &path);
+
 // Replaces path with a file holding bytes, atomically: a new file created
 // exclusively beside it with the given mode is renamed over it, so a link
 // planted under that name is replaced, never followed. Throws AppError.
@@ -27,12 +75,13 @@ void WriteFileReplacing(const QString &path, const QByteArray &bytes, unsigned m
 void DeleteFileQuietly(const QString &path);
 
 // The name a temporary copy of input gets: its file name without the
-// characters that the list file cannot carry (apostrophes, line breaks).
+// characters that a list line cannot carry (line breaks).
 QString CopyName(const QString &input);
 // True when input's path holds such a character.
 bool NeedsCopy(const QString &input);
 // Copies source into folder under name, or under "name (2)", "name (3)", ...
-// when that name is taken: the copy is always a new file of its own. Returns
+// when that name is taken: the copy is always a new file of its own. A name
+// too long for the file system is shortened, its extension kept. Returns
 // its path. Throws AppError when the copy cannot be made.
 QString MakeTemporaryCopy(const QString &source, const QString &folder, const QString &name);
 

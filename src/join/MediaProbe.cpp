@@ -10,7 +10,7 @@
 
 namespace {
 
-using MeasureFunction = void (*)(const QString *, int, AudioLength *);
+using MeasureFunction = void (*)(const QString *, int, const std::atomic<bool> *, AudioLength *);
 
 AudioLength Failed(const QString &problem)
 {
@@ -51,12 +51,24 @@ MeasureFunction LoadMeasureFunction(const QString &moduleFolder, QString *proble
 
 } // namespace
 
-AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder)
+bool LoadAudioChecker(const QString &moduleFolder, QString *problem)
+{
+    return LoadMeasureFunction(moduleFolder, problem) != nullptr;
+}
+
+AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder,
+                         const std::atomic<bool> *stop)
 {
     // Only regular files: a pipe or a device would block the reader.
-    if (!IsExistingFile(path))
-        return Failed(FileExistsByDate(path) ? QStringLiteral("it is not a regular file")
-                                             : QStringLiteral("the file does not exist"));
+    if (!IsExistingFile(path)) {
+        if (FileExistsByDate(path))
+            return Failed(QStringLiteral("it is not a regular file"));
+        // Bytes that are not UTF-8 came in as replacement characters: that
+        // name cannot be given back to the system.
+        if (path.contains(QChar::ReplacementCharacter))
+            return Failed(QStringLiteral("its name is not valid UTF-8, so it cannot be opened"));
+        return Failed(QStringLiteral("the file does not exist"));
+    }
     if (QFileInfo(path).size() == 0)
         return Failed(QStringLiteral("the file is empty"));
 
@@ -65,6 +77,6 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &m
     if (!measure)
         return Failed(problem);
     AudioLength result;
-    measure(&path, static_cast<int>(mode), &result);
+    measure(&path, static_cast<int>(mode), stop, &result);
     return result;
 }

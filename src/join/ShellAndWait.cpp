@@ -42,20 +42,23 @@ int ErrorNumberFor(int err)
     }
 }
 
-// One started program. It is started as our child, so that its exit code can
-// be read, but nothing ties it to our lifetime: its input is the null device,
-// its output a file, and it is never killed.
+// One started program, our child in a process group of its own: its input is
+// the null device, its output a file. It is stopped only when asked (stop()),
+// together with anything it started.
 class ChildProcess
 {
 public:
     enum class State { Running, Ended, Unknown };
 
     ChildProcess() = default;
+    // A wait left by a failure does not leave the program running unwatched.
+    ~ChildProcess() { stop(); }
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     // Returns 0, or the errno of the failure.
-    int start(const QString &program, const QStringList &arguments, const QString &outputFile)
+    int start(const QString &program, const QStringList &arguments, const QString &outputFile, int programFd,
+              int keepOpenFd)
     {
         std::vector<QByteArray> encoded;
         encoded.push_back(QFile::encodeName(program));
@@ -88,6 +91,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         }
+        // A descriptor duplicated onto itself loses close-on-exec.
+        if (keepOpenFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, keepOpenFd, keepOpenFd);
 
         // The child starts with no blocked signals and default handlers, whatever
         // this program set up for itself.
@@ -100,9 +106,16 @@ public:
             sigaddset(&defaults, s);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-        const int err = ::posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
+        // The checked file itself, through the descriptor that the child
+        // inherits until the exec: replacing the path meanwhile changes nothing.
+        const QByteArray fromFd = programFd >= 0 ? QByteArray("/proc/self/fd/") + QByteArray::number(programFd)
+                                                 : QByteArray();
+        const int err = programFd >= 0
+                            ? ::posix_spawn(&m_pid, fromFd.constData(), &actions, &attributes, argv.data(), environ)
+                            : ::posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (outputFd >= 0)
@@ -119,6 +132,8 @@ public:
 
     State poll(int &exitCode)
     {
+        if (m_pid <= 0)
+            return State::Unknown;
         int status = 0;
         pid_t r;
         do {
@@ -128,6 +143,7 @@ public:
             return State::Running;
         if (r != m_pid)
             return State::Unknown;
+        m_pid = -1; // reaped: the number may be reused, never signal it again
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return State::Ended;
     }
@@ -142,6 +158,18 @@ public:
         } else {
             QThread::msleep(kPassMilliseconds);
         }
+    }
+
+    // Kills the program's process group and reaps the program.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(-m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
     }
 
 private:
@@ -187,7 +215,7 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
         throw AppError(QStringLiteral("Division by zero"), 11);
 
     ChildProcess child;
-    if (const int err = child.start(program, arguments, options.outputFile))
+    if (const int err = child.start(program, arguments, options.outputFile, options.programFd, options.keepOpenFd))
         return ErrorNumberFor(err) + kStartFailureBase;
 
     bool abandoned = false;
@@ -230,8 +258,10 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
     };
     while (onePass()) {
     }
-    if (abandoned)
-        return kStillActive;
+    if (abandoned) {
+        child.stop();
+        return kStopped;
+    }
 
     if (indicator)
         indicator->setText(caption.isEmpty() ? QString::fromLatin1(kIdleProgressCaption) : caption);

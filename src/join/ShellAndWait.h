@@ -28,17 +28,28 @@ struct WaitOptions
     // Where the program's standard output and error go; empty sends them to
     // the null device. A file, never a pipe: the program may outlive us.
     QString outputFile;
-    // Asked after every yield; true ends the wait at once and leaves the
-    // program running (the window was closed). The result is then kStillActive.
+    // Asked after every yield; true stops the program (its whole process
+    // group) and ends the wait. The result is then kStopped.
     std::function<bool()> abandon;
+    // An open descriptor of the very file to run, when it was checked before:
+    // that file starts, whatever the program's path names by then. -1: the
+    // path is looked up as usual.
+    int programFd = -1;
+    // A descriptor the program gets open (a lock it holds while it runs);
+    // -1: none.
+    int keepOpenFd = -1;
 };
 
-// Starts program with arguments (no shell in between) and waits for it to
-// end, yielding to the event loop about ten times a second and, when an
-// indicator is given, counting the wait on it after five seconds. Returns the
-// exit code (128 + signal for a program killed by a signal), or the start
-// failure's error number plus kStartFailureBase. The program is not our
-// lifetime's: when we end first it runs on. Throws AppError for count < 1.
+// The result of a wait that was abandoned: the program was stopped.
+inline constexpr int kStopped = -1;
+
+// Starts program with arguments (no shell in between) in a process group of
+// its own and waits for it to end, yielding to the event loop about ten times
+// a second and, when an indicator is given, counting the wait on it after
+// five seconds. Returns the exit code (128 + signal for a program killed by a
+// signal), the start failure's error number plus kStartFailureBase, or
+// kStopped. Its own group keeps a terminal's Ctrl-C away from it: the caller
+// decides when it stops. Throws AppError for count < 1.
 int ShellAndWait(const QString &program, const QStringList &arguments, std::optional<int> windowStyle,
                  ProgressIndicator *indicator, const QString &caption, int startValue, int count,
                  const WaitOptions &options = {});

@@ -1,5 +1,7 @@
 #include "window/JoinCommand.h"
 
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
 #include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/ProgramLife.h"
@@ -62,7 +64,17 @@ JoinCommand::~JoinCommand() = default;
 
 void JoinCommand::PushButton2_Click()
 {
-    const ProgramLife::Command joining(m_context.life);
+    // Closing the window asks first (keeping the join is the default); a
+    // termination signal stops the join without asking.
+    Dialogs &dialogs = m_context.dialogs;
+    const ProgramLife::Command joining(m_context.life, [&dialogs](ProgramLife::EndReason reason) {
+        return reason == ProgramLife::EndReason::Signal
+               || dialogs.confirm(QStringLiteral("A join is running. Stop it and close the window?\r\r"
+                                                 "Stopping removes the unfinished joined file; an earlier "
+                                                 "joined.aac stays as it is."),
+                                  ApplicationTitle(), QStringLiteral("&Stop and Close"),
+                                  QStringLiteral("&Keep Joining"));
+    });
     WindowHost host(m_context, m_running);
     JoinEngine engine(host, m_context.dialogs, m_context.environment, Form1Location(QStringLiteral("PushButton2_Click")));
     engine.run();

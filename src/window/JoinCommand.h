@@ -24,8 +24,9 @@ struct JoinContext
 
 // "Start Joining" (PushButton2) on the main window: runs the join engine with
 // the window's job list, output folder, pointer, progress bar and dialogs.
-// When the program starts ending during a join, the join ends at once and a
-// running encoder finishes by itself.
+// Closing the window during a join asks whether to stop it; when the program
+// ends during a join (stopped, or a termination signal), the join stops its
+// encoder and cleans up before the program ends.
 class JoinCommand : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -43,6 +44,18 @@ bool QtDialogs::question(const QString &text, const QString &title)
                     activeOwner());
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::confirm(const QString &text, const QString &title, const QString &yes, const QString &no)
+{
+    QMessageBox box(QMessageBox::Question, title, DisplayText(text), QMessageBox::NoButton, activeOwner());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 QString QtDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)

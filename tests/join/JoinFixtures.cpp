@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -23,6 +26,64 @@ bool MakeTone(const QString &path, double seconds, int frequency)
                   QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(kRate).arg(seconds),
                   QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts"), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
+                                 .arg(frequency)
+                                 .arg(rate)
+                                 .arg(seconds),
+                             QStringLiteral("-ac"), QString::number(channels)}
+                     + codec + QStringList{path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+QVector<float> DecodedMono(const QString &path, int rate)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate),
+                  QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    QByteArray bytes;
+    if (!ffmpeg.waitForStarted())
+        return {};
+    while (ffmpeg.state() != QProcess::NotRunning) {
+        ffmpeg.waitForReadyRead(1000);
+        bytes += ffmpeg.readAllStandardOutput();
+    }
+    bytes += ffmpeg.readAllStandardOutput();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return {};
+    QVector<float> samples(bytes.size() / qsizetype(sizeof(float)));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+double ToneShare(const QVector<float> &mono, int rate, double from, double to, double frequency)
+{
+    const qsizetype first = std::clamp<qsizetype>(qsizetype(from * rate), 0, mono.size());
+    const qsizetype last = std::clamp<qsizetype>(qsizetype(to * rate), first, mono.size());
+    if (last - first < 2)
+        return 0;
+    // Goertzel at the frequency against the window's whole power.
+    const double w = 2 * M_PI * frequency / rate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, power = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const double s = mono[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+        power += double(mono[i]) * mono[i];
+    }
+    const double n = double(last - first);
+    const double tone = (s1 * s1 + s2 * s2 - coefficient * s1 * s2) * 2 / (n * n);
+    return power > 0 ? std::min(1.0, tone / (power / n)) : 0;
 }
 
 qint64 DecodedSamples(const QString &path)
@@ -45,6 +106,19 @@ qint64 DecodedSamples(const QString &path)
     return bytes / 2;
 }
 
+qint64 EncoderGroup(const QString &folder)
+{
+    const QByteArray needle = "file:" + QFile::encodeName(folder);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
+            continue;
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 2 ? fields[2].toLongLong() : 0;
+    }
+    return 0;
+}
+
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
@@ -64,7 +138,10 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     const QDir base(folder);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(base.relativeFilePath(path), ReadAll(path));
+        // Special files (a FIFO) are named, never read: that would block.
+        struct stat st;
+        const bool regular = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        files.insert(base.relativeFilePath(path), regular ? ReadAll(path) : QByteArray("(special)"));
     }
     return files;
 }

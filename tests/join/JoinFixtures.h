@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Helpers for the join's tests: real AAC files made with ffmpeg, their
 // decoded lengths, and files that even root cannot change.
@@ -14,8 +15,21 @@ inline constexpr int kRate = 44100;
 
 // Writes a sine tone of the given length as an ADTS AAC file.
 bool MakeTone(const QString &path, double seconds, int frequency = 440);
+// Writes a sine tone with the given rate, channels and ffmpeg codec
+// arguments (for example {"-c:a", "pcm_alaw"}) in the format the name says.
+bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels,
+               const QStringList &codec);
 // The samples that the real ffmpeg decodes from a file; -1 when it fails.
 qint64 DecodedSamples(const QString &path);
+// The file decoded by the real ffmpeg to mono at rate; empty when it fails.
+QVector<float> DecodedMono(const QString &path, int rate);
+// The share of the signal's power at frequency (0 to 1) between two times:
+// near 1 for a clean tone of that frequency, near 0 for another sound.
+double ToneShare(const QVector<float> &mono, int rate, double from, double to, double frequency);
+
+// The process group of the encoder that writes into folder, found in /proc;
+// 0 when none runs.
+qint64 EncoderGroup(const QString &folder);
 
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);

@@ -23,6 +23,12 @@ bool ScriptedDialogs::question(const QString &text, const QString &title)
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
+bool ScriptedDialogs::confirm(const QString &text, const QString &title, const QString &yes, const QString &no)
+{
+    record(Question, title, text, yes + QLatin1Char('|') + no);
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
 QString ScriptedDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
 {
     record(TextInput, title, prompt, initial);

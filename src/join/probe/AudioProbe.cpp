@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <mutex>
+#include <set>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -78,22 +80,52 @@ qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame)
     return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
 }
 
+// Every demuxer that reads the one file it is given. Left out are those that
+// open other paths by what the file says (lists, playlists, manifests,
+// scripts, session descriptions) and those that read no file of their own
+// (image sequences by pattern, devices).
+const std::string &SingleFileFormats()
+{
+    static const std::string list = [] {
+        static const std::set<std::string> refused{"concat", "hls", "dash", "imf", "image2", "sdp", "rtp", "rtsp",
+                                                   "avisynth", "vapoursynth", "lavfi", "webm_dash_manifest"};
+        std::string names;
+        void *opaque = nullptr;
+        while (const AVInputFormat *format = av_demuxer_iterate(&opaque)) {
+            if ((format->flags & AVFMT_NOFILE) || refused.count(format->name))
+                continue;
+            if (!names.empty())
+                names += ',';
+            names += format->name;
+        }
+        return names;
+    }();
+    return list;
+}
+
 } // namespace
 
-static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode)
+static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const std::atomic<bool> *stop)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
     FormatContext format;
     AVDictionary *options = nullptr;
-    // Local files only: an input must not make us reach out anywhere else.
+    // Local files only, read as themselves: an input must not make us open
+    // any other path.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", SingleFileFormats().c_str(), 0);
+    // The stream's parameters show in its first frames; the length comes
+    // from reading every packet below, so the search need not read further
+    // (by default it reads up to five seconds, that is all of a short file).
+    av_dict_set(&options, "analyzeduration", "500000", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
     av_dict_free(&options);
     // Too short or not in any format libav knows.
-    if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF)
+    // (A format left out above shows as an invalid argument.)
+    if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF || err == AVERROR(EINVAL))
         return Failed(QStringLiteral("it is not a sound file that can be read"));
     if (err < 0)
         return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
@@ -124,12 +156,18 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode)
     qint64 decoded = 0;        // in samples
     bool sawPacket = false;
     while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return Failed(QStringLiteral("the check was stopped"));
         if (packet.pkt->stream_index == index) {
             sawPacket = true;
             packetTime += packet.pkt->duration;
             skipped += SkippedSamples(packet.pkt);
             if (mode == MeasureMode::DecodeAll || decoded == 0) {
                 const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame);
+                if (got < 0 && decoded > 0 && codec.ctx->sample_rate > 0)
+                    return Failed(QStringLiteral("its audio is damaged: a frame at %1 s cannot be decoded (%2)")
+                                      .arg(double(decoded) / codec.ctx->sample_rate, 0, 'f', 2)
+                                      .arg(ErrorText(int(got))));
                 if (got < 0)
                     return Failed(QStringLiteral("its audio cannot be decoded (%1)").arg(ErrorText(int(got))));
                 decoded += got;
@@ -152,6 +190,12 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode)
     r.sampleRate = codec.ctx->sample_rate > 0 ? codec.ctx->sample_rate : stream->codecpar->sample_rate;
     if (r.sampleRate <= 0)
         return Failed(QStringLiteral("its audio has no sample rate"));
+    r.samples = decoded;
+    r.format = QString::fromLatin1(format.ctx->iformat->name);
+    r.codec = QString::fromLatin1(decoder->name);
+    r.channels = codec.ctx->ch_layout.nb_channels;
+    r.sampleFormat = codec.ctx->sample_fmt;
+    r.bitRate = stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : format.ctx->bit_rate;
     if (mode == MeasureMode::DecodeAll)
         r.seconds = double(decoded) / r.sampleRate;
     else
@@ -159,7 +203,8 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode)
     return r;
 }
 
-extern "C" Q_DECL_EXPORT void marrowtune_measure_audio(const QString *path, int mode, AudioLength *result)
+extern "C" Q_DECL_EXPORT void marrowtune_measure_audio(const QString *path, int mode, const std::atomic<bool> *stop,
+                                                       AudioLength *result)
 {
-    *result = MeasureWithLibav(*path, static_cast<MeasureMode>(mode));
+    *result = MeasureWithLibav(*path, static_cast<MeasureMode>(mode), stop);
 }
