@@ -1,5 +1,7 @@
 #include "base/AppInfo.h"
 #include "base/ProgramLife.h"
+#include "base/Settings.h"
+#include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
@@ -9,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -369,6 +372,23 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     QCOMPARE(environment.openedFolders,
              QList<QUrl>{QUrl::fromLocalFile(environment.appFolder + QStringLiteral("/Samples/"))});
 
+    // The Output menu stores its choices and shows what the store holds.
+    TestEnv::resetSettings();
+    auto *output = window.findChild<QMenu *>(QStringLiteral("OutputMenu"));
+    auto *m4b = window.findChild<QAction *>(QStringLiteral("FormatM4bAction"));
+    auto *aac = window.findChild<QAction *>(QStringLiteral("FormatAacAction"));
+    auto *reencode = window.findChild<QAction *>(QStringLiteral("ReencodeAction"));
+    emit output->aboutToShow();
+    QVERIFY(aac->isChecked() && !m4b->isChecked() && !reencode->isChecked());
+    m4b->trigger();
+    reencode->trigger();
+    QCOMPARE(ReadSetting(QStringLiteral("OutputFormat"), QString()), QStringLiteral("m4b"));
+    QCOMPARE(ReadSetting(QStringLiteral("Reencode"), QString()), QStringLiteral("True"));
+    WriteSetting(QStringLiteral("OutputFormat"), QStringLiteral("ogg")); // edited by hand: reads aac
+    emit output->aboutToShow();
+    QVERIFY(aac->isChecked() && !m4b->isChecked() && reencode->isChecked());
+    QVERIFY(dialogs.errorReports().isEmpty());
+
     QVERIFY(window.close());
     QVERIFY(life.ending());
 }
@@ -383,5 +403,6 @@ QTEST_MAIN(TestMainWindow)
 
 #include <QFileDialog>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>

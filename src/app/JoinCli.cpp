@@ -28,13 +28,18 @@ QString HelpText()
 {
     return QStringLiteral(
         "Usage: marrowtune [FILE...]\n"
-        "  or:  marrowtune --join [--output DIR] FILE...\n"
+        "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode] FILE...\n"
         "Join AAC files, in the order given, into one file named joined.aac.\n"
         "Without --join the window opens.\n"
         "\n"
         "  --join            join the FILEs without opening the window; a folder\n"
         "                    stands for every file in it and below it\n"
         "  -o, --output DIR  write joined.aac into DIR (default: the current folder)\n"
+        "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
+        "                    audiobook: MP4 with a chapter per file); the output is\n"
+        "                    named joined.FORMAT\n"
+        "      --reencode    re-encode even when the files could be joined without\n"
+        "                    it\n"
         "  -h, --help        display this help and exit\n"
         "      --version     output version information and exit\n"
         "\n"
@@ -122,6 +127,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
 {
     bool join = false;
     QString output;
+    JoinOptions options;
     QStringList files;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -146,6 +152,20 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             output = arguments[i];
         } else if (a.startsWith(QLatin1String("--output="))) {
             output = a.mid(9);
+        } else if (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format="))) {
+            QString word;
+            if (a.startsWith(QLatin1String("--format=")))
+                word = a.mid(9);
+            else if (++i < arguments.size())
+                word = arguments[i];
+            else
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+            const std::optional<JoinOptions::Format> format = JoinOptions::formatFromWord(word);
+            if (!format)
+                return UsageError(err, QStringLiteral("unknown format '%1': aac, m4a or m4b").arg(word));
+            options.format = *format;
+        } else if (a == QLatin1String("--reencode")) {
+            options.reencode = true;
         } else {
             return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
         }
@@ -204,7 +224,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     const QString folder =
         OutputFolderPath(output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output));
 
-    ListJoinHost host(items, folder, progress, &life);
+    ListJoinHost host(items, folder, progress, &life, options);
     JoinEngine engine(host, console, environment, location);
     const JoinOutcome outcome = engine.run();
     if (outcome == JoinOutcome::Stopped)

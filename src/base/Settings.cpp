@@ -61,7 +61,34 @@ const QString kExtension = QStringLiteral("Extension");
 const QString kLastFolder = QStringLiteral("LastFolder");
 const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 const QString kSnapshot = QStringLiteral("Snapshot");
+const QString kOutputFormat = QStringLiteral("OutputFormat");
+const QString kReencode = QStringLiteral("Reencode");
 } // namespace
+
+QString outputFormat()
+{
+    const QString format = ReadSetting(kOutputFormat, QString());
+    for (const char *known : {"aac", "m4a", "m4b"}) {
+        if (format == QLatin1String(known))
+            return format;
+    }
+    return QStringLiteral("aac");
+}
+
+void setOutputFormat(const QString &format)
+{
+    WriteSetting(kOutputFormat, format);
+}
+
+bool reencode()
+{
+    return ReadSetting(kReencode, QString()) == BoolText(true);
+}
+
+void setReencode(bool reencode)
+{
+    WriteSetting(kReencode, BoolText(reencode));
+}
 
 QString outputFolder(const QString &fallback)
 {

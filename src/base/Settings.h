@@ -40,6 +40,12 @@ void setLastFolder(const QString &folder);
 // "LastFolderDot": the output folder picker's last picked folder.
 QString lastOutputPick();
 void setLastOutputPick(const QString &folder);
+// "OutputFormat": "aac", "m4a" or "m4b"; absent or anything else reads "aac".
+QString outputFormat();
+void setOutputFormat(const QString &format);
+// "Reencode": "True" forces re-encoding; absent or anything else reads false.
+bool reencode();
+void setReencode(bool reencode);
 // "Snapshot": the recorded sample paths, scrambled; absent and empty differ.
 QString snapshot(const QString &fallback);
 void setSnapshot(const QString &scrambled);

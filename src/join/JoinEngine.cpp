@@ -177,8 +177,32 @@ private:
     std::thread m_thread;
 };
 
-ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life)
-    : m_items(std::move(items)), m_folder(std::move(folder)), m_indicator(indicator), m_life(life)
+QString JoinOptions::formatWord(Format format)
+{
+    switch (format) {
+    case Format::M4a:
+        return QStringLiteral("m4a");
+    case Format::M4b:
+        return QStringLiteral("m4b");
+    case Format::Aac:
+        break;
+    }
+    return QStringLiteral("aac");
+}
+
+std::optional<JoinOptions::Format> JoinOptions::formatFromWord(const QString &word)
+{
+    for (Format format : {Format::Aac, Format::M4a, Format::M4b}) {
+        if (word == formatWord(format))
+            return format;
+    }
+    return std::nullopt;
+}
+
+ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life,
+                           JoinOptions options)
+    : m_items(std::move(items)), m_folder(std::move(folder)), m_indicator(indicator), m_life(life),
+      m_options(options)
 {
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Dialogs;
 class Environment;
 class ProgramLife;
@@ -11,6 +13,22 @@ class StepTrap;
 
 // What a join works on and reports to: the job list, the output folder text
 // and the state that the window (or the command line) shows.
+// How a join writes its output: the file's format (and so its name,
+// joined.<format>) and whether to re-encode even when the inputs could be
+// joined without it.
+struct JoinOptions
+{
+    enum class Format { Aac, M4a, M4b };
+    Format format = Format::Aac;
+    bool reencode = false;
+
+    // "aac", "m4a", "m4b": the setting's and the command line's words, and
+    // the output's extension.
+    static QString formatWord(Format format);
+    // The format a word names; nothing for any other word.
+    static std::optional<Format> formatFromWord(const QString &word);
+};
+
 class JoinHost
 {
 public:
@@ -30,6 +48,8 @@ public:
     // stops its encoder, removes its temporary files and its output in the
     // making, and ends without messages; an old output stays as it was.
     virtual bool abandoned() const = 0;
+    // The output's format and the re-encoding choice.
+    virtual JoinOptions options() const { return {}; }
 };
 
 // A join over a fixed list of paths, for runs without the window: no pointer;
@@ -37,7 +57,8 @@ public:
 class ListJoinHost : public JoinHost
 {
 public:
-    ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life = nullptr);
+    ListJoinHost(QStringList items, QString folder, ProgressIndicator &indicator, const ProgramLife *life = nullptr,
+                 JoinOptions options = {});
 
     int itemCount() const override { return static_cast<int>(m_items.size()); }
     QString itemText(int position) const override { return m_items.at(position - 1); }
@@ -47,12 +68,14 @@ public:
     void setPointer(int) override {}
     ProgressIndicator &indicator() override { return m_indicator; }
     bool abandoned() const override;
+    JoinOptions options() const override { return m_options; }
 
 private:
     QStringList m_items;
     QString m_folder;
     ProgressIndicator &m_indicator;
     const ProgramLife *m_life;
+    JoinOptions m_options;
     bool m_running = false;
 };
 

@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/FileHelpers.h"
 #include "base/PointerState.h"
+#include "base/Settings.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
@@ -46,6 +47,14 @@ public:
     void setPointer(int value) override { m_context.pointer.setValue(value); }
     ProgressIndicator &indicator() override { return m_indicator; }
     bool abandoned() const override { return m_context.life.ending(); }
+    // As the Output menu left them, read at the start of each join.
+    JoinOptions options() const override
+    {
+        JoinOptions options;
+        options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
+        options.reencode = Setting::reencode();
+        return options;
+    }
 
 private:
     const JoinContext &m_context;

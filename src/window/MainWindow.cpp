@@ -2,11 +2,15 @@
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
+#include "base/Settings.h"
+#include "base/StepTrap.h"
 #include "window/Form1.h"
+#include "window/Form1Location.h"
 
 #include "marrowtune_config.h"
 
 #include <QCloseEvent>
+#include <QActionGroup>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -26,6 +30,47 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus()
 {
+    QMenu *output = menuBar()->addMenu(QStringLiteral("&Output"));
+    output->setObjectName(QStringLiteral("OutputMenu"));
+    auto *formats = new QActionGroup(this);
+    const struct
+    {
+        const char *word;
+        const char *caption;
+        const char *name;
+    } choices[] = {
+        {"aac", "&AAC (joined.aac)", "FormatAacAction"},
+        {"m4a", "AAC in &MP4 (joined.m4a)", "FormatM4aAction"},
+        {"m4b", "Audio&book with a chapter per file (joined.m4b)", "FormatM4bAction"},
+    };
+    for (const auto &choice : choices) {
+        QAction *action = output->addAction(QString::fromLatin1(choice.caption));
+        action->setObjectName(QString::fromLatin1(choice.name));
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(choice.word));
+        formats->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action] {
+            RunGuarded(m_dialogs, Form1Location(QStringLiteral("OutputFormat_Click")),
+                       [action] { Setting::setOutputFormat(action->data().toString()); });
+        });
+    }
+    output->addSeparator();
+    QAction *reencode = output->addAction(QStringLiteral("Always &re-encode"));
+    reencode->setObjectName(QStringLiteral("ReencodeAction"));
+    reencode->setCheckable(true);
+    connect(reencode, &QAction::triggered, this, [this](bool checked) {
+        RunGuarded(m_dialogs, Form1Location(QStringLiteral("Reencode_Click")),
+                   [checked] { Setting::setReencode(checked); });
+    });
+    // The store is the truth (another copy of the program may have changed
+    // it): the menu shows it as it is each time it opens.
+    connect(output, &QMenu::aboutToShow, this, [formats, reencode] {
+        const QString format = Setting::outputFormat();
+        for (QAction *action : formats->actions())
+            action->setChecked(action->data().toString() == format);
+        reencode->setChecked(Setting::reencode());
+    });
+
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     QAction *about = help->addAction(QStringLiteral("&About Marrowtune"), this, &MainWindow::about);
