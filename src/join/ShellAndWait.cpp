@@ -179,13 +179,6 @@ private:
 
 } // namespace
 
-int EffectiveWindowStyle(std::optional<int> windowStyle)
-{
-    if (!windowStyle || *windowStyle < 0 || *windowStyle > 6)
-        return 6;
-    return *windowStyle;
-}
-
 std::optional<double> IndicatorValueAt(int pass, int startValue, int count)
 {
     if (pass < 50 || (pass - 50) % 150 != 0)
@@ -209,7 +202,7 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
                  ProgressIndicator *indicator, const QString &caption, int startValue, int count,
                  const WaitOptions &options)
 {
-    [[maybe_unused]] const int style = EffectiveWindowStyle(windowStyle);
+    Q_UNUSED(windowStyle)
     // The value steps divide by count; refuse before anything runs.
     if (indicator && count < 1)
         throw AppError(QStringLiteral("Division by zero"), 11);

@@ -49,14 +49,13 @@ inline constexpr int kStopped = -1;
 // five seconds. Returns the exit code (128 + signal for a program killed by a
 // signal), the start failure's error number plus kStartFailureBase, or
 // kStopped. Its own group keeps a terminal's Ctrl-C away from it: the caller
-// decides when it stops. Throws AppError for count < 1.
+// decides when it stops. The window style (a console window's look elsewhere)
+// has nothing to act on here: a console program opens no window on Linux, and
+// any style, missing or out of range, runs the program alike. Throws AppError
+// for count < 1.
 int ShellAndWait(const QString &program, const QStringList &arguments, std::optional<int> windowStyle,
                  ProgressIndicator *indicator, const QString &caption, int startValue, int count,
                  const WaitOptions &options = {});
-
-// Window style actually used: 6 when missing or outside 0..6. Styles have no
-// visible effect on Linux, where a console program opens no window anyway.
-int EffectiveWindowStyle(std::optional<int> windowStyle);
 
 // The indicator value set on poll pass n (counted from 1), or nothing when
 // that pass sets none: from pass 50 on, every 150 passes, climbing by a
