@@ -187,11 +187,10 @@ QString OutputFolderPath(const QString &typed)
     if (typed.isEmpty())
         return typed;
     QString folder = typed;
-    const QString home = QDir::toNativeSeparators(QDir::homePath());
     if (folder == QLatin1String("~"))
-        folder = home;
+        folder = QDir::toNativeSeparators(QDir::homePath());
     else if (folder.startsWith(QLatin1Char('~')) && folder.size() > 1 && folder[1] == PathSeparator())
-        folder = home + folder.mid(1);
+        folder = QDir::toNativeSeparators(QDir::home().filePath(folder.mid(2)));
     if (!folder.endsWith(PathSeparator()))
         folder += PathSeparator();
     return folder;
