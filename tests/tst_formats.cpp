@@ -184,7 +184,7 @@ void TestFormats::initTestCase()
                                             QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"),
                                             QStringLiteral("1"), cover});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    const QString odd = QStringLiteral("Opening; the=start #1 \\ and\nmore");
+    const QString odd = QStringLiteral("Opening; the=start #1 \\ and\nmore ") + QString(150, QChar(0x00C4));
     m_mixed << makeInput(QStringLiteral("01 opening.m4a"), 2.5, 300, kRate,
                          {QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0:a"),
                           QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c:a"),
@@ -193,7 +193,7 @@ void TestFormats::initTestCase()
                           QStringLiteral("-metadata"), QStringLiteral("album=The = Book; #2"),
                           QStringLiteral("-metadata"), QStringLiteral("artist=A Reader"),
                           QStringLiteral("-metadata"), QStringLiteral("title=") + odd},
-                         odd);
+                         ChapterTitle(QString(), odd));
     // No title tag: the file name without its extension.
     m_mixed << makeInput(QStringLiteral("02 second.part.aac"), 3.3, 500, 22050,
                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"));
@@ -302,6 +302,11 @@ void TestFormats::chapterTextIsEscaped()
     QCOMPARE(MetadataValue(QStringLiteral("a=b;c#d\\e\nf\rg é")), QByteArray("a\\=b\\;c\\#d\\\\e\\\nf\\\rg ") + QStringLiteral("é").toUtf8());
     QCOMPARE(ChapterTitle(QStringLiteral("/x/.hidden"), QString()), QStringLiteral(".hidden"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \n")), QStringLiteral("a.b"));
+    // Long titles are cut between characters, to what the Nero chapter box holds.
+    const QString pairs = QString(200, QChar(0x00C4));
+    QCOMPARE(ChapterTitle(QString(), pairs), QString(127, QChar(0x00C4)));
+    const QString emoji = QStringLiteral("x") + QString::fromUtf8("\xF0\x9F\x8E\xA7").repeated(70);
+    QCOMPARE(ChapterTitle(QString(), emoji), QStringLiteral("x") + QString::fromUtf8("\xF0\x9F\x8E\xA7").repeated(63));
 }
 
 void TestFormats::refusals_data()

@@ -15,6 +15,7 @@
 namespace {
 
 const QString kMetadataName = QStringLiteral("joinmeta.txt");
+constexpr qsizetype kMaxTitleBytes = 255;
 
 // Within one tick of the chapter's own time base (or one sample, when that
 // is finer): MP4 chapter tracks count in milliseconds.
@@ -70,11 +71,17 @@ QString CheckWritten(const MediaFacts &facts, const JoinedStream &stream, const 
 
 QString ChapterTitle(const QString &path, const QString &titleTag)
 {
-    if (!titleTag.trimmed().isEmpty())
-        return titleTag;
-    const QFileInfo file(path);
-    const QString base = file.completeBaseName();
-    return base.isEmpty() ? file.fileName() : base;
+    QString title = titleTag;
+    if (title.trimmed().isEmpty()) {
+        const QFileInfo file(path);
+        title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
+    }
+    // The Nero chapter box holds 255 bytes of a title, and a reader may take
+    // the title from there: cut it between whole characters.
+    title.truncate(kMaxTitleBytes); // no shorter in UTF-8 than in UTF-16 units
+    while (title.toUtf8().size() > kMaxTitleBytes)
+        title.chop(title.size() >= 2 && title.at(title.size() - 1).isLowSurrogate() ? 2 : 1);
+    return title;
 }
 
 QByteArray MetadataValue(const QString &text)

@@ -47,7 +47,7 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
                  const ToolRun &tool, const QString &moduleFolder, QString *reason);
 
 // The chapter title of an input: its title tag, else its file name without
-// the extension.
+// the extension; at most 255 bytes of UTF-8.
 QString ChapterTitle(const QString &path, const QString &titleTag);
 // Text escaped for an ffmetadata value: '=', ';', '#', '\' and line breaks.
 QByteArray MetadataValue(const QString &text);
