@@ -197,11 +197,11 @@ void TestFormats::initTestCase()
     // No title tag: the file name without its extension.
     m_mixed << makeInput(QStringLiteral("02 second.part.aac"), 3.3, 500, 22050,
                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"));
-    // A blank title counts as none.
+    // A title ending in a backslash, which the metadata file cannot carry.
     m_mixed << makeInput(QStringLiteral("03.m4a"), 1.7, 800, kRate,
                          {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
-                          QStringLiteral("title=  ")},
-                         QStringLiteral("03"));
+                          QStringLiteral("title=C:\\\\")},
+                         QStringLiteral("C:"));
     for (const Input &input : std::as_const(m_plain) + m_mixed)
         QVERIFY2(input.outputSamples > 0, qPrintable(input.path));
 }
@@ -302,6 +302,7 @@ void TestFormats::chapterTextIsEscaped()
     QCOMPARE(MetadataValue(QStringLiteral("a=b;c#d\\e\nf\rg é")), QByteArray("a\\=b\\;c\\#d\\\\e\\\nf\\\rg ") + QStringLiteral("é").toUtf8());
     QCOMPARE(ChapterTitle(QStringLiteral("/x/.hidden"), QString()), QStringLiteral(".hidden"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \n")), QStringLiteral("a.b"));
+    QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \\\\")), QStringLiteral("a.b"));
     // Long titles are cut between characters, to what the Nero chapter box holds.
     const QString pairs = QString(200, QChar(0x00C4));
     QCOMPARE(ChapterTitle(QString(), pairs), QString(127, QChar(0x00C4)));

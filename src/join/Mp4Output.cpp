@@ -71,8 +71,8 @@ QString CheckWritten(const MediaFacts &facts, const JoinedStream &stream, const 
 
 QString ChapterTitle(const QString &path, const QString &titleTag)
 {
-    QString title = titleTag;
-    if (title.trimmed().isEmpty()) {
+    QString title = TagText(titleTag);
+    if (title.isEmpty()) {
         const QFileInfo file(path);
         title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
     }
@@ -82,6 +82,16 @@ QString ChapterTitle(const QString &path, const QString &titleTag)
     while (title.toUtf8().size() > kMaxTitleBytes)
         title.chop(title.size() >= 2 && title.at(title.size() - 1).isLowSurrogate() ? 2 : 1);
     return title;
+}
+
+QString TagText(const QString &tag)
+{
+    // FFmpeg 5.1's metadata reader takes the line break after a value ending
+    // in an escaped backslash for part of the value.
+    QString text = tag;
+    while (text.endsWith(QLatin1Char('\\')))
+        text.chop(1);
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 QByteArray MetadataValue(const QString &text)
@@ -114,9 +124,7 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     }
     const QString metadata = folder.file(kMetadataName);
     WriteFileReplacing(metadata,
-                       Metadata(lead.album.trimmed().isEmpty() ? QString() : lead.album,
-                                lead.artist.trimmed().isEmpty() ? QString() : lead.artist, titles, starts,
-                                stream.samples, stream.rate),
+                       Metadata(TagText(lead.album), TagText(lead.artist), titles, starts, stream.samples, stream.rate),
                        0600);
 
     const QString temporary = CreateTemporaryOutput(output);

@@ -49,5 +49,8 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
 // The chapter title of an input: its title tag, else its file name without
 // the extension; at most 255 bytes of UTF-8.
 QString ChapterTitle(const QString &path, const QString &titleTag);
+// A tag as the MP4 file can carry it: without trailing backslashes; "" for
+// a blank one.
+QString TagText(const QString &tag);
 // Text escaped for an ffmetadata value: '=', ';', '#', '\' and line breaks.
 QByteArray MetadataValue(const QString &text);
