@@ -176,7 +176,8 @@ void TestFormats::initTestCase()
                              QStringLiteral("plain%1").arg(i + 1));
     }
     // The first input carries the book's tags and a cover; its own title
-    // holds every character the metadata file must escape.
+    // holds every character the metadata file must escape, and is longer
+    // than the 255 bytes the Nero chapter box keeps of it.
     const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
@@ -193,7 +194,7 @@ void TestFormats::initTestCase()
                           QStringLiteral("-metadata"), QStringLiteral("album=The = Book; #2"),
                           QStringLiteral("-metadata"), QStringLiteral("artist=A Reader"),
                           QStringLiteral("-metadata"), QStringLiteral("title=") + odd},
-                         ChapterTitle(QString(), odd));
+                         odd);
     // No title tag: the file name without its extension.
     m_mixed << makeInput(QStringLiteral("02 second.part.aac"), 3.3, 500, 22050,
                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"));
@@ -303,11 +304,6 @@ void TestFormats::chapterTextIsEscaped()
     QCOMPARE(ChapterTitle(QStringLiteral("/x/.hidden"), QString()), QStringLiteral(".hidden"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \n")), QStringLiteral("a.b"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \\\\")), QStringLiteral("a.b"));
-    // Long titles are cut between characters, to what the Nero chapter box holds.
-    const QString pairs = QString(200, QChar(0x00C4));
-    QCOMPARE(ChapterTitle(QString(), pairs), QString(127, QChar(0x00C4)));
-    const QString emoji = QStringLiteral("x") + QString::fromUtf8("\xF0\x9F\x8E\xA7").repeated(70);
-    QCOMPARE(ChapterTitle(QString(), emoji), QStringLiteral("x") + QString::fromUtf8("\xF0\x9F\x8E\xA7").repeated(63));
 }
 
 void TestFormats::refusals_data()

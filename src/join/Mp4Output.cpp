@@ -15,7 +15,6 @@
 namespace {
 
 const QString kMetadataName = QStringLiteral("joinmeta.txt");
-constexpr qsizetype kMaxTitleBytes = 255;
 
 // Within one tick of the chapter's own time base (or one sample, when that
 // is finer): MP4 chapter tracks count in milliseconds.
@@ -76,11 +75,6 @@ QString ChapterTitle(const QString &path, const QString &titleTag)
         const QFileInfo file(path);
         title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
     }
-    // The Nero chapter box holds 255 bytes of a title, and a reader may take
-    // the title from there: cut it between whole characters.
-    title.truncate(kMaxTitleBytes); // no shorter in UTF-8 than in UTF-16 units
-    while (title.toUtf8().size() > kMaxTitleBytes)
-        title.chop(title.size() >= 2 && title.at(title.size() - 1).isLowSurrogate() ? 2 : 1);
     return title;
 }
 

@@ -47,7 +47,7 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
                  const ToolRun &tool, const QString &moduleFolder, QString *reason);
 
 // The chapter title of an input: its title tag, else its file name without
-// the extension; at most 255 bytes of UTF-8.
+// the extension.
 QString ChapterTitle(const QString &path, const QString &titleTag);
 // A tag as the MP4 file can carry it: without trailing backslashes; "" for
 // a blank one.
