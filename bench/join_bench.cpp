@@ -1,9 +1,10 @@
 // Prints how much the join engine (input checks, tool provisioning, list
 // file, run, output check, clean-up) costs over running the encoder alone:
 // 20 inputs of 30 s, 200 inputs of 3 s where per-input costs show, and 21
-// inputs of 30 s in three formats, against the bare run of the same graph.
+// inputs of 30 s in three formats, against the bare run of the same graph;
+// and what an audiobook (.m4b) costs over the same join to ADTS.
 //   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
-//   200x3 or mixed, default all)
+//   200x3, mixed or m4b, default all)
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -72,6 +73,24 @@ const Kind kMixed[] = {{"sine=frequency=300:sample_rate=8000", "1", "aac", "aac"
                        {"sine=frequency=440:sample_rate=44100", "1", "pcm_s16le", "wav", "wav"},
                        {"sine=frequency=1000:sample_rate=48000", "2", "aac", "aac", "aac"}};
 
+// The tone every plain input is a copy of, made in folder in.
+QString MakeTone(const QString &in, int seconds)
+{
+    const QString tone = QDir(in).filePath(QStringLiteral("tone.aac"));
+    if (!Run(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+              QStringLiteral("aac"), tone}))
+        Fail("cannot make the inputs with ffmpeg");
+    return tone;
+}
+
+QString PlainInput(const QString &in, int i)
+{
+    return QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
+}
+
 void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
 {
     const QDir dir(root);
@@ -80,17 +99,11 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     dir.mkpath(name + QStringLiteral("/out"));
     dir.mkpath(name + QStringLiteral("/bare"));
     const QString in = dir.filePath(name + QStringLiteral("/in"));
-    const QString tone = QDir(in).filePath(QStringLiteral("tone.aac"));
-    if (!Run(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
-              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-              QStringLiteral("aac"), tone}))
-        Fail("cannot make the inputs with ffmpeg");
+    const QString tone = MakeTone(in, seconds);
     QStringList items;
     for (int i = 1; i <= count; ++i) {
         if (!mixed) {
-            items << QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
+            items << PlainInput(in, i);
             QFile::copy(tone, items.last());
             continue;
         }
@@ -214,6 +227,60 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     std::fflush(stdout);
 }
 
+// The same join to ADTS and to .m4b, in pairs, with the inputs joined as
+// they are and re-encoded.
+void Mp4Scenario(const QString &root, int rounds)
+{
+    const int count = 20;
+    const int seconds = 30;
+    const QDir dir(root);
+    dir.mkpath(QStringLiteral("m4b/in"));
+    dir.mkpath(QStringLiteral("m4b/out"));
+    const QString in = dir.filePath(QStringLiteral("m4b/in"));
+    const QString tone = MakeTone(in, seconds);
+    QStringList items;
+    for (int i = 1; i <= count; ++i) {
+        items << PlainInput(in, i);
+        QFile::copy(tone, items.last());
+    }
+    const QString outFolder = dir.filePath(QStringLiteral("m4b/out/"));
+    auto join = [&](JoinOptions options) {
+        NoIndicator indicator;
+        ListJoinHost host(items, outFolder, indicator, nullptr, options);
+        ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
+        const ScriptedEnvironment environment;
+        JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
+        QElapsedTimer clock;
+        clock.start();
+        if (engine.run() != JoinOutcome::Joined)
+            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
+        return clock.nsecsElapsed() / 1e9;
+    };
+    for (const bool reencode : {false, true}) {
+        const JoinOptions adts{JoinOptions::Format::Aac, reencode};
+        const JoinOptions book{JoinOptions::Format::M4b, reencode};
+        join(book); // untimed: the inputs into the cache
+        QList<double> adtsTimes, bookTimes, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0) {
+                adtsTimes << join(adts);
+                bookTimes << join(book);
+            } else {
+                bookTimes << join(book);
+                adtsTimes << join(adts);
+            }
+            ratios << bookTimes.last() / adtsTimes.last();
+        }
+        std::printf("%4d inputs of %2d s%s: .m4b %6.3f s, ADTS %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
+                    "best rounds %6.3f s / %6.3f s\n",
+                    count, seconds, reencode ? ", re-encoded" : ", as they are", Median(bookTimes), Median(adtsTimes),
+                    Median(ratios), (Median(ratios) - 1) * 100,
+                    *std::min_element(bookTimes.begin(), bookTimes.end()),
+                    *std::min_element(adtsTimes.begin(), adtsTimes.end()));
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -235,5 +302,7 @@ int main(int argc, char *argv[])
         Scenario(work.path(), 200, 3, rounds);
     if (only.isEmpty() || only == QLatin1String("mixed"))
         Scenario(work.path(), 21, 30, rounds, true);
+    if (only.isEmpty() || only == QLatin1String("m4b"))
+        Mp4Scenario(work.path(), rounds);
     return 0;
 }

@@ -80,6 +80,7 @@ private slots:
     void joinsFilesAndFolders();
     void failureEndsWithReason();
     void fileColonIsAName();
+    void folderToAudiobook();
     void concurrentJoinsKeepTheirOwnAudio();
     void signalStopsTheJoin_data();
     void signalStopsTheJoin();
@@ -211,6 +212,32 @@ void TestJoinCli::fileColonIsAName()
     QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
     const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
     QVERIFY2(samples >= 2 * m_aSamples + 1024 && samples < 2 * m_aSamples + 2048, qPrintable(QString::number(samples)));
+}
+
+// A folder of chapter files becomes one .m4b with a chapter per file, named
+// after the file.
+void TestJoinCli::folderToAudiobook()
+{
+    QTemporaryDir work;
+    QDir dir(work.path());
+    QVERIFY(dir.mkpath(QStringLiteral("book")) && dir.mkpath(QStringLiteral("out")));
+    QVERIFY(QFile::copy(m_a, dir.filePath(QStringLiteral("book/Chapter 2.aac"))));
+    QVERIFY(QFile::copy(m_b, dir.filePath(QStringLiteral("book/Chapter 10.aac"))));
+    Program program;
+    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("--format"), QStringLiteral("m4b"),
+                                QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("book")});
+    QVERIFY(program.finish());
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
+    const QString output = dir.filePath(QStringLiteral("out/joined.m4b"));
+    QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("joined.m4b")});
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("chapter_tags=title"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), output});
+    QVERIFY(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0);
+    QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("Chapter 2"), QStringLiteral("Chapter 10")}));
 }
 
 // Joins side by side, with one temporary folder, two of them into one output

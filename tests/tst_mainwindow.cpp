@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
+#include "join/EncoderTool.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
@@ -367,6 +368,10 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     QCOMPARE(dialogs.shown[0].title, QStringLiteral("About Marrowtune"));
     QVERIFY(dialogs.shown[0].text.startsWith(QStringLiteral("Marrowtune " MARROWTUNE_VERSION)));
     QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("GNU General Public License, version 3")));
+    // The carried encoder's version, as its own -version said at build time.
+    const QString version = CarriedToolVersion(environment.slotRoot, SlotForWidth(GetAddressWidth()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+")).match(version).hasMatch(), qPrintable(version));
+    QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("It carries FFmpeg ") + version + QLatin1Char(',')));
 
     window.findChild<QAction *>(QStringLiteral("SamplesFolderAction"))->trigger();
     QCOMPARE(environment.openedFolders,

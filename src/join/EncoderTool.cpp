@@ -76,6 +76,14 @@ std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QStr
     return build;
 }
 
+QString CarriedToolVersion(const QString &slotRoot, const QString &slot)
+{
+    QFile version(slotRoot + QLatin1Char('/') + slot + QStringLiteral("/version.txt"));
+    if (!version.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(version.readAll()).trimmed();
+}
+
 namespace {
 
 // The file at toolPath, opened without following a link, when it is the

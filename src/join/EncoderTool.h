@@ -25,6 +25,10 @@ QString SlotForWidth(const QString &width);
 // (the name of the tool's AAC encoder).
 std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QString &slot);
 
+// The version of the tool in a slot ("5.1.4", as its -version says), read
+// without loading the tool; "" when the slot holds none.
+QString CarriedToolVersion(const QString &slotRoot, const QString &slot);
+
 // The tool's file name in the temporary folder.
 QString ToolFileName();
 

@@ -11,6 +11,7 @@
 #include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
 #include "join/MediaProbe.h"
+#include "join/Mp4Output.h"
 #include "join/ShellAndWait.h"
 
 #include <QDir>
@@ -89,6 +90,13 @@ int OutputRate(int highest)
     return kEncoderRates[std::size(kEncoderRates) - 1];
 }
 
+// An input's decoded length at the output's rate: a resampled input gives
+// its length at the new rate, rounded up.
+qint64 SamplesAtRate(const AudioLength &input, int rate)
+{
+    return input.sampleRate == rate ? input.samples : (input.samples * rate + input.sampleRate - 1) / input.sampleRate;
+}
+
 QString LayoutForChannels(int channels)
 {
     static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
@@ -111,6 +119,7 @@ struct JoinEngine::Run
     UniqueFd tool;
     QByteArray toolBytes;
     QString encoderName;
+    JoinOptions::Format format = JoinOptions::Format::Aac;
     QString outputPath;
     QString temporaryOutput;
     std::optional<FileIdentity> temporaryIdentity;
@@ -339,7 +348,10 @@ void JoinEngine::placeTool(Run &run)
 
 bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 {
-    trap.run(124, [&] { run.outputPath = m_host.outputFolderText() + outputName(); });
+    trap.run(124, [&] {
+        run.format = m_host.options().format;
+        run.outputPath = m_host.outputFolderText() + outputName(run.format);
+    });
     m_outputPath = run.outputPath;
     const std::optional<FileIdentity> output = IdentityOf(run.outputPath, false);
 
@@ -406,7 +418,7 @@ bool JoinEngine::prepareOutput(Run &run)
     if (::stat(QFile::encodeName(run.outputPath).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         run.failure = QStringLiteral("The output folder holds a folder named %1, so the joined file cannot be "
                                      "put there. Please rename that folder or choose another output folder.")
-                          .arg(outputName())
+                          .arg(outputName(run.format))
                       + kTwoParts + run.outputPath;
         return false;
     }
@@ -527,15 +539,12 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
     } else if (exitCode != 0) {
         reason = QStringLiteral("The encoder stopped with an error (exit code %1).").arg(exitCode);
     } else {
-        // The inputs' exact total at the output's rate (a resampled input
-        // gives its length at the new rate, rounded up), plus the encoder's
+        // The inputs' exact total at the output's rate, plus the encoder's
         // delay, padded up to a whole frame: the bound does not grow with the
         // number of inputs.
         qint64 total = 0;
-        for (qsizetype i = 0; i < run.inputs.size(); ++i) {
-            const AudioLength &in = check.result(i);
-            total += in.sampleRate == run.rate ? in.samples : (in.samples * run.rate + in.sampleRate - 1) / in.sampleRate;
-        }
+        for (qsizetype i = 0; i < run.inputs.size(); ++i)
+            total += SamplesAtRate(check.result(i), run.rate);
         const qint64 least = total + kEncoderDelay;
         const AudioLength joined =
             MeasureAudio(run.temporaryOutput, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
@@ -545,6 +554,8 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
             reason = QStringLiteral("The joined file is %1 seconds long, but the files add up to %2 seconds.")
                          .arg(joined.seconds, 0, 'f', 3)
                          .arg(double(total) / run.rate, 0, 'f', 3);
+        else if (run.format != JoinOptions::Format::Aac)
+            reason = writeMp4(run, joined.samples, check);
     }
     if (reason.isEmpty()) {
         // Only the file this join wrote and checked becomes the output.
@@ -563,6 +574,32 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
     const QStringList tail = withLog ? LastLines(run.folder->file(logName()), kTailLines, kTailBytes) : QStringList();
     if (!tail.isEmpty())
         run.failure += kTwoParts + QStringLiteral("The encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
+}
+
+// The checked ADTS stream goes into an MP4 file, which is checked in turn
+// and then takes the stream's place as the temporary output.
+QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples, const InputCheck &check)
+{
+    JoinedStream stream{run.temporaryOutput, run.rate, joinedSamples, kEncoderDelay, {}};
+    for (qsizetype i = 0; i < run.inputs.size(); ++i)
+        stream.parts.append({run.inputs[i].path, run.inputs[i].facts.format, SamplesAtRate(check.result(i), run.rate)});
+    const ToolRun tool{run.toolPath, run.tool.get(), run.folder->lockFd(), run.folder->file(logName()),
+                       [this] { return m_host.abandoned(); }};
+    QString reason;
+    QString mp4;
+    QString failure;
+    if (!StopOnFailure(failure, QStringLiteral("The MP4 file cannot be written."), [&] {
+            mp4 = WriteMp4(stream, run.format == JoinOptions::Format::M4b, run.outputPath, *run.folder, tool,
+                           m_environment.probeModuleFolder(), &reason);
+        }))
+        return failure;
+    if (mp4.isEmpty())
+        return reason;
+    if (IdentityOf(run.temporaryOutput, false) == run.temporaryIdentity)
+        DeleteFileQuietly(run.temporaryOutput);
+    run.temporaryOutput = mp4;
+    run.temporaryIdentity = IdentityOf(mp4, false);
+    return QString();
 }
 
 void JoinEngine::cleanUp(StepTrap &trap, Run &run)

@@ -104,7 +104,11 @@ public:
     // After run(): the output file's path ("" before the checks passed).
     QString outputPath() const { return m_outputPath; }
 
-    static QString outputName() { return QStringLiteral("joined.aac"); }
+    // joined.<format>
+    static QString outputName(JoinOptions::Format format = JoinOptions::Format::Aac)
+    {
+        return QStringLiteral("joined.") + JoinOptions::formatWord(format);
+    }
     static QString listName() { return QStringLiteral("joinlist.txt"); }
     static QString graphName() { return QStringLiteral("joingraph.txt"); }
     static QString logName() { return QStringLiteral("joinlog.txt"); }
@@ -120,6 +124,7 @@ private:
     QStringList encoderArguments(Run &run);
     void encode(StepTrap &trap, Run &run);
     void verify(Run &run, int exitCode, const InputCheck &check);
+    QString writeMp4(Run &run, qint64 joinedSamples, const InputCheck &check);
     void cleanUp(StepTrap &trap, Run &run);
     bool yieldAndGoOn();
 

@@ -113,16 +113,17 @@ void RemoveNotedOutput(int folderFd)
     const UniqueFd note(::openat(folderFd, kOutputNote, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!note)
         return;
-    char buffer[4096];
+    char buffer[8192];
     const ssize_t n = ::read(note.get(), buffer, sizeof buffer - 1);
     if (n <= 0)
         return;
-    const QByteArray path(buffer, n);
-    const qsizetype slash = path.lastIndexOf('/');
-    struct stat st;
-    if (path.mid(slash + 1).startsWith(kTemporaryOutputPrefix) && ::lstat(path.constData(), &st) == 0
-        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        ::unlink(path.constData());
+    for (const QByteArray &path : QByteArray(buffer, n).split('\0')) {
+        const qsizetype slash = path.lastIndexOf('/');
+        struct stat st;
+        if (path.mid(slash + 1).startsWith(kTemporaryOutputPrefix) && ::lstat(path.constData(), &st) == 0
+            && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
 }
 
 // A name cut to at most maxBytes bytes in the file-system encoding, between
@@ -177,9 +178,14 @@ bool JoinFolder::allowsPrograms() const
     return ::statvfs(QFile::encodeName(m_path).constData(), &info) != 0 || (info.f_flag & ST_NOEXEC) == 0;
 }
 
-void JoinFolder::recordOutput(const QString &temporaryOutput)
+void JoinFolder::recordOutputs(const QStringList &temporaryOutputs)
 {
-    WriteFileReplacing(file(QString::fromLatin1(kOutputNote)), QFile::encodeName(temporaryOutput), 0600);
+    // Paths separated by a NUL, the one byte no path holds.
+    QByteArray note;
+    for (const QString &path : temporaryOutputs)
+        note += QFile::encodeName(path) + '\0';
+    note.chop(1);
+    WriteFileReplacing(file(QString::fromLatin1(kOutputNote)), note, 0600);
 }
 
 void RemoveLeftJoinFolders(const QString &parent)

@@ -39,7 +39,8 @@ public:
     bool allowsPrograms() const;
     // Notes the join's temporary output, for a later join to remove should
     // this one end without its clean-up.
-    void recordOutput(const QString &temporaryOutput);
+    void recordOutput(const QString &temporaryOutput) { recordOutputs({temporaryOutput}); }
+    void recordOutputs(const QStringList &temporaryOutputs);
 
 private:
     QString m_path;

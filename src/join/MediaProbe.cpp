@@ -11,6 +11,13 @@
 namespace {
 
 using MeasureFunction = void (*)(const QString *, int, const std::atomic<bool> *, AudioLength *);
+using InspectFunction = void (*)(const QString *, const QString *, MediaFacts *);
+
+struct ModuleFunctions
+{
+    MeasureFunction measure = nullptr;
+    InspectFunction inspect = nullptr;
+};
 
 AudioLength Failed(const QString &problem)
 {
@@ -21,9 +28,9 @@ AudioLength Failed(const QString &problem)
 
 // The module is looked for beside the executable (build tree, portable copy)
 // and in the installed library folder; the first that loads is kept.
-MeasureFunction LoadMeasureFunction(const QString &moduleFolder, QString *problem)
+const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
 {
-    static MeasureFunction function = nullptr;
+    static ModuleFunctions functions;
     static QString loadProblem;
     static bool tried = false;
     if (!tried) {
@@ -38,22 +45,24 @@ MeasureFunction LoadMeasureFunction(const QString &moduleFolder, QString *proble
                 loadProblem = library.errorString();
                 continue;
             }
-            function = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
-            if (function)
+            functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
+            functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
+            if (functions.measure && functions.inspect)
                 break;
+            functions = {};
             loadProblem = library.errorString();
         }
     }
-    if (!function)
+    if (!functions.measure)
         *problem = QStringLiteral("the audio checker cannot be loaded (%1)").arg(loadProblem);
-    return function;
+    return functions;
 }
 
 } // namespace
 
 bool LoadAudioChecker(const QString &moduleFolder, QString *problem)
 {
-    return LoadMeasureFunction(moduleFolder, problem) != nullptr;
+    return LoadModule(moduleFolder, problem).measure != nullptr;
 }
 
 AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder,
@@ -73,10 +82,23 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &m
         return Failed(QStringLiteral("the file is empty"));
 
     QString problem;
-    const MeasureFunction measure = LoadMeasureFunction(moduleFolder, &problem);
+    const MeasureFunction measure = LoadModule(moduleFolder, &problem).measure;
     if (!measure)
         return Failed(problem);
     AudioLength result;
     measure(&path, static_cast<int>(mode), stop, &result);
+    return result;
+}
+
+MediaFacts InspectMedia(const QString &path, const QString &reference, const QString &moduleFolder)
+{
+    MediaFacts result;
+    if (!IsExistingFile(path)) {
+        result.problem = QStringLiteral("it is not a regular file");
+        return result;
+    }
+    const InspectFunction inspect = LoadModule(moduleFolder, &result.problem).inspect;
+    if (inspect)
+        inspect(&path, &reference, &result);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -50,3 +51,38 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &m
 // Loads the module now (in the calling thread); false with problem set when
 // it cannot be loaded.
 bool LoadAudioChecker(const QString &moduleFolder, QString *problem);
+
+// One chapter as a file states it, in its own time base.
+struct MediaChapter
+{
+    QString title;
+    qint64 start = 0;
+    qint64 end = 0;
+    int timeBaseNum = 1;
+    int timeBaseDen = 1;
+};
+
+// What a file says about itself beyond its audio: its tags, its cover
+// picture, the length its container states and its chapters; and, against
+// a reference ADTS file, whether its audio is that file's audio, frame for
+// frame.
+struct MediaFacts
+{
+    bool ok = false;
+    QString problem; // why not, in plain words, when !ok
+    QString title;
+    QString album;
+    QString artist;
+    int coverStream = -1; // the stream holding a JPEG or PNG cover picture
+    int sampleRate = 0;
+    qint64 statedSamples = -1; // the audio stream's stated length, -1 when it states none
+    qint64 statedMicroseconds = -1; // the whole file's
+    qint64 frames = 0;              // audio packets
+    bool sameAsReference = false;   // every frame equals the reference's, and the first decodes
+    QList<MediaChapter> chapters;
+};
+
+// Reads path's facts with the libav module (see MeasureAudio). With a
+// reference, its audio is compared with the reference's packets.
+MediaFacts InspectMedia(const QString &path, const QString &reference = QString(),
+                        const QString &moduleFolder = QString());

@@ -80,7 +80,7 @@ void JoinCommand::PushButton2_Click()
         return reason == ProgramLife::EndReason::Signal
                || dialogs.confirm(QStringLiteral("A join is running. Stop it and close the window?\r\r"
                                                  "Stopping removes the unfinished joined file; an earlier "
-                                                 "joined.aac stays as it is."),
+                                                 "joined file stays as it is."),
                                   ApplicationTitle(), QStringLiteral("&Stop and Close"),
                                   QStringLiteral("&Keep Joining"));
     });

@@ -2,8 +2,10 @@
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
+#include "base/Environment.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
+#include "join/EncoderTool.h"
 #include "window/Form1.h"
 #include "window/Form1Location.h"
 
@@ -15,7 +17,7 @@
 #include <QMenuBar>
 
 MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(dialogs)
+    : QMainWindow(parent), m_dialogs(dialogs), m_environment(environment)
 {
     setObjectName(QStringLiteral("MainWindow"));
     m_form = new Form1(dialogs, environment, life, this);
@@ -81,12 +83,17 @@ void MainWindow::buildMenus()
 
 void MainWindow::about()
 {
-    m_dialogs.message(QStringLiteral("%1 %2\r\rJoins AAC audio files into one file.\r\r"
-                                     "Free software under the GNU General Public License, version 3 or (at your "
-                                     "option) any later version. It carries FFmpeg, free software under the GNU "
-                                     "General Public License.")
-                          .arg(QString::fromLatin1(kProductName), QStringLiteral(MARROWTUNE_VERSION)),
-                      QStringLiteral("About Marrowtune"));
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("About_Click")), [this] {
+        const QString slot = SlotForWidth(m_environment.addressWidth().value_or(GetAddressWidth()));
+        const QString version = CarriedToolVersion(m_environment.encoderSlotRoot(), slot);
+        m_dialogs.message(
+            QStringLiteral("%1 %2\r\rJoins AAC audio files into one file.\r\r"
+                           "Free software under the GNU General Public License, version 3 or (at your option) any "
+                           "later version. It carries FFmpeg %3, free software under the GNU General Public License.")
+                .arg(QString::fromLatin1(kProductName), QStringLiteral(MARROWTUNE_VERSION),
+                     version.isEmpty() ? QStringLiteral("(none for this system)") : version),
+            QStringLiteral("About Marrowtune"));
+    });
 }
 
 // The load sequence sets the caption and icon on the form; the top-level

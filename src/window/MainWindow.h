@@ -30,5 +30,6 @@ private:
     void buildMenus();
 
     Dialogs &m_dialogs;
+    const Environment &m_environment;
     Form1 *m_form = nullptr;
 };

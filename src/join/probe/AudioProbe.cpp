@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -103,14 +104,15 @@ const std::string &SingleFileFormats()
     return list;
 }
 
-} // namespace
-
-static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const std::atomic<bool> *stop)
+void Quiet()
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 
-    FormatContext format;
+// Opens path and reads its streams' parameters; a libav error when that fails.
+int OpenFile(FormatContext &format, const QString &path)
+{
     AVDictionary *options = nullptr;
     // Local files only, read as themselves: an input must not make us open
     // any other path.
@@ -121,8 +123,18 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     // (by default it reads up to five seconds, that is all of a short file).
     av_dict_set(&options, "analyzeduration", "500000", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
-    int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
+    const int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
     av_dict_free(&options);
+    return err;
+}
+
+} // namespace
+
+static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const std::atomic<bool> *stop)
+{
+    Quiet();
+    FormatContext format;
+    int err = OpenFile(format, path);
     // Too short or not in any format libav knows.
     // (A format left out above shows as an invalid argument.)
     if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF || err == AVERROR(EINVAL))
@@ -207,4 +219,154 @@ extern "C" Q_DECL_EXPORT void marrowtune_measure_audio(const QString *path, int 
                                                        AudioLength *result)
 {
     *result = MeasureWithLibav(*path, static_cast<MeasureMode>(mode), stop);
+}
+
+namespace {
+
+QString Tag(const AVDictionary *tags, const char *key)
+{
+    const AVDictionaryEntry *entry = av_dict_get(tags, key, nullptr, 0);
+    return entry ? QString::fromUtf8(entry->value) : QString();
+}
+
+// The bytes of an ADTS frame after its header (7 bytes, 9 with a checksum).
+bool AdtsPayload(const AVPacket *pkt, const uint8_t **data, int *size)
+{
+    if (pkt->size < 7 || pkt->data[0] != 0xFF || (pkt->data[1] & 0xF0) != 0xF0)
+        return false;
+    const int header = (pkt->data[1] & 0x01) ? 7 : 9;
+    if (pkt->size < header)
+        return false;
+    *data = pkt->data + header;
+    *size = pkt->size - header;
+    return true;
+}
+
+// Reads the next packet of the given stream; false at the end or on an error.
+bool NextPacket(AVFormatContext *ctx, int index, AVPacket *pkt)
+{
+    av_packet_unref(pkt);
+    while (av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == index)
+            return true;
+        av_packet_unref(pkt);
+    }
+    return false;
+}
+
+// Compares the audio of an open file, packet for packet, with the ADTS
+// frames of reference, and decodes its first frame: a stream copied
+// unchanged from a checked one is as good as that one.
+void CompareWithReference(AVFormatContext *ctx, int index, const QString &reference, MediaFacts &r)
+{
+    FormatContext adts;
+    int err = OpenFile(adts, reference);
+    if (err >= 0)
+        err = avformat_find_stream_info(adts.ctx, nullptr);
+    const int adtsIndex = err < 0 ? err : av_find_best_stream(adts.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (adtsIndex < 0) {
+        r.problem = QStringLiteral("the checked audio cannot be read again (%1)").arg(ErrorText(adtsIndex));
+        return;
+    }
+    const AVCodec *decoder = avcodec_find_decoder(ctx->streams[index]->codecpar->codec_id);
+    CodecContext codec;
+    codec.ctx = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, ctx->streams[index]->codecpar) < 0
+        || avcodec_open2(codec.ctx, decoder, nullptr) < 0) {
+        r.problem = QStringLiteral("its audio cannot be decoded");
+        return;
+    }
+    Packet ours;
+    Packet theirs;
+    Frame frame;
+    if (!ours.pkt || !theirs.pkt || !frame.frame) {
+        r.problem = QStringLiteral("out of memory");
+        return;
+    }
+    for (;;) {
+        const bool more = NextPacket(ctx, index, ours.pkt);
+        const bool moreThere = NextPacket(adts.ctx, adtsIndex, theirs.pkt);
+        if (more != moreThere) {
+            r.problem = QStringLiteral("it holds %1 audio frames than the checked audio")
+                            .arg(more ? QStringLiteral("more") : QStringLiteral("fewer"));
+            return;
+        }
+        if (!more)
+            break;
+        const uint8_t *data = nullptr;
+        int size = 0;
+        if (!AdtsPayload(theirs.pkt, &data, &size) || size != ours.pkt->size
+            || std::memcmp(data, ours.pkt->data, size_t(size)) != 0) {
+            r.problem = QStringLiteral("its audio frame %1 differs from the checked audio").arg(r.frames + 1);
+            return;
+        }
+        if (r.frames == 0 && Decode(codec.ctx, ours.pkt, frame.frame) < 0) {
+            r.problem = QStringLiteral("its audio cannot be decoded");
+            return;
+        }
+        ++r.frames;
+    }
+    r.sameAsReference = r.frames > 0;
+}
+
+} // namespace
+
+static MediaFacts InspectWithLibav(const QString &path, const QString &reference)
+{
+    Quiet();
+    MediaFacts r;
+    FormatContext format;
+    int err = OpenFile(format, path);
+    if (err >= 0)
+        err = avformat_find_stream_info(format.ctx, nullptr);
+    if (err < 0) {
+        r.problem = QStringLiteral("it cannot be read (%1)").arg(ErrorText(err));
+        return r;
+    }
+    AVFormatContext *ctx = format.ctx;
+    const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        r.problem = QStringLiteral("it holds no audio");
+        return r;
+    }
+    const AVStream *audio = ctx->streams[index];
+    // Container tags first, then the audio stream's (where Ogg keeps them).
+    const auto tag = [&](const char *key) {
+        const QString value = Tag(ctx->metadata, key);
+        return value.trimmed().isEmpty() ? Tag(audio->metadata, key) : value;
+    };
+    r.title = tag("title");
+    r.album = tag("album");
+    r.artist = tag("artist");
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *stream = ctx->streams[i];
+        const AVCodecID id = stream->codecpar->codec_id;
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && (id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_PNG)) {
+            r.coverStream = int(i);
+            break;
+        }
+    }
+    r.sampleRate = audio->codecpar->sample_rate;
+    if (audio->duration != AV_NOPTS_VALUE && r.sampleRate > 0)
+        r.statedSamples = av_rescale_q(audio->duration, audio->time_base, AVRational{1, r.sampleRate});
+    if (ctx->duration != AV_NOPTS_VALUE)
+        r.statedMicroseconds = ctx->duration;
+    for (unsigned i = 0; i < ctx->nb_chapters; ++i) {
+        const AVChapter *chapter = ctx->chapters[i];
+        r.chapters.append(MediaChapter{Tag(chapter->metadata, "title"), chapter->start, chapter->end,
+                                       chapter->time_base.num, chapter->time_base.den});
+    }
+    if (!reference.isEmpty()) {
+        CompareWithReference(ctx, index, reference, r);
+        if (!r.sameAsReference)
+            return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+extern "C" Q_DECL_EXPORT void marrowtune_inspect_media(const QString *path, const QString *reference,
+                                                       MediaFacts *result)
+{
+    *result = InspectWithLibav(*path, *reference);
 }

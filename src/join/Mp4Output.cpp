@@ -1,0 +1,182 @@
+#include "join/Mp4Output.h"
+
+#include "base/AppError.h"
+#include "base/Posix.h"
+#include "join/JoinFiles.h"
+#include "join/MediaProbe.h"
+#include "join/ShellAndWait.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const QString kMetadataName = QStringLiteral("joinmeta.txt");
+
+// Within one tick of the chapter's own time base (or one sample, when that
+// is finer): MP4 chapter tracks count in milliseconds.
+bool StartsAt(const MediaChapter &chapter, qint64 sample, int rate)
+{
+    if (chapter.timeBaseDen <= 0 || chapter.timeBaseNum <= 0)
+        return false;
+    const double samplesPerTick = double(chapter.timeBaseNum) * rate / chapter.timeBaseDen;
+    return std::fabs(double(chapter.start) * samplesPerTick - double(sample)) <= std::max(1.0, samplesPerTick);
+}
+
+QByteArray Metadata(const QString &title, const QString &artist, const QStringList &titles,
+                    const QList<qint64> &starts, qint64 end, int rate)
+{
+    QByteArray text = ";FFMETADATA1\n";
+    if (!title.isEmpty())
+        text += "title=" + MetadataValue(title) + '\n';
+    if (!artist.isEmpty())
+        text += "artist=" + MetadataValue(artist) + '\n';
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        text += "\n[CHAPTER]\nTIMEBASE=1/" + QByteArray::number(rate) + "\nSTART=" + QByteArray::number(starts[i])
+                + "\nEND=" + QByteArray::number(i + 1 < starts.size() ? starts[i + 1] : end) + "\ntitle="
+                + MetadataValue(titles[i]) + '\n';
+    }
+    return text;
+}
+
+// What is wrong with the written file, or "" when nothing is.
+QString CheckWritten(const MediaFacts &facts, const JoinedStream &stream, const QStringList &titles,
+                     const QList<qint64> &starts)
+{
+    if (!facts.ok)
+        return QStringLiteral("The MP4 file is not usable: %1.").arg(facts.problem);
+    const double seconds = double(stream.samples) / stream.rate;
+    if (facts.statedSamples != stream.samples
+        || std::llabs(facts.statedMicroseconds - qint64(std::llround(seconds * 1e6))) > 1000)
+        return QStringLiteral("The MP4 file states a length of %1 seconds, but its audio is %2 seconds long.")
+            .arg(double(facts.statedMicroseconds) / 1e6, 0, 'f', 3)
+            .arg(seconds, 0, 'f', 3);
+    if (facts.chapters.size() != starts.size())
+        return QStringLiteral("The MP4 file holds %1 chapters instead of %2.")
+            .arg(facts.chapters.size())
+            .arg(starts.size());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const MediaChapter &chapter = facts.chapters[i];
+        if (chapter.title != titles[i] || !StartsAt(chapter, starts[i], stream.rate))
+            return QStringLiteral("Chapter %1 of the MP4 file is not the one written (\"%2\").").arg(i + 1).arg(titles[i]);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ChapterTitle(const QString &path, const QString &titleTag)
+{
+    QString title = TagText(titleTag);
+    if (title.isEmpty()) {
+        const QFileInfo file(path);
+        title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
+    }
+    return title;
+}
+
+QString TagText(const QString &tag)
+{
+    // FFmpeg 5.1's metadata reader takes the line break after a value ending
+    // in an escaped backslash for part of the value.
+    QString text = tag;
+    while (text.endsWith(QLatin1Char('\\')))
+        text.chop(1);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+QByteArray MetadataValue(const QString &text)
+{
+    QByteArray value;
+    for (const char c : text.toUtf8()) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n' || c == '\r')
+            value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
+                 const ToolRun &tool, const QString &moduleFolder, QString *reason)
+{
+    const JoinedStream::Part &first = stream.parts.first();
+    const MediaFacts lead = InspectMedia(first.path, QString(), moduleFolder);
+    QStringList titles;
+    QList<qint64> starts;
+    if (chapters) {
+        // The first chapter holds the lead-in too: the file starts with it.
+        qint64 at = stream.leadIn;
+        for (const JoinedStream::Part &part : stream.parts) {
+            const QString tag = &part == &first ? lead.title : InspectMedia(part.path, QString(), moduleFolder).title;
+            titles << ChapterTitle(part.path, tag);
+            starts << (starts.isEmpty() ? 0 : at);
+            at += part.samples;
+        }
+    }
+    const QString metadata = folder.file(kMetadataName);
+    WriteFileReplacing(metadata,
+                       Metadata(TagText(lead.album), TagText(lead.artist), titles, starts, stream.samples, stream.rate),
+                       0600);
+
+    const QString temporary = CreateTemporaryOutput(output);
+    const std::optional<FileIdentity> identity = IdentityOf(temporary, false);
+    // Whatever ends this function early, the file goes unless it passed.
+    struct Removal
+    {
+        const QString &path;
+        const std::optional<FileIdentity> &identity;
+        bool keep = false;
+        ~Removal()
+        {
+            if (!keep && IdentityOf(path, false) == identity)
+                DeleteFileQuietly(path);
+        }
+    } removal{temporary, identity};
+    // A join that dies now leaves both temporary outputs for a later one to remove.
+    folder.recordOutputs({stream.path, temporary});
+
+    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"), QStringLiteral("-y")};
+    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("aac") << QStringLiteral("-i")
+              << QStringLiteral("file:") + stream.path;
+    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+              << QStringLiteral("file:") + metadata;
+    if (lead.coverStream >= 0)
+        arguments << fileOnly << QStringLiteral("-f") << first.format << QStringLiteral("-i")
+                  << QStringLiteral("file:") + first.path;
+    arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
+    if (lead.coverStream >= 0)
+        arguments << QStringLiteral("-map") << QStringLiteral("2:%1").arg(lead.coverStream)
+                  << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+    arguments << QStringLiteral("-map_metadata") << QStringLiteral("1") << QStringLiteral("-map_chapters")
+              << (chapters ? QStringLiteral("1") : QStringLiteral("-1")) << QStringLiteral("-c")
+              << QStringLiteral("copy")
+              // The index first, so players can start before the end is read.
+              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
+              << QStringLiteral("ipod");
+    if (chapters)
+        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
+    arguments << QStringLiteral("file:") + temporary;
+
+    WaitOptions options;
+    options.outputFile = tool.logFile;
+    options.abandon = tool.abandon;
+    options.programFd = tool.programFd;
+    options.keepOpenFd = tool.keepOpenFd;
+    const int exitCode = ShellAndWait(tool.path, arguments, 0, nullptr, QString(), 0, 1, options);
+    if (exitCode == kStopped)
+        *reason = QStringLiteral("The join was stopped.");
+    else if (exitCode != 0)
+        *reason = QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (exit code %1).")
+                      .arg(exitCode);
+    else if (IdentityOf(temporary, false) != identity)
+        *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
+    else
+        *reason = CheckWritten(InspectMedia(temporary, stream.path, moduleFolder), stream, titles, starts);
+    removal.keep = reason->isEmpty();
+    return removal.keep ? temporary : QString();
+}
