@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -121,6 +122,10 @@ struct JoinEngine::Run
     int channels = 0;
     qint64 bitRate = 0;
     bool encoderStarted = false;
+    // Per input, in list order: the samples (at the output's rate) it gives
+    // the output; filled once the output passed its length check. Chapters
+    // start where the earlier inputs' samples end.
+    QList<qint64> contributions;
     QString failure;
 };
 
@@ -531,11 +536,13 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
         // gives its length at the new rate, rounded up), plus the encoder's
         // delay, padded up to a whole frame: the bound does not grow with the
         // number of inputs.
-        qint64 total = 0;
+        QList<qint64> contributions;
         for (qsizetype i = 0; i < run.inputs.size(); ++i) {
             const AudioLength &in = check.result(i);
-            total += in.sampleRate == run.rate ? in.samples : (in.samples * run.rate + in.sampleRate - 1) / in.sampleRate;
+            contributions << (in.sampleRate == run.rate ? in.samples
+                                                        : (in.samples * run.rate + in.sampleRate - 1) / in.sampleRate);
         }
+        const qint64 total = std::accumulate(contributions.cbegin(), contributions.cend(), qint64(0));
         const qint64 least = total + kEncoderDelay;
         const AudioLength joined =
             MeasureAudio(run.temporaryOutput, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
@@ -545,6 +552,8 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
             reason = QStringLiteral("The joined file is %1 seconds long, but the files add up to %2 seconds.")
                          .arg(joined.seconds, 0, 'f', 3)
                          .arg(double(total) / run.rate, 0, 'f', 3);
+        else
+            run.contributions = contributions;
     }
     if (reason.isEmpty()) {
         // Only the file this join wrote and checked becomes the output.
