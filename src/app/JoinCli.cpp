@@ -89,8 +89,12 @@ private:
             endLine();
             return;
         }
+        // A text that tells its own share (the encoder's run) is shown alone.
         const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
-        m_err << "\r\x1b[K" << QStringLiteral("%1%  ").arg(percent, 3) << m_text;
+        m_err << "\r\x1b[K";
+        if (!m_text.contains(QLatin1String(" %")))
+            m_err << QStringLiteral("%1%  ").arg(percent, 3);
+        m_err << m_text;
         m_err.flush();
         m_lineOpen = true;
     }
@@ -230,6 +234,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (outcome == JoinOutcome::Stopped)
         return stopped();
     if (outcome == JoinOutcome::Joined) {
+        progress.endLine();
+        err << kProgram << (engine.copiedFrames() ? ": joined without re-encoding\n" : ": joined by re-encoding\n");
+        err.flush();
         out << engine.outputPath() << '\n';
         out.flush();
         return 0;
