@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -98,21 +99,16 @@ int OutputRate(int highest)
 AudioLength MeasureOffThread(const QString &path, MeasureMode mode, const QString &moduleFolder,
                              const std::function<bool()> &stop)
 {
-    AudioLength result;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        result = MeasureAudio(path, mode, moduleFolder, &stopping);
-        done = true;
-    });
-    while (!done) {
+    // The wait ends as soon as the result is there: short files add no pause.
+    std::future<AudioLength> result =
+        std::async(std::launch::async, [&] { return MeasureAudio(path, mode, moduleFolder, &stopping); });
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         DoEvents();
         if (stop())
             stopping = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    worker.join();
-    return result;
+    return result.get();
 }
 
 QString LayoutForChannels(int channels)
@@ -183,11 +179,10 @@ public:
     // Waits for the end, yielding; stops early when stop() says so.
     void finish(const std::function<bool()> &stop)
     {
-        while (m_working > 0) {
+        while (m_finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             DoEvents();
             if (stop())
                 m_stop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     // The first input that failed, or -1.
@@ -208,7 +203,8 @@ private:
                 }
             }
         }
-        --m_working;
+        if (--m_working == 0)
+            m_allDone.set_value();
     }
 
     const QStringList m_paths;
@@ -217,6 +213,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qsizetype> m_next{0};
     std::atomic<int> m_working{0};
+    std::promise<void> m_allDone;
+    std::future<void> m_finished = m_allDone.get_future();
     std::atomic<int> m_damaged{-1};
     std::vector<std::thread> m_threads;
 };

@@ -5,6 +5,10 @@ namespace {
 // The AAC frame: every copied frame decodes to this many samples.
 constexpr qint64 kFrameSamples = 1024;
 
+// Main, LC, SSR and LTP: frames of 1024 samples that ADTS can carry. HE-AAC
+// (SBR, PS) and the low-delay kinds are re-encoded.
+constexpr int kLastPlainProfile = 3;
+
 bool InAdtsOrMp4(const AudioLength &input)
 {
     // libav's name for the MP4 family's reader.
@@ -20,7 +24,7 @@ bool CanCopyFrames(const QList<AudioLength> &inputs)
     const AudioLength &first = inputs.first();
     for (const AudioLength &input : inputs) {
         if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.profile < 0
-            || input.profile != first.profile || input.sampleRate != first.sampleRate
+            || input.profile > kLastPlainProfile || input.profile != first.profile || input.sampleRate != first.sampleRate
             || input.channels != first.channels)
             return false;
     }
