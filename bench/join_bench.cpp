@@ -1,9 +1,12 @@
 // Prints how much the join engine (input checks, tool provisioning, list
 // file, run, output check, clean-up) costs over running the encoder alone:
 // 20 inputs of 30 s, 200 inputs of 3 s where per-input costs show, and 21
-// inputs of 30 s in three formats, against the bare run of the same graph.
+// inputs of 30 s in three formats, re-encoded, against the bare run of the
+// same graph; the join without re-encoding of 20 inputs of 30 s against the
+// bare copy of the same list and against re-encoding them; and the longest
+// stretch without event handling during joins of four 15-minute inputs.
 //   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
-//   200x3 or mixed, default all)
+//   200x3, mixed, copy or stall, default all)
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -19,10 +22,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -72,14 +77,10 @@ const Kind kMixed[] = {{"sine=frequency=300:sample_rate=8000", "1", "aac", "aac"
                        {"sine=frequency=440:sample_rate=44100", "1", "pcm_s16le", "wav", "wav"},
                        {"sine=frequency=1000:sample_rate=48000", "2", "aac", "aac", "aac"}};
 
-void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
+// Generates count inputs of the given length: one tone, copied, or the three
+// kinds of kMixed in turn.
+QStringList MakeInputs(const QString &in, int count, int seconds, bool mixed)
 {
-    const QDir dir(root);
-    const QString name = QStringLiteral("%1x%2%3").arg(count).arg(seconds).arg(mixed ? "-mixed" : "");
-    dir.mkpath(name + QStringLiteral("/in"));
-    dir.mkpath(name + QStringLiteral("/out"));
-    dir.mkpath(name + QStringLiteral("/bare"));
-    const QString in = dir.filePath(name + QStringLiteral("/in"));
     const QString tone = QDir(in).filePath(QStringLiteral("tone.aac"));
     if (!Run(QStringLiteral("ffmpeg"),
              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
@@ -104,6 +105,41 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
                   items.last()}))
             Fail("cannot make the inputs with ffmpeg");
     }
+    return items;
+}
+
+// One join through the engine, as the command line runs it; the output's path.
+QString Join(const QStringList &items, const QString &outFolder, bool reencode)
+{
+    NoIndicator indicator;
+    JoinOptions options;
+    options.reencode = reencode;
+    ListJoinHost host(items, outFolder, indicator, nullptr, options);
+    ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
+    const ScriptedEnvironment environment;
+    JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
+    if (engine.run() != JoinOutcome::Joined)
+        Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
+    return engine.outputPath();
+}
+
+double Timed(const std::function<void()> &action)
+{
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
+{
+    const QDir dir(root);
+    const QString name = QStringLiteral("%1x%2%3").arg(count).arg(seconds).arg(mixed ? "-mixed" : "");
+    dir.mkpath(name + QStringLiteral("/in"));
+    dir.mkpath(name + QStringLiteral("/out"));
+    dir.mkpath(name + QStringLiteral("/bare"));
+    const QString in = dir.filePath(name + QStringLiteral("/in"));
+    const QStringList items = MakeInputs(in, count, seconds, mixed);
     const QString outFolder = dir.filePath(name + QStringLiteral("/out/"));
     const QString temp = qEnvironmentVariable("TEMP");
 
@@ -151,16 +187,8 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     Q_UNUSED(temp);
 
     // One join first, untimed: it brings the inputs into the cache for both.
-    auto join = [&] {
-        NoIndicator indicator;
-        ListJoinHost host(items, outFolder, indicator);
-        ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
-        const ScriptedEnvironment environment;
-        JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
-        if (engine.run() != JoinOutcome::Joined)
-            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
-        return engine.outputPath();
-    };
+    // The engine re-encodes here, as the bare run does.
+    auto join = [&] { return Join(items, outFolder, true); };
     join();
 
     auto bare = [&] {
@@ -173,12 +201,7 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
                                              bareOutput}))
             Fail("the bare encoder run failed");
     };
-    auto timed = [](QList<double> &times, const auto &action) {
-        QElapsedTimer clock;
-        clock.start();
-        action();
-        times << clock.nsecsElapsed() / 1e9;
-    };
+    auto timed = [](QList<double> &times, const auto &action) { times << Timed(action); };
 
     QList<double> engineTimes, bareTimes, checkTimes, decodeTimes;
     QString output;
@@ -214,6 +237,78 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     std::fflush(stdout);
 }
 
+// The join without re-encoding against the bare copy of the same list, and
+// against forced re-encoding of the same inputs.
+void CopyScenario(const QString &root, int rounds)
+{
+    const QDir dir(root);
+    dir.mkpath(QStringLiteral("copy/in"));
+    dir.mkpath(QStringLiteral("copy/out"));
+    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("copy/in")), 20, 30, false);
+    const QString outFolder = dir.filePath(QStringLiteral("copy/out/"));
+    const QString list = dir.filePath(QStringLiteral("copy/list.txt"));
+    QByteArray lines;
+    for (const QString &item : items)
+        lines += ListLine(item) + "\n";
+    WriteFileReplacing(list, lines, 0600);
+    const QString bareOutput = dir.filePath(QStringLiteral("copy/bare.aac"));
+    auto bare = [&] {
+        QFile::remove(bareOutput);
+        if (!Run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                            QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                                            QStringLiteral("0"), QStringLiteral("-i"), list, QStringLiteral("-c"),
+                                            QStringLiteral("copy"), bareOutput}))
+            Fail("the bare copy failed");
+    };
+    Join(items, outFolder, false);
+    QList<double> copyTimes, bareTimes, reencodeTimes;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            copyTimes << Timed([&] { Join(items, outFolder, false); });
+            bareTimes << Timed(bare);
+        } else {
+            bareTimes << Timed(bare);
+            copyTimes << Timed([&] { Join(items, outFolder, false); });
+        }
+    }
+    // Re-encoding is slow enough that fewer rounds tell.
+    for (int round = 0; round < std::min(rounds, 3); ++round)
+        reencodeTimes << Timed([&] { Join(items, outFolder, true); });
+    const double copy = Median(copyTimes);
+    std::printf("without re-encoding, 20 inputs of 30 s: engine %6.3f s, bare copy %6.3f s (medians), %.2f times the "
+                "bare copy; forced re-encoding %6.3f s, %.1f times slower\n",
+                copy, Median(bareTimes), copy / Median(bareTimes), Median(reencodeTimes), Median(reencodeTimes) / copy);
+    std::fflush(stdout);
+}
+
+// The longest stretch without event handling (a timer asks every 5 ms)
+// during joins of four 15-minute inputs, copied and re-encoded.
+void StallScenario(const QString &root)
+{
+    const QDir dir(root);
+    dir.mkpath(QStringLiteral("stall/in"));
+    dir.mkpath(QStringLiteral("stall/out"));
+    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("stall/in")), 4, 15 * 60, false);
+    const QString outFolder = dir.filePath(QStringLiteral("stall/out/"));
+    for (const bool reencode : {false, true}) {
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        double seconds = 0;
+        ticker.start();
+        sinceTick.start();
+        seconds = Timed([&] { Join(items, outFolder, reencode); });
+        ticker.stop();
+        std::printf("four inputs of 15 min, %s: join %6.3f s, longest stretch without event handling %lld ms\n",
+                    reencode ? "re-encoded" : "without re-encoding", seconds, static_cast<long long>(longest));
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -235,5 +330,9 @@ int main(int argc, char *argv[])
         Scenario(work.path(), 200, 3, rounds);
     if (only.isEmpty() || only == QLatin1String("mixed"))
         Scenario(work.path(), 21, 30, rounds, true);
+    if (only.isEmpty() || only == QLatin1String("copy"))
+        CopyScenario(work.path(), rounds);
+    if (only.isEmpty() || only == QLatin1String("stall"))
+        StallScenario(work.path());
     return 0;
 }
