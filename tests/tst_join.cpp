@@ -118,7 +118,7 @@ QStringList LeftOver(const QString &folder)
 
 // A long join that re-encodes (a copy would be over at once) into a folder
 // holding an earlier output; duringRun is called once, as soon as the
-// encoder writes.
+// encoder writes (or, with duringChecks, while the inputs are checked).
 struct LongJoin
 {
     QTemporaryDir user;
@@ -128,16 +128,22 @@ struct LongJoin
     qint64 encoderGroup = 0;
 
     bool make(double seconds) { return MakeTone(tone, seconds, 300) && WriteAll(output, "an earlier result"); }
-    void run(Window &w, const std::function<void()> &duringRun)
+    void run(Window &w, const std::function<void()> &duringRun, bool duringChecks = false)
     {
         Setting::setReencode(true);
         const auto restore = qScopeGuard([] { Setting::setReencode(false); });
         w.setUp({tone, tone}, Folder(out.path()));
         QTimer watcher;
-        watcher.setInterval(20);
+        // The checks go by fast: look at every pass of the event loop then.
+        watcher.setInterval(duringChecks ? 0 : 20);
+        bool called = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (called)
+                return;
             const QStringList left = LeftOver(out.path());
-            if (encoderGroup == 0 && !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
+            if (duringChecks ? w.progressBar().caption().startsWith(QLatin1String("Processing:"))
+                             : !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
+                called = true;
                 encoderGroup = EncoderGroup(out.path());
                 duringRun();
             }
@@ -762,9 +768,11 @@ void TestJoin::escapeDuringAJoin_data()
 {
     QTest::addColumn<bool>("stop");
     QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("duringChecks");
     // A second Escape once the join is stopping asks nothing.
-    QTest::newRow("Yes stops") << true << 2;
-    QTest::newRow("No goes on") << false << 1;
+    QTest::newRow("Yes stops") << true << 2 << false;
+    QTest::newRow("No goes on") << false << 1 << false;
+    QTest::newRow("Yes while the inputs are checked") << true << 1 << true;
 }
 
 // Escape during a join asks whether to stop it; Yes stops it as a close
@@ -773,6 +781,7 @@ void TestJoin::escapeDuringAJoin()
 {
     QFETCH(bool, stop);
     QFETCH(int, presses);
+    QFETCH(bool, duringChecks);
     LongJoin join;
     QVERIFY(join.make(120));
     Window w;
@@ -781,16 +790,17 @@ void TestJoin::escapeDuringAJoin()
         // As the user presses it: on the list, which leaves it to the window.
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(&w.listView(), Qt::Key_Escape);
-    });
+    }, duringChecks);
 
-    QVERIFY(join.encoderGroup > 0);
+    QCOMPARE(join.encoderGroup > 0, !duringChecks);
     const QList<ScriptedDialogs::Shown> questions = w.dialogs.ofKind(ScriptedDialogs::Question);
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions[0].text, QStringLiteral("Stop joining?"));
     QCOMPARE(questions[0].extra, QStringLiteral("&Yes|&No"));
     QVERIFY(!w.life.ending());
     verifyReset(w);
-    QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1);
+    if (join.encoderGroup > 0)
+        QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1);
     QCOMPARE(Names(m_temp), QStringList());
     QCOMPARE(LeftOver(join.out.path()), QStringList());
     if (stop) {
