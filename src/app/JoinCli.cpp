@@ -13,6 +13,7 @@
 #include "marrowtune_config.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -89,10 +90,11 @@ private:
             endLine();
             return;
         }
-        // A text that tells its own share (the encoder's run) is shown alone.
+        // The encoder's run tells its own share in its text, shown alone.
+        static const QRegularExpression ownShare(QStringLiteral("^Joining .* \\d+ %"));
         const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
         m_err << "\r\x1b[K";
-        if (!m_text.contains(QLatin1String(" %")))
+        if (!ownShare.match(m_text).hasMatch())
             m_err << QStringLiteral("%1%  ").arg(percent, 3);
         m_err << m_text;
         m_err.flush();
