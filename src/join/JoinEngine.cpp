@@ -149,6 +149,9 @@ struct JoinEngine::Run
     // the output; filled once the output passed its length check. Chapters
     // start where the earlier inputs' samples end.
     QList<qint64> contributions;
+    // The checked output took the old one's place: the join is done, even if
+    // a stop comes after.
+    bool replaced = false;
     QString failure;
 };
 
@@ -300,8 +303,7 @@ JoinOutcome JoinEngine::run()
     cleanUp(trap, run);
     m_copiedFrames = run.copy;
     // The program is ending: nothing more to show.
-    const bool stopped = m_host.abandoned();
-    if (stopped && !m_host.stopRequested()) {
+    if (m_host.abandoned() && !m_host.stopRequested()) {
         trap.run(198, [&] { m_host.setJoinRunning(false); });
         return JoinOutcome::Stopped;
     }
@@ -309,6 +311,8 @@ JoinOutcome JoinEngine::run()
     trap.run(184, [&] { m_host.setPointer(PointerState::Default); });
     trap.run(186, [&] { m_host.indicator().setValue(0); });
     trap.run(188, [&] { m_host.indicator().setText(QString::fromLatin1(kIdleProgressCaption)); });
+    // A failure found before the stop is worth more than "stopped".
+    const bool stopped = m_host.stopRequested() && !run.replaced && run.failure.isEmpty();
     const bool joined = !stopped && run.failure.isEmpty();
     trap.run(190, [&] {
         if (stopped)
@@ -318,11 +322,9 @@ JoinOutcome JoinEngine::run()
         else
             m_dialogs.warning(run.failure, title);
     });
-    if (stopped) {
-        trap.run(198, [&] { m_host.setJoinRunning(false); });
-        return JoinOutcome::Stopped;
-    }
     trap.run(198, [&] { m_host.setJoinRunning(false); });
+    if (stopped)
+        return JoinOutcome::Stopped;
     return joined ? JoinOutcome::Joined : JoinOutcome::Failed;
 }
 
@@ -667,7 +669,8 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
                           QFile::encodeName(run.outputPath).constData()) != 0)
             reason = QStringLiteral("The joined file cannot take the place of %1 (%2).")
                          .arg(run.outputPath, AppError::fromErrno(errno).description());
-        if (reason.isEmpty())
+        run.replaced = reason.isEmpty();
+        if (run.replaced)
             return;
         withLog = false;
     }
