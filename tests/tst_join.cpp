@@ -769,10 +769,11 @@ void TestJoin::escapeDuringAJoin_data()
     QTest::addColumn<bool>("stop");
     QTest::addColumn<int>("presses");
     QTest::addColumn<bool>("duringChecks");
+    QTest::addColumn<QString>("focus"); // the control that gets the key
     // A second Escape once the join is stopping asks nothing.
-    QTest::newRow("Yes stops") << true << 2 << false;
-    QTest::newRow("No goes on") << false << 1 << false;
-    QTest::newRow("Yes while the inputs are checked") << true << 1 << true;
+    QTest::newRow("Yes stops") << true << 2 << false << "ListView1";
+    QTest::newRow("No goes on") << false << 1 << false << "Text1";
+    QTest::newRow("Yes while the inputs are checked") << true << 1 << true << "PushButton2";
 }
 
 // Escape during a join asks whether to stop it; Yes stops it as a close
@@ -782,14 +783,17 @@ void TestJoin::escapeDuringAJoin()
     QFETCH(bool, stop);
     QFETCH(int, presses);
     QFETCH(bool, duringChecks);
+    QFETCH(QString, focus);
     LongJoin join;
     QVERIFY(join.make(120));
     Window w;
     w.dialogs.questionAnswers << stop;
     join.run(w, [&] {
-        // As the user presses it: on the list, which leaves it to the window.
+        // As the user presses it: on a control, which leaves it to the window.
+        QWidget *control = w.form.findChild<QWidget *>(focus);
+        QVERIFY(control);
         for (int i = 0; i < presses; ++i)
-            QTest::keyClick(&w.listView(), Qt::Key_Escape);
+            QTest::keyClick(control, Qt::Key_Escape);
     }, duringChecks);
 
     QCOMPARE(join.encoderGroup > 0, !duringChecks);
