@@ -569,27 +569,27 @@ void TestJoin::mixedFormats()
 
 // One input of a row: its name (the extension picks the container), length,
 // tone and whether it carries ID3 and APE tags.
-struct InputSpec
+struct ToneFile
 {
     QString name;
     double seconds;
     int frequency;
     bool tagged = false;
 };
-Q_DECLARE_METATYPE(QList<InputSpec>)
+Q_DECLARE_METATYPE(QList<ToneFile>)
 
 void TestJoin::withoutReencoding_data()
 {
-    QTest::addColumn<QList<InputSpec>>("specs");
+    QTest::addColumn<QList<ToneFile>>("tones");
     QTest::addColumn<bool>("reencode");
     QTest::addColumn<bool>("copied");
     QTest::newRow("ADTS with ID3 and APE tags")
-        << QList<InputSpec>{{"a.aac", 2, 300, true}, {"b.aac", 3, 700, true}} << false << true;
-    QTest::newRow("MP4 only") << QList<InputSpec>{{"a.m4a", 2, 300}, {"b.m4b", 3, 700}} << false << true;
+        << QList<ToneFile>{{"a.aac", 2, 300, true}, {"b.aac", 3, 700, true}} << false << true;
+    QTest::newRow("MP4 only") << QList<ToneFile>{{"a.m4a", 2, 300}, {"b.m4b", 3, 700}} << false << true;
     // The list reader alone would drop the middle input here.
     QTest::newRow("MP4 between ADTS")
-        << QList<InputSpec>{{"a.aac", 3, 300}, {"b.m4a", 4, 700}, {"c.aac", 5, 1100}} << false << true;
-    QTest::newRow("re-encoding asked for") << QList<InputSpec>{{"a.aac", 2, 300}, {"b.m4a", 3, 700}} << true << false;
+        << QList<ToneFile>{{"a.aac", 3, 300}, {"b.m4a", 4, 700}, {"c.aac", 5, 1100}} << false << true;
+    QTest::newRow("re-encoding asked for") << QList<ToneFile>{{"a.aac", 2, 300}, {"b.m4a", 3, 700}} << true << false;
 }
 
 // Inputs of one AAC form are joined by copying their frames, in order and
@@ -597,25 +597,20 @@ void TestJoin::withoutReencoding_data()
 // the encoder. (Inputs that differ in rate or channels: mixedFormats.)
 void TestJoin::withoutReencoding()
 {
-    QFETCH(QList<InputSpec>, specs);
+    QFETCH(QList<ToneFile>, tones);
     QFETCH(bool, reencode);
     QFETCH(bool, copied);
     QTemporaryDir user;
     const QStringList tags{"-write_id3v2", "1", "-write_apetag", "1", "-metadata", "title=Tagged", "-metadata",
                            "artist=Someone"};
     QStringList items;
-    QByteArray frames;     // the ADTS inputs' bytes without their tags
-    qint64 copiedSamples = 0;
-    qint64 decodedSamples = 0;
-    for (const InputSpec &spec : std::as_const(specs)) {
-        items << user.filePath(spec.name);
-        QVERIFY(MakeSound(items.last(), spec.seconds, spec.frequency, kRate, 2,
-                          QStringList{"-c:a", "aac"} + (spec.tagged ? tags : QStringList())));
-        const QString twin = user.filePath(QStringLiteral("untagged-") + spec.name);
-        QVERIFY(MakeSound(twin, spec.seconds, spec.frequency, kRate, 2, {"-c:a", "aac"}));
-        frames += ReadAll(twin);
-        copiedSamples += MeasureAudio(twin, MeasureMode::CheckFirstFrame).packets * 1024;
-        decodedSamples += DecodedSamples(twin);
+    QStringList twins; // the inputs without tags
+    for (const ToneFile &tone : std::as_const(tones)) {
+        items << user.filePath(tone.name);
+        QVERIFY(MakeSound(items.last(), tone.seconds, tone.frequency, kRate, 2,
+                          QStringList{"-c:a", "aac"} + (tone.tagged ? tags : QStringList())));
+        twins << user.filePath(QStringLiteral("untagged-") + tone.name);
+        QVERIFY(MakeSound(twins.last(), tone.seconds, tone.frequency, kRate, 2, {"-c:a", "aac"}));
     }
     Setting::setReencode(reencode);
     const auto restore = qScopeGuard([] { Setting::setReencode(false); });
@@ -630,9 +625,17 @@ void TestJoin::withoutReencoding()
     });
     QCOMPARE(toldCopy, copied);
 
+    QByteArray frames; // the ADTS inputs' bytes without their tags
+    qint64 copiedSamples = 0;
+    qint64 decodedSamples = 0;
+    for (const QString &twin : std::as_const(twins)) {
+        frames += ReadAll(twin);
+        copiedSamples += MeasureAudio(twin, MeasureMode::CheckFirstFrame).packets * 1024;
+        decodedSamples += DecodedSamples(twin);
+    }
     const QString output = user.filePath(QStringLiteral("joined.aac"));
-    const bool allAdts = std::all_of(specs.cbegin(), specs.cend(),
-                                     [](const InputSpec &spec) { return spec.name.endsWith(QLatin1String(".aac")); });
+    const bool allAdts = std::all_of(tones.cbegin(), tones.cend(),
+                                     [](const ToneFile &tone) { return tone.name.endsWith(QLatin1String(".aac")); });
     if (copied && allAdts)
         QCOMPARE(ReadAll(output), frames);
     const qint64 samples = DecodedSamples(output);
@@ -644,10 +647,10 @@ void TestJoin::withoutReencoding()
     // priming along: a few milliseconds).
     const QVector<float> mono = DecodedMono(output, kRate);
     double start = 0;
-    for (const InputSpec &spec : std::as_const(specs)) {
-        const double share = ToneShare(mono, kRate, start + 0.3, start + spec.seconds - 0.3, spec.frequency);
-        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("%1: %2").arg(spec.name).arg(share)));
-        start += spec.seconds;
+    for (const ToneFile &tone : std::as_const(tones)) {
+        const double share = ToneShare(mono, kRate, start + 0.3, start + tone.seconds - 0.3, tone.frequency);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("%1: %2").arg(tone.name).arg(share)));
+        start += tone.seconds;
     }
 }
 
