@@ -1,10 +1,13 @@
 // Prints how much the join engine (input checks, tool provisioning, list
 // file, run, output check, clean-up) costs over running the encoder alone:
 // 20 inputs of 30 s, 200 inputs of 3 s where per-input costs show, and 21
-// inputs of 30 s in three formats, against the bare run of the same graph;
-// and what an audiobook (.m4b) costs over the same join to ADTS.
+// inputs of 30 s in three formats, re-encoded, against the bare run of the
+// same graph; the join without re-encoding of 20 inputs of 30 s against the
+// bare copy of the same list and against re-encoding them; and the longest
+// stretch without event handling during joins of four 15-minute inputs; and
+// what an audiobook (.m4b) costs over the same join to ADTS.
 //   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
-//   200x3, mixed or m4b, default all)
+//   200x3, mixed, copy, m4b or stall, default all)
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -20,10 +23,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -73,8 +78,9 @@ const Kind kMixed[] = {{"sine=frequency=300:sample_rate=8000", "1", "aac", "aac"
                        {"sine=frequency=440:sample_rate=44100", "1", "pcm_s16le", "wav", "wav"},
                        {"sine=frequency=1000:sample_rate=48000", "2", "aac", "aac", "aac"}};
 
-// The tone every plain input is a copy of, made in folder in.
-QString MakeTone(const QString &in, int seconds)
+// Generates count inputs of the given length: one tone, copied, or the three
+// kinds of kMixed in turn.
+QStringList MakeInputs(const QString &in, int count, int seconds, bool mixed)
 {
     const QString tone = QDir(in).filePath(QStringLiteral("tone.aac"));
     if (!Run(QStringLiteral("ffmpeg"),
@@ -83,27 +89,10 @@ QString MakeTone(const QString &in, int seconds)
               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), QStringLiteral("-c:a"),
               QStringLiteral("aac"), tone}))
         Fail("cannot make the inputs with ffmpeg");
-    return tone;
-}
-
-QString PlainInput(const QString &in, int i)
-{
-    return QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
-}
-
-void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
-{
-    const QDir dir(root);
-    const QString name = QStringLiteral("%1x%2%3").arg(count).arg(seconds).arg(mixed ? "-mixed" : "");
-    dir.mkpath(name + QStringLiteral("/in"));
-    dir.mkpath(name + QStringLiteral("/out"));
-    dir.mkpath(name + QStringLiteral("/bare"));
-    const QString in = dir.filePath(name + QStringLiteral("/in"));
-    const QString tone = MakeTone(in, seconds);
     QStringList items;
     for (int i = 1; i <= count; ++i) {
         if (!mixed) {
-            items << PlainInput(in, i);
+            items << QDir(in).filePath(QStringLiteral("input %1.aac").arg(i, 3, 10, QLatin1Char('0')));
             QFile::copy(tone, items.last());
             continue;
         }
@@ -117,6 +106,46 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
                   items.last()}))
             Fail("cannot make the inputs with ffmpeg");
     }
+    return items;
+}
+
+// One join through the engine, as the command line runs it; the output's path.
+QString Join(const QStringList &items, const QString &outFolder, JoinOptions options)
+{
+    NoIndicator indicator;
+    ListJoinHost host(items, outFolder, indicator, nullptr, options);
+    ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
+    const ScriptedEnvironment environment;
+    JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
+    if (engine.run() != JoinOutcome::Joined)
+        Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
+    return engine.outputPath();
+}
+
+JoinOptions Reencoded()
+{
+    JoinOptions options;
+    options.reencode = true;
+    return options;
+}
+
+double Timed(const std::function<void()> &action)
+{
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void Scenario(const QString &root, int count, int seconds, int rounds, bool mixed = false)
+{
+    const QDir dir(root);
+    const QString name = QStringLiteral("%1x%2%3").arg(count).arg(seconds).arg(mixed ? "-mixed" : "");
+    dir.mkpath(name + QStringLiteral("/in"));
+    dir.mkpath(name + QStringLiteral("/out"));
+    dir.mkpath(name + QStringLiteral("/bare"));
+    const QString in = dir.filePath(name + QStringLiteral("/in"));
+    const QStringList items = MakeInputs(in, count, seconds, mixed);
     const QString outFolder = dir.filePath(name + QStringLiteral("/out/"));
     const QString temp = qEnvironmentVariable("TEMP");
 
@@ -164,16 +193,8 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     Q_UNUSED(temp);
 
     // One join first, untimed: it brings the inputs into the cache for both.
-    auto join = [&] {
-        NoIndicator indicator;
-        ListJoinHost host(items, outFolder, indicator);
-        ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
-        const ScriptedEnvironment environment;
-        JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
-        if (engine.run() != JoinOutcome::Joined)
-            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
-        return engine.outputPath();
-    };
+    // The engine re-encodes here, as the bare run does.
+    auto join = [&] { return Join(items, outFolder, Reencoded()); };
     join();
 
     auto bare = [&] {
@@ -186,12 +207,7 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
                                              bareOutput}))
             Fail("the bare encoder run failed");
     };
-    auto timed = [](QList<double> &times, const auto &action) {
-        QElapsedTimer clock;
-        clock.start();
-        action();
-        times << clock.nsecsElapsed() / 1e9;
-    };
+    auto timed = [](QList<double> &times, const auto &action) { times << Timed(action); };
 
     QList<double> engineTimes, bareTimes, checkTimes, decodeTimes;
     QString output;
@@ -227,53 +243,105 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     std::fflush(stdout);
 }
 
+// The join without re-encoding against the bare copy of the same list, and
+// against forced re-encoding of the same inputs.
+void CopyScenario(const QString &root, int rounds)
+{
+    const QDir dir(root);
+    dir.mkpath(QStringLiteral("copy/in"));
+    dir.mkpath(QStringLiteral("copy/out"));
+    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("copy/in")), 20, 30, false);
+    const QString outFolder = dir.filePath(QStringLiteral("copy/out/"));
+    const QString list = dir.filePath(QStringLiteral("copy/list.txt"));
+    QByteArray lines;
+    for (const QString &item : items)
+        lines += ListLine(item) + "\n";
+    WriteFileReplacing(list, lines, 0600);
+    const QString bareOutput = dir.filePath(QStringLiteral("copy/bare.aac"));
+    auto bare = [&] {
+        QFile::remove(bareOutput);
+        if (!Run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                            QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                                            QStringLiteral("0"), QStringLiteral("-i"), list, QStringLiteral("-c"),
+                                            QStringLiteral("copy"), bareOutput}))
+            Fail("the bare copy failed");
+    };
+    Join(items, outFolder, JoinOptions());
+    QList<double> copyTimes, bareTimes, reencodeTimes;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            copyTimes << Timed([&] { Join(items, outFolder, JoinOptions()); });
+            bareTimes << Timed(bare);
+        } else {
+            bareTimes << Timed(bare);
+            copyTimes << Timed([&] { Join(items, outFolder, JoinOptions()); });
+        }
+    }
+    // Re-encoding is slow enough that fewer rounds tell.
+    for (int round = 0; round < std::min(rounds, 3); ++round)
+        reencodeTimes << Timed([&] { Join(items, outFolder, Reencoded()); });
+    const double copy = Median(copyTimes);
+    std::printf("without re-encoding, 20 inputs of 30 s: engine %6.3f s, bare copy %6.3f s (medians), %.2f times the "
+                "bare copy; forced re-encoding %6.3f s, %.1f times slower\n",
+                copy, Median(bareTimes), copy / Median(bareTimes), Median(reencodeTimes), Median(reencodeTimes) / copy);
+    std::fflush(stdout);
+}
+
+// The longest stretch without event handling (a timer asks every 5 ms)
+// during joins of four 15-minute inputs, copied and re-encoded.
+void StallScenario(const QString &root)
+{
+    const QDir dir(root);
+    dir.mkpath(QStringLiteral("stall/in"));
+    dir.mkpath(QStringLiteral("stall/out"));
+    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("stall/in")), 4, 15 * 60, false);
+    const QString outFolder = dir.filePath(QStringLiteral("stall/out/"));
+    for (const bool reencode : {false, true}) {
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        double seconds = 0;
+        ticker.start();
+        sinceTick.start();
+        seconds = Timed([&] { Join(items, outFolder, reencode ? Reencoded() : JoinOptions()); });
+        ticker.stop();
+        std::printf("four inputs of 15 min, %s: join %6.3f s, longest stretch without event handling %lld ms\n",
+                    reencode ? "re-encoded" : "without re-encoding", seconds, static_cast<long long>(longest));
+        std::fflush(stdout);
+    }
+}
+
 // The same join to ADTS and to .m4b, in pairs, with the inputs joined as
 // they are and re-encoded.
 void Mp4Scenario(const QString &root, int rounds)
 {
-    const int count = 20;
-    const int seconds = 30;
     const QDir dir(root);
     dir.mkpath(QStringLiteral("m4b/in"));
     dir.mkpath(QStringLiteral("m4b/out"));
-    const QString in = dir.filePath(QStringLiteral("m4b/in"));
-    const QString tone = MakeTone(in, seconds);
-    QStringList items;
-    for (int i = 1; i <= count; ++i) {
-        items << PlainInput(in, i);
-        QFile::copy(tone, items.last());
-    }
+    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("m4b/in")), 20, 30, false);
     const QString outFolder = dir.filePath(QStringLiteral("m4b/out/"));
-    auto join = [&](JoinOptions options) {
-        NoIndicator indicator;
-        ListJoinHost host(items, outFolder, indicator, nullptr, options);
-        ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
-        const ScriptedEnvironment environment;
-        JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
-        QElapsedTimer clock;
-        clock.start();
-        if (engine.run() != JoinOutcome::Joined)
-            Fail(qPrintable(QStringLiteral("the join failed: ") + dialogs.said().join(QLatin1Char(' '))));
-        return clock.nsecsElapsed() / 1e9;
-    };
     for (const bool reencode : {false, true}) {
         const JoinOptions adts{JoinOptions::Format::Aac, reencode};
         const JoinOptions book{JoinOptions::Format::M4b, reencode};
-        join(book); // untimed: the inputs into the cache
+        Join(items, outFolder, book); // untimed: the inputs into the cache
         QList<double> adtsTimes, bookTimes, ratios;
         for (int round = 0; round < rounds; ++round) {
             if (round % 2 == 0) {
-                adtsTimes << join(adts);
-                bookTimes << join(book);
+                adtsTimes << Timed([&] { Join(items, outFolder, adts); });
+                bookTimes << Timed([&] { Join(items, outFolder, book); });
             } else {
-                bookTimes << join(book);
-                adtsTimes << join(adts);
+                bookTimes << Timed([&] { Join(items, outFolder, book); });
+                adtsTimes << Timed([&] { Join(items, outFolder, adts); });
             }
             ratios << bookTimes.last() / adtsTimes.last();
         }
         std::printf("%4d inputs of %2d s%s: .m4b %6.3f s, ADTS %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
                     "best rounds %6.3f s / %6.3f s\n",
-                    count, seconds, reencode ? ", re-encoded" : ", as they are", Median(bookTimes), Median(adtsTimes),
+                    20, 30, reencode ? ", re-encoded" : ", as they are", Median(bookTimes), Median(adtsTimes),
                     Median(ratios), (Median(ratios) - 1) * 100,
                     *std::min_element(bookTimes.begin(), bookTimes.end()),
                     *std::min_element(adtsTimes.begin(), adtsTimes.end()));
@@ -302,7 +370,11 @@ int main(int argc, char *argv[])
         Scenario(work.path(), 200, 3, rounds);
     if (only.isEmpty() || only == QLatin1String("mixed"))
         Scenario(work.path(), 21, 30, rounds, true);
+    if (only.isEmpty() || only == QLatin1String("copy"))
+        CopyScenario(work.path(), rounds);
     if (only.isEmpty() || only == QLatin1String("m4b"))
         Mp4Scenario(work.path(), rounds);
+    if (only.isEmpty() || only == QLatin1String("stall"))
+        StallScenario(work.path());
     return 0;
 }

@@ -21,7 +21,7 @@ using namespace JoinFixtures;
 
 namespace {
 
-constexpr qint64 kLeadIn = 1024; // the AAC encoder's delay at the start of a join
+constexpr qint64 kLeadIn = 1024; // the AAC encoder's delay at the start of a re-encoded join
 
 class NullIndicator : public ProgressIndicator
 {
@@ -51,8 +51,11 @@ struct Join
     JoinOutcome run()
     {
         JoinEngine engine(host, dialogs, environment, QStringLiteral("tst_formats"));
-        return engine.run();
+        const JoinOutcome outcome = engine.run();
+        copied = engine.copiedFrames();
+        return outcome;
     }
+    bool copied = false;
     NullIndicator indicator;
     Host host;
     ScriptedDialogs dialogs;
@@ -239,14 +242,21 @@ void TestFormats::writesEachFormat()
     QCOMPARE(Names(out.path()), QStringList{name}); // no temporary file left
     const QString output = out.filePath(name);
 
+    // Inputs alike are joined as they are, frame for frame, in every format:
+    // no encoder delay, and exactly their length. Mixed ones are re-encoded.
+    QCOMPARE(join.copied, !mixed);
+    const qint64 leadIn = mixed ? kLeadIn : 0;
     qint64 total = 0;
     QList<qint64> starts;
     for (const Input &input : inputs) {
-        starts << kLeadIn + total;
+        starts << leadIn + total;
         total += input.outputSamples;
     }
     const qint64 decoded = DecodedSamples(output);
-    QVERIFY2(decoded >= total + kLeadIn && decoded < total + kLeadIn + 1024, qPrintable(QString::number(decoded)));
+    if (mixed)
+        QVERIFY2(decoded >= total + kLeadIn && decoded < total + kLeadIn + 1024, qPrintable(QString::number(decoded)));
+    else
+        QCOMPARE(decoded, total);
     // Each input's tone where its audio lies.
     const QVector<float> mono = DecodedMono(output, kRate);
     for (qsizetype i = 0; i < inputs.size(); ++i) {

@@ -214,7 +214,7 @@ void TestJobListEditing::fileDialogAdder()
     const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs.first().title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
-    QCOMPARE(dialogs.first().extra, QStringLiteral("AAC Files (*.aac)"));
+    QCOMPARE(dialogs.first().extra, QStringLiteral("AAC Files (*.aac);;AAC in MP4 (*.m4a *.m4b *.mp4);;All Files (*)"));
 }
 
 QTEST_MAIN(TestJobListEditing)

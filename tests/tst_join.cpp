@@ -1,4 +1,5 @@
 #include "base/AppInfo.h"
+#include "base/Settings.h"
 #include "window/ProgressBar.h"
 #include "joblist/JobListModel.h"
 #include "join/EncoderTool.h"
@@ -11,10 +12,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -111,6 +116,43 @@ QStringList LeftOver(const QString &folder)
     return names;
 }
 
+// A long join that re-encodes (a copy would be over at once) into a folder
+// holding an earlier output; duringRun is called once, as soon as the
+// encoder writes (or, with duringChecks, while the inputs are checked).
+struct LongJoin
+{
+    QTemporaryDir user;
+    QTemporaryDir out;
+    QString output = out.filePath(QStringLiteral("joined.aac"));
+    QString tone = user.filePath(QStringLiteral("long.aac"));
+    qint64 encoderGroup = 0;
+
+    bool make(double seconds) { return MakeTone(tone, seconds, 300) && WriteAll(output, "an earlier result"); }
+    void run(Window &w, const std::function<void()> &duringRun, bool duringChecks = false)
+    {
+        Setting::setReencode(true);
+        const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+        w.setUp({tone, tone}, Folder(out.path()));
+        QTimer watcher;
+        // The checks go by fast: look at every pass of the event loop then.
+        watcher.setInterval(duringChecks ? 0 : 20);
+        bool called = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (called)
+                return;
+            const QStringList left = LeftOver(out.path());
+            if (duringChecks ? w.progressBar().caption().startsWith(QLatin1String("Processing:"))
+                             : !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
+                called = true;
+                encoderGroup = EncoderGroup(out.path());
+                duringRun();
+            }
+        });
+        watcher.start();
+        w.click();
+    }
+};
+
 } // namespace
 
 class TestJoin : public QObject
@@ -129,8 +171,13 @@ private slots:
     void damagedInputAmongMany();
     void mixedFormats_data();
     void mixedFormats();
+    void withoutReencoding_data();
+    void withoutReencoding();
+    void progressOfALongRun();
     void stoppingAJoin_data();
     void stoppingAJoin();
+    void escapeDuringAJoin_data();
+    void escapeDuringAJoin();
 
 private:
     void verifyReset(const Window &w);
@@ -242,9 +289,16 @@ void TestJoin::joinsTwoFiles()
         {QStringLiteral("Progress Bar"), 0, 11, true},
         {QStringLiteral("Processing: a.aac"), 50, 11, true},
         {QStringLiteral("Processing: b.aac"), 100, 11, true},
-        {QStringLiteral("Joining 2 file(s).. please wait."), 100, 11, true},
+        {QStringLiteral("Joining 2 file(s) without re-encoding.. please wait."), 100, 11, true},
     };
-    QCOMPARE(recorder.states, expected);
+    QCOMPARE(recorder.states.mid(0, expected.size()), expected);
+    // Then the copy's share written, the output's check and the end.
+    for (const Seen &s : recorder.states.mid(expected.size())) {
+        QVERIFY2(s.text.startsWith(QLatin1String("Joining 2 file(s) without re-encoding.. please wait."))
+                     || s.text == QLatin1String("Checking the joined file.. please wait.")
+                     || s.text == QLatin1String("Progress Bar"),
+                 qPrintable(s.text));
+    }
     QCOMPARE(w.dialogs.shown.size(), 1);
     QCOMPARE(w.dialogs.shown[0].kind, ScriptedDialogs::Message);
     QCOMPARE(w.dialogs.shown[0].title, ApplicationTitle());
@@ -258,10 +312,8 @@ void TestJoin::joinsTwoFiles()
     QCOMPARE(QFileInfo(joinFolder).permissions() & 0x0077, QFileDevice::Permissions());
     QVERIFY(Names(m_temp).isEmpty());
     QCOMPARE(LeftOver(out.path()), QStringList());
-    // Exactly the inputs and the encoder's delay, padded to a whole frame.
-    const qint64 samples = DecodedSamples(output);
-    QVERIFY2(samples >= m_aSamples + m_bSamples + 1024 && samples < m_aSamples + m_bSamples + 2048,
-             qPrintable(QString::number(samples)));
+    // The same form: the inputs' frames, byte for byte.
+    QCOMPARE(ReadAll(output), ReadAll(m_a) + ReadAll(m_b));
 }
 
 // Names that a list line must quote, one it cannot carry (a line break: a
@@ -308,8 +360,7 @@ void TestJoin::awkwardNamesAndFolders()
     QVERIFY(Names(dir.filePath(QStringLiteral("O'Brien's temp"))).isEmpty());
     auto after = Snapshot(user.path());
     QCOMPARE(after, before);
-    const qint64 samples = DecodedSamples(out.filePath(QStringLiteral("joined.aac")));
-    QVERIFY2(samples >= 8 * m_aSamples + 1024 && samples < 8 * m_aSamples + 2048, qPrintable(QString::number(samples)));
+    QCOMPARE(DecodedSamples(out.filePath(QStringLiteral("joined.aac"))), 8 * m_aSamples);
 }
 
 // What a row sets up before the join: the user's folder, the window, and the
@@ -516,6 +567,158 @@ void TestJoin::mixedFormats()
              qPrintable(QStringLiteral("%1 %2").arg(firstShare).arg(secondShare)));
 }
 
+// One input of a row: its name (the extension picks the container), length,
+// tone and whether it carries ID3 and APE tags.
+struct ToneFile
+{
+    QString name;
+    double seconds;
+    int frequency;
+    bool tagged = false;
+};
+Q_DECLARE_METATYPE(QList<ToneFile>)
+
+void TestJoin::withoutReencoding_data()
+{
+    QTest::addColumn<QList<ToneFile>>("tones");
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("ADTS with ID3 and APE tags")
+        << QList<ToneFile>{{"a.aac", 2, 300, true}, {"b.aac", 3, 700, true}} << false << true;
+    QTest::newRow("MP4 only") << QList<ToneFile>{{"a.m4a", 2, 300}, {"b.m4b", 3, 700}} << false << true;
+    // The list reader alone would drop the middle input here.
+    QTest::newRow("MP4 between ADTS")
+        << QList<ToneFile>{{"a.aac", 3, 300}, {"b.m4a", 4, 700}, {"c.aac", 5, 1100}} << false << true;
+    QTest::newRow("re-encoding asked for") << QList<ToneFile>{{"a.aac", 2, 300}, {"b.m4a", 3, 700}} << true << false;
+}
+
+// Inputs of one AAC form are joined by copying their frames, in order and
+// without their tags, whatever their container; the Reencode setting forces
+// the encoder. (Inputs that differ in rate or channels: mixedFormats.)
+void TestJoin::withoutReencoding()
+{
+    QFETCH(QList<ToneFile>, tones);
+    QFETCH(bool, reencode);
+    QFETCH(bool, copied);
+    QTemporaryDir user;
+    const QStringList tags{"-write_id3v2", "1", "-write_apetag", "1", "-metadata", "title=Tagged", "-metadata",
+                           "artist=Someone"};
+    QStringList items;
+    QStringList twins; // the inputs without tags
+    for (const ToneFile &tone : std::as_const(tones)) {
+        items << user.filePath(tone.name);
+        QVERIFY(MakeSound(items.last(), tone.seconds, tone.frequency, kRate, 2,
+                          QStringList{"-c:a", "aac"} + (tone.tagged ? tags : QStringList())));
+        twins << user.filePath(QStringLiteral("untagged-") + tone.name);
+        QVERIFY(MakeSound(twins.last(), tone.seconds, tone.frequency, kRate, 2, {"-c:a", "aac"}));
+    }
+    Setting::setReencode(reencode);
+    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+
+    Window w;
+    w.setUp(items, Folder(user.path()));
+    Recorder recorder(w);
+    w.click();
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    const bool toldCopy = std::any_of(recorder.states.cbegin(), recorder.states.cend(), [](const Seen &s) {
+        return s.text.contains(QLatin1String("without re-encoding"));
+    });
+    QCOMPARE(toldCopy, copied);
+
+    QByteArray frames; // the ADTS inputs' bytes without their tags
+    qint64 copiedSamples = 0;
+    qint64 decodedSamples = 0;
+    for (const QString &twin : std::as_const(twins)) {
+        frames += ReadAll(twin);
+        copiedSamples += MeasureAudio(twin, MeasureMode::CheckFirstFrame).packets * 1024;
+        decodedSamples += DecodedSamples(twin);
+    }
+    const QString output = user.filePath(QStringLiteral("joined.aac"));
+    const bool allAdts = std::all_of(tones.cbegin(), tones.cend(),
+                                     [](const ToneFile &tone) { return tone.name.endsWith(QLatin1String(".aac")); });
+    if (copied && allAdts)
+        QCOMPARE(ReadAll(output), frames);
+    const qint64 samples = DecodedSamples(output);
+    if (copied)
+        QCOMPARE(samples, copiedSamples);
+    else
+        QVERIFY2(samples >= decodedSamples + 1024 && samples < decodedSamples + 2048, qPrintable(QString::number(samples)));
+    // Each input's tone where it belongs (an MP4 input brings its encoder's
+    // priming along: a few milliseconds).
+    const QVector<float> mono = DecodedMono(output, kRate);
+    double start = 0;
+    for (const ToneFile &tone : std::as_const(tones)) {
+        const double share = ToneShare(mono, kRate, start + 0.3, start + tone.seconds - 0.3, tone.frequency);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("%1: %2").arg(tone.name).arg(share)));
+        start += tone.seconds;
+    }
+}
+
+// A long re-encoding shows the share written and the time left, says how to
+// stop it, and the window is served while the output is checked.
+void TestJoin::progressOfALongRun()
+{
+    QTemporaryDir user;
+    const QString longTone = user.filePath(QStringLiteral("long.aac"));
+    QVERIFY(MakeTone(longTone, 240, 300));
+    Setting::setReencode(true);
+    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+
+    Window w;
+    w.setUp({longTone, longTone}, Folder(user.path()));
+    Recorder recorder(w);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 runStart = -1;
+    qint64 runEnd = -1;
+    recorder.onChange = [&](const Seen &s) {
+        if (s.text.startsWith(QLatin1String("Joining"))) {
+            if (runStart < 0)
+                runStart = clock.elapsed();
+            runEnd = clock.elapsed();
+        }
+    };
+    int ticksWhileChecking = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ticksWhileChecking += w.progressBar().caption().startsWith(QLatin1String("Checking the joined file"));
+    });
+    ticker.start();
+    w.click();
+    ticker.stop();
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+
+    static const QRegularExpression runText(QStringLiteral(
+        R"(^Joining 2 file\(s\)\.\. please wait\.(?: (\d+) %(?: - about ((?:\d+ h )?(?:\d+ min )?\d+ s|\d+ h \d+ min) left)?)?( \(press Escape to stop\))?$)"));
+    double last = -1;
+    bool between = false;
+    bool timeLeft = false;
+    bool hint = false;
+    for (const Seen &s : std::as_const(recorder.states)) {
+        if (!s.text.startsWith(QLatin1String("Joining")))
+            continue;
+        const QRegularExpressionMatch m = runText.match(s.text);
+        QVERIFY2(m.hasMatch(), qPrintable(s.text));
+        if (m.captured(1).isEmpty())
+            continue;
+        // The text tells the bar's value, and the bar only moves forward.
+        QCOMPARE(m.captured(1).toInt(), int(std::floor(s.value)));
+        QVERIFY2(s.value >= last && s.value <= 100, qPrintable(QString::number(s.value)));
+        last = s.value;
+        between = between || (s.value > 0 && s.value < 100);
+        timeLeft = timeLeft || !m.captured(2).isEmpty();
+        hint = hint || !m.captured(3).isEmpty();
+    }
+    QVERIFY(between);
+    // How much the texts can tell depends on how long the encoder took here.
+    if (runEnd - runStart > 4000)
+        QVERIFY(timeLeft);
+    if (runEnd - runStart > 5000)
+        QVERIFY(hint);
+    QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
+}
+
 // How a row ends the program during a join.
 using EndDuringJoin = std::function<void(Window &)>;
 Q_DECLARE_METATYPE(EndDuringJoin)
@@ -544,43 +747,82 @@ void TestJoin::stoppingAJoin()
 {
     QFETCH(EndDuringJoin, end);
     QFETCH(int, questions);
-    QTemporaryDir user;
-    const QString longTone = user.filePath(QStringLiteral("long.aac"));
-    QVERIFY(MakeTone(longTone, 300, 300));
-    QTemporaryDir out;
-    const QString output = out.filePath(QStringLiteral("joined.aac"));
-    QVERIFY(WriteAll(output, "an earlier result"));
-
+    LongJoin join;
+    QVERIFY(join.make(300));
     Window w;
-    w.setUp({longTone, longTone}, Folder(out.path()));
-    QTimer watcher;
-    watcher.setInterval(20);
-    qint64 encoderGroup = 0;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        // Once the encoder writes its temporary output, end the program.
-        const QStringList left = LeftOver(out.path());
-        if (encoderGroup == 0 && !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
-            encoderGroup = EncoderGroup(out.path());
-            end(w);
-        }
-    });
-    watcher.start();
     QElapsedTimer clock;
     clock.start();
-    w.click();
-    watcher.stop();
+    join.run(w, [&] { end(w); });
 
-    QVERIFY(encoderGroup > 0);
+    QVERIFY(join.encoderGroup > 0);
     QVERIFY(w.life.ending());
     QVERIFY2(clock.elapsed() < 60000, "the join ends soon after");
     QCOMPARE(w.dialogs.ofKind(ScriptedDialogs::Question).size(), questions);
     if (questions)
         QCOMPARE(w.dialogs.shown[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList());
-    QCOMPARE(::kill(pid_t(-encoderGroup), 0), -1); // the encoder's group is gone
-    QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
-    QCOMPARE(LeftOver(out.path()), QStringList());
+    QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1); // the encoder's group is gone
+    QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
+    QCOMPARE(LeftOver(join.out.path()), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
+}
+
+void TestJoin::escapeDuringAJoin_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("duringChecks");
+    QTest::addColumn<QString>("focus"); // the control that gets the key
+    // A second Escape once the join is stopping asks nothing.
+    QTest::newRow("Yes stops") << true << 2 << false << "ListView1";
+    QTest::newRow("No goes on") << false << 1 << false << "Text1";
+    QTest::newRow("Yes while the inputs are checked") << true << 1 << true << "PushButton2";
+}
+
+// Escape during a join asks whether to stop it; Yes stops it as a close
+// would, but the program goes on and says so.
+void TestJoin::escapeDuringAJoin()
+{
+    QFETCH(bool, stop);
+    QFETCH(int, presses);
+    QFETCH(bool, duringChecks);
+    QFETCH(QString, focus);
+    LongJoin join;
+    QVERIFY(join.make(120));
+    Window w;
+    w.dialogs.questionAnswers << stop;
+    join.run(w, [&] {
+        // As the user presses it: on a control, which leaves it to the window.
+        QWidget *control = w.form.findChild<QWidget *>(focus);
+        QVERIFY(control);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(control, Qt::Key_Escape);
+    }, duringChecks);
+
+    QCOMPARE(join.encoderGroup > 0, !duringChecks);
+    const QList<ScriptedDialogs::Shown> questions = w.dialogs.ofKind(ScriptedDialogs::Question);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions[0].text, QStringLiteral("Stop joining?"));
+    QCOMPARE(questions[0].extra, QStringLiteral("&Yes|&No"));
+    QVERIFY(!w.life.ending());
+    verifyReset(w);
+    if (join.encoderGroup > 0)
+        QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1);
+    QCOMPARE(Names(m_temp), QStringList());
+    QCOMPARE(LeftOver(join.out.path()), QStringList());
+    if (stop) {
+        QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Joining stopped.")});
+        QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
+    } else {
+        QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+        QVERIFY(DecodedSamples(join.output) > 2 * 119 * kRate);
+    }
+    // The answer does not carry over to the next join.
+    w.dialogs.shown.clear();
+    w.list().clear();
+    w.setUp({m_a, m_b}, Folder(join.out.path()));
+    w.click();
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
 }
 
 QTEST_MAIN(TestJoin)

@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <utility>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +28,8 @@ struct Program
 {
     QProcess process;
     QTemporaryDir temp;
+    // Where the program's error output goes instead of a pipe (-1: a pipe).
+    int errorFd = -1;
 
     void start(const QString &workingFolder, const QStringList &arguments, const QString &tempFolder = QString(),
                const QString &cacheFolder = QString())
@@ -36,7 +43,11 @@ struct Program
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingFolder);
         // A group of its own, as a shell's job: signals go to the group.
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.setChildProcessModifier([fd = errorFd] {
+            ::setpgid(0, 0);
+            if (fd >= 0)
+                ::dup2(fd, STDERR_FILENO);
+        });
         process.start(QStringLiteral(MARROWTUNE_EXE), arguments);
     }
     bool finish() { return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit; }
@@ -85,6 +96,7 @@ private slots:
     void signalStopsTheJoin_data();
     void signalStopsTheJoin();
     void noexecTemporaryFolder();
+    void reencodingOnATerminal();
 
 private:
     QTemporaryDir m_user;
@@ -173,14 +185,13 @@ void TestJoinCli::joinsFilesAndFolders()
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     QCOMPARE(err, QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
-                                 "1 with a name starting with \"~\"\nmarrowtune: Done.\n")
+                                 "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
+                                 "marrowtune: joined without re-encoding\n")
                       .arg(dir.filePath(QStringLiteral("album"))));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
 
-    const qint64 total = m_bSamples + 3 * m_aSamples;
-    const qint64 samples = DecodedSamples(output);
-    QVERIFY2(samples >= total + 1024 && samples < total + 2048, qPrintable(QString::number(samples)));
+    QCOMPARE(DecodedSamples(output), m_bSamples + 3 * m_aSamples);
     QVERIFY(Names(program.temp.path()).isEmpty());
 }
 
@@ -210,8 +221,7 @@ void TestJoinCli::fileColonIsAName()
     program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("file:take2.aac"), QStringLiteral("file:take2.aac")});
     QVERIFY(program.finish());
     QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
-    const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
-    QVERIFY2(samples >= 2 * m_aSamples + 1024 && samples < 2 * m_aSamples + 2048, qPrintable(QString::number(samples)));
+    QCOMPARE(DecodedSamples(work.filePath(QStringLiteral("joined.aac"))), 2 * m_aSamples);
 }
 
 // A folder of chapter files becomes one .m4b with a chapter per file, named
@@ -349,6 +359,61 @@ void TestJoinCli::noexecTemporaryFolder()
     const QString err = second.err();
     QVERIFY2(err.contains(mountPoint) && err.contains(noexecCache) && err.contains(QStringLiteral("set TEMP")),
              qPrintable(err));
+}
+
+// --reencode re-encodes inputs that could be copied; on a terminal one
+// progress line tells the share written, rewritten in place, and ends before
+// the messages.
+void TestJoinCli::reencodingOnATerminal()
+{
+    QTemporaryDir work;
+    const QString tone = work.filePath(QStringLiteral("tone.aac"));
+    QVERIFY(MakeTone(tone, 90, 500));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    // Held here too, so that the reader ends only once we close it.
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(terminal >= 0);
+    // Everything the program writes on the terminal, read as it comes (a
+    // full terminal would hold the program up).
+    QByteArray seen;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+            seen.append(buffer, n);
+    });
+    // The reader ends once no one has the terminal open any more.
+    bool reading = true;
+    auto endReading = [&] {
+        if (!std::exchange(reading, false))
+            return;
+        ::close(terminal);
+        reader.join();
+        ::close(master);
+    };
+    const auto atExit = qScopeGuard(endReading);
+
+    Program program;
+    program.errorFd = terminal;
+    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("--reencode"), QStringLiteral("tone.aac"),
+                                QStringLiteral("tone.aac")});
+    QVERIFY(program.finish());
+    const int exitCode = program.process.exitCode();
+    endReading();
+    const QString text = QString::fromUtf8(seen);
+    QVERIFY2(exitCode == 0, qPrintable(text));
+    static const QRegularExpression share(QStringLiteral("\r\x1b\\[KJoining 2 file\\(s\\)\\.\\. please wait\\. (\\d+) %"));
+    QStringList percents;
+    for (auto it = share.globalMatch(text); it.hasNext();)
+        percents << it.next().captured(1);
+    QVERIFY2(!percents.isEmpty(), qPrintable(text));
+    // The line ends before the messages.
+    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[Kmarrowtune: Done.\r\nmarrowtune: joined by re-encoding\r\n")),
+             qPrintable(text));
+    const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
+    const qint64 input = DecodedSamples(tone);
+    QVERIFY2(samples >= 2 * input + 1024 && samples < 2 * input + 2048, qPrintable(QString::number(samples)));
 }
 
 QTEST_GUILESS_MAIN(TestJoinCli)

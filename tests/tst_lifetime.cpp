@@ -308,6 +308,8 @@ void TestLifetime::closeDuringJoin()
     const QString out = work.filePath(QStringLiteral("out"));
     QVERIFY(WriteAll(out + QStringLiteral("/joined.aac"), "an earlier join"));
     WriteSetting(QStringLiteral("Text1"), out + QLatin1Char('/'));
+    // Re-encoding: a copy of the frames would be over before the close.
+    WriteSetting(QStringLiteral("Reencode"), QStringLiteral("True"));
 
     startProgram({first, second});
     const xcb_window_t window = m_x.waitForWindow("Marrowtune", 20000);

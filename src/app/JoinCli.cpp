@@ -13,6 +13,7 @@
 #include "marrowtune_config.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -91,8 +92,13 @@ private:
             endLine();
             return;
         }
+        // The encoder's run tells its own share in its text, shown alone.
+        static const QRegularExpression ownShare(QStringLiteral("^Joining .* \\d+ %"));
         const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
-        m_err << "\r\x1b[K" << QStringLiteral("%1%  ").arg(percent, 3) << m_text;
+        m_err << "\r\x1b[K";
+        if (!ownShare.match(m_text).hasMatch())
+            m_err << QStringLiteral("%1%  ").arg(percent, 3);
+        m_err << m_text;
         m_err.flush();
         m_lineOpen = true;
     }
@@ -232,6 +238,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (outcome == JoinOutcome::Stopped)
         return stopped();
     if (outcome == JoinOutcome::Joined) {
+        progress.endLine();
+        err << kProgram << (engine.copiedFrames() ? ": joined without re-encoding\n" : ": joined by re-encoding\n");
+        err.flush();
         out << engine.outputPath() << '\n';
         out.flush();
         return 0;

@@ -14,7 +14,7 @@ void FileDialogAdder::PushButton1_Click()
     QStringList picked;
     trap.run(112, [&] {
         picked = m_context.dialogs.openFiles(m_context.dialogOwner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                            QStringLiteral("AAC Files (*.aac)"));
+                                            QStringLiteral("AAC Files (*.aac);;AAC in MP4 (*.m4a *.m4b *.mp4);;All Files (*)"));
     });
     if (picked.isEmpty())
         return; // cancelled

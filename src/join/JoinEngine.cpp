@@ -10,9 +10,11 @@
 #include "base/StepTrap.h"
 #include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
+#include "join/JoinProgress.h"
 #include "join/MediaProbe.h"
 #include "join/Mp4Output.h"
 #include "join/ShellAndWait.h"
+#include "join/StreamCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,6 +101,24 @@ qint64 SamplesAtRate(const AudioLength &input, int rate)
     return input.sampleRate == rate ? input.samples : (input.samples * rate + input.sampleRate - 1) / input.sampleRate;
 }
 
+// Measures a file on a thread of its own while the event loop is served: a
+// long file must not hold the window. A true stop() ends the measuring early
+// (the result is then not ok).
+AudioLength MeasureOffThread(const QString &path, MeasureMode mode, const QString &moduleFolder,
+                             const std::function<bool()> &stop)
+{
+    std::atomic<bool> stopping{false};
+    // The wait ends as soon as the result is there: short files add no pause.
+    std::future<AudioLength> result =
+        std::async(std::launch::async, [&] { return MeasureAudio(path, mode, moduleFolder, &stopping); });
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        DoEvents();
+        if (stop())
+            stopping = true;
+    }
+    return result.get();
+}
+
 QString LayoutForChannels(int channels)
 {
     static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
@@ -124,39 +146,44 @@ struct JoinEngine::Run
     QString temporaryOutput;
     std::optional<FileIdentity> temporaryIdentity;
     QList<Input> inputs;
+    // The inputs' frames are copied, not re-encoded.
+    bool copy = false;
     // The output's form: converted when the inputs differ.
     bool convert = false;
     int rate = 0;
     int channels = 0;
     qint64 bitRate = 0;
     bool encoderStarted = false;
+    // Per input, in list order: the samples (at the output's rate) it gives
+    // the output; filled once the output passed its length check. Chapters
+    // start where the earlier inputs' samples end.
+    QList<qint64> contributions;
+    // The checked output took the old one's place: the join is done, even if
+    // a stop comes after.
+    bool replaced = false;
     QString failure;
 };
 
-// Decodes every input in full on a thread of its own while the encoder runs:
-// a damaged frame anywhere fails the join, and the decoded lengths give the
-// output's exact expected length.
+// Decodes every input in full on threads of their own (one per core) while
+// the encoder runs: a damaged frame anywhere fails the join, and the decoded
+// lengths give the output's exact expected length.
 class JoinEngine::InputCheck
 {
 public:
     InputCheck(QStringList paths, QString moduleFolder)
         : m_paths(std::move(paths)), m_moduleFolder(std::move(moduleFolder)), m_results(m_paths.size())
     {
-        m_thread = std::thread([this] {
-            for (qsizetype i = 0; i < m_paths.size() && !m_stop; ++i) {
-                m_results[i] = MeasureAudio(m_paths[i], MeasureMode::DecodeAll, m_moduleFolder, &m_stop);
-                if (!m_results[i].ok && !m_stop) {
-                    m_damaged = static_cast<int>(i);
-                    break;
-                }
-            }
-            m_done = true;
-        });
+        const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+        const qsizetype workers = std::clamp<qsizetype>(m_paths.size(), 1, cores);
+        m_working = static_cast<int>(workers);
+        for (qsizetype w = 0; w < workers; ++w)
+            m_threads.emplace_back([this] { work(); });
     }
     ~InputCheck()
     {
         m_stop = true;
-        m_thread.join();
+        for (std::thread &thread : m_threads)
+            thread.join();
     }
     InputCheck(const InputCheck &) = delete;
     InputCheck &operator=(const InputCheck &) = delete;
@@ -164,26 +191,44 @@ public:
     // Waits for the end, yielding; stops early when stop() says so.
     void finish(const std::function<bool()> &stop)
     {
-        while (!m_done) {
+        while (m_finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             DoEvents();
             if (stop())
                 m_stop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     // The first input that failed, or -1.
     int damaged() const { return m_damaged; }
-    bool complete() const { return m_done && !m_stop; }
+    bool complete() const { return m_working == 0 && !m_stop; }
     const AudioLength &result(qsizetype i) const { return m_results[i]; }
 
 private:
+    // Takes the next input until all are done or one failed.
+    void work()
+    {
+        for (qsizetype i = m_next++; i < m_paths.size() && !m_stop && m_damaged < 0; i = m_next++) {
+            m_results[i] = MeasureAudio(m_paths[i], MeasureMode::DecodeAll, m_moduleFolder, &m_stop);
+            if (!m_results[i].ok && !m_stop) {
+                // The earliest failure in list order is the one reported.
+                int seen = m_damaged;
+                while ((seen < 0 || seen > i) && !m_damaged.compare_exchange_weak(seen, static_cast<int>(i))) {
+                }
+            }
+        }
+        if (--m_working == 0)
+            m_allDone.set_value();
+    }
+
     const QStringList m_paths;
     const QString m_moduleFolder;
     std::vector<AudioLength> m_results;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_done{false};
+    std::atomic<qsizetype> m_next{0};
+    std::atomic<int> m_working{0};
+    std::promise<void> m_allDone;
+    std::future<void> m_finished = m_allDone.get_future();
     std::atomic<int> m_damaged{-1};
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 QString JoinOptions::formatWord(Format format)
@@ -265,7 +310,9 @@ JoinOutcome JoinEngine::run()
 
     // Stopped or not, nothing of the join's own stays behind.
     cleanUp(trap, run);
-    if (m_host.abandoned()) {
+    m_copiedFrames = run.copy;
+    // The program is ending: nothing more to show.
+    if (m_host.abandoned() && !m_host.stopRequested()) {
         trap.run(198, [&] { m_host.setJoinRunning(false); });
         return JoinOutcome::Stopped;
     }
@@ -273,14 +320,20 @@ JoinOutcome JoinEngine::run()
     trap.run(184, [&] { m_host.setPointer(PointerState::Default); });
     trap.run(186, [&] { m_host.indicator().setValue(0); });
     trap.run(188, [&] { m_host.indicator().setText(QString::fromLatin1(kIdleProgressCaption)); });
-    const bool joined = run.failure.isEmpty();
+    // A failure found before the stop is worth more than "stopped".
+    const bool stopped = m_host.stopRequested() && !run.replaced && run.failure.isEmpty();
+    const bool joined = !stopped && run.failure.isEmpty();
     trap.run(190, [&] {
-        if (joined)
+        if (stopped)
+            m_dialogs.message(QStringLiteral("Joining stopped."), title);
+        else if (joined)
             m_dialogs.message(QStringLiteral("Done."), title);
         else
             m_dialogs.warning(run.failure, title);
     });
     trap.run(198, [&] { m_host.setJoinRunning(false); });
+    if (stopped)
+        return JoinOutcome::Stopped;
     return joined ? JoinOutcome::Joined : JoinOutcome::Failed;
 }
 
@@ -363,7 +416,10 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 
         // Every input is checked before the encoder starts: the encoder would
         // skip a bad one and still end well.
-        input.facts = MeasureAudio(input.item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
+        input.facts = MeasureOffThread(input.item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder(),
+                                       [this] { return m_host.abandoned(); });
+        if (m_host.abandoned())
+            return false;
         if (!input.facts.ok) {
             run.failure = QStringLiteral("This file cannot be joined: %1.").arg(input.facts.problem) + kTwoParts
                           + input.item;
@@ -391,6 +447,13 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
             return false;
     }
 
+    // Inputs of one AAC form are joined as they are, unless re-encoding is
+    // asked for.
+    QList<AudioLength> facts;
+    for (const Run::Input &input : std::as_const(run.inputs))
+        facts << input.facts;
+    run.copy = !m_host.options().reencode && CanCopyFrames(facts);
+
     // One decoder for all only when all are alike and the encoder takes them
     // as they are; otherwise each is decoded by its own and converted.
     const AudioLength &first = run.inputs.first().facts;
@@ -402,7 +465,9 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
         run.bitRate = std::max(run.bitRate, input.facts.bitRate);
     }
     run.rate = OutputRate(highestRate);
-    run.convert = run.convert || run.rate != first.sampleRate;
+    run.convert = !run.copy && (run.convert || run.rate != first.sampleRate);
+    if (run.copy)
+        run.rate = first.sampleRate;
     // The encoder's range: its own limit per channel (6144 bits a frame) and ours.
     const qint64 encoderMax = 6144LL * run.rate / kFrameSamples * std::max(run.channels, 1);
     if (run.bitRate > 0)
@@ -436,10 +501,13 @@ QStringList JoinEngine::encoderArguments(Run &run)
     // Inputs are local files, each read as the format its check found: no
     // input can make the encoder open another path.
     const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    // How far the encoder got, read at each poll.
+    arguments << QStringLiteral("-progress") << QStringLiteral("file:") + run.folder->file(progressName());
     if (!run.convert) {
         QByteArray list;
         for (const Run::Input &input : std::as_const(run.inputs))
-            list += ListLine(input.path) + "\r\noption format_whitelist " + input.facts.format.toLatin1() + "\r\n"; // [156]
+            list += ListLine(input.path) + "\r\noption format_whitelist "
+                    + (run.copy ? QByteArrayLiteral("aac") : input.facts.format.toLatin1()) + "\r\n"; // [156]
         list.chop(2); // [162]
         const QString listPath = run.folder->file(listName());
         WriteFileReplacing(listPath, list, 0600); // [164]
@@ -475,44 +543,76 @@ QStringList JoinEngine::encoderArguments(Run &run)
             ::setrlimit(RLIMIT_NOFILE, &files);
         }
     }
-    arguments << QStringLiteral("-c:a") << run.encoderName;
-    if (run.bitRate > 0)
+    if (run.copy)
+        arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+    else
+        arguments << QStringLiteral("-c:a") << run.encoderName;
+    if (run.bitRate > 0 && !run.copy)
         arguments << QStringLiteral("-b:a") << QString::number(run.bitRate);
     arguments << QStringLiteral("-f") << QStringLiteral("adts") << QStringLiteral("file:") + ForTool(run.temporaryOutput);
     return arguments;
 }
 
+// The MP4 inputs' frames, unchanged, in ADTS files of the join's folder: the
+// list then joins files of one kind.
+bool JoinEngine::rewriteAsAdts(Run &run, const WaitOptions &wait)
+{
+    for (qsizetype i = 0; i < run.inputs.size(); ++i) {
+        Run::Input &input = run.inputs[i];
+        if (IsAdts(input.facts))
+            continue;
+        const QString adts = run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1));
+        const int exitCode = ShellAndWait(run.toolPath, RewriteAsAdtsArguments(input.path, input.facts.format, adts),
+                                          0, nullptr, QString(), 0, 1, wait);
+        if (exitCode == kStopped)
+            return false;
+        if (exitCode != 0) {
+            run.failure = QStringLiteral("The frames of this file cannot be read for the join (exit code %1).")
+                              .arg(exitCode)
+                          + kTwoParts + input.item;
+            return false;
+        }
+        input.path = adts;
+    }
+    return true;
+}
+
 void JoinEngine::encode(StepTrap &trap, Run &run)
 {
+    // The inputs as the user gave them are checked, whatever the encoder reads.
+    QStringList paths;
+    double totalSeconds = 0;
+    for (const Run::Input &input : std::as_const(run.inputs)) {
+        paths << input.path;
+        totalSeconds += input.facts.seconds;
+    }
+    WaitOptions options;
+    options.outputFile = run.folder->file(logName());
+    options.abandon = [this] { return m_host.abandoned(); };
+    options.programFd = run.tool.get();
+    options.keepOpenFd = run.folder->lockFd();
+    // Short pauses: the window is served between them.
+    options.pollMilliseconds = 20;
+    run.encoderStarted = true;
+    if (run.copy && !rewriteAsAdts(run, options))
+        return;
     QStringList arguments;
     if (!StopOnFailure(run.failure, QStringLiteral("The list file cannot be written."),
                        [&] { arguments = encoderArguments(run); }))
         return;
-    trap.run(166, [&] {
-        m_host.indicator().setText(
-            QStringLiteral("Joining %1 file(s).. please wait.").arg(m_host.itemCount()));
-    });
+    JoinProgress progress(run.folder->file(progressName()), totalSeconds, m_host.itemCount(), run.copy,
+                          m_host.stopHint());
+    trap.run(166, [&] { m_host.indicator().setText(progress.startText()); });
     if (!yieldAndGoOn()) // [168]
         return;
 
-    QStringList paths;
-    for (const Run::Input &input : std::as_const(run.inputs))
-        paths << input.path;
     InputCheck check(paths, m_environment.probeModuleFolder());
-
-    WaitOptions options;
-    options.outputFile = run.folder->file(logName());
     // A damaged input makes the run pointless: it stops at once.
     options.abandon = [this, &check] { return m_host.abandoned() || check.damaged() >= 0; };
-    options.programFd = run.tool.get();
-    options.keepOpenFd = run.folder->lockFd();
+    ProgressIndicator &bar = m_host.indicator();
+    options.onPoll = [&] { progress.update(bar); };
     std::optional<int> exitCode;
-    run.encoderStarted = true;
-    trap.run(174, [&] {
-        ProgressIndicator &bar = m_host.indicator();
-        exitCode = ShellAndWait(run.toolPath, arguments, 0, &bar, bar.text(),
-                                static_cast<int>(std::nearbyint(bar.value())), m_host.itemCount(), options);
-    });
+    trap.run(174, [&] { exitCode = ShellAndWait(run.toolPath, arguments, 0, nullptr, QString(), 0, 1, options); });
     check.finish([this] { return m_host.abandoned(); });
     if (m_host.abandoned())
         return;
@@ -542,20 +642,37 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
         // The inputs' exact total at the output's rate, plus the encoder's
         // delay, padded up to a whole frame: the bound does not grow with the
         // number of inputs.
-        qint64 total = 0;
-        for (qsizetype i = 0; i < run.inputs.size(); ++i)
-            total += SamplesAtRate(check.result(i), run.rate);
-        const qint64 least = total + kEncoderDelay;
+        //
+        // Copied frames: every input frame decoded in the input check, so the
+        // output must hold exactly those frames; counting them is enough.
+        QList<qint64> contributions;
+        for (qsizetype i = 0; i < run.inputs.size(); ++i) {
+            const AudioLength &in = check.result(i);
+            if (run.copy)
+                contributions << CopiedSamples(run.inputs[i].facts);
+            else
+                contributions << SamplesAtRate(in, run.rate);
+        }
+        const qint64 total = std::accumulate(contributions.cbegin(), contributions.cend(), qint64(0));
+        const qint64 least = total + (run.copy ? 0 : kEncoderDelay);
+        m_host.indicator().setText(QStringLiteral("Checking the joined file.. please wait."));
         const AudioLength joined =
-            MeasureAudio(run.temporaryOutput, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
+            MeasureOffThread(run.temporaryOutput, run.copy ? MeasureMode::CheckFirstFrame : MeasureMode::DecodeAll,
+                             m_environment.probeModuleFolder(), [this] { return m_host.abandoned(); });
+        if (m_host.abandoned())
+            return;
+        const qint64 samples = run.copy ? CopiedSamples(joined) : joined.samples;
         if (!joined.ok)
             reason = QStringLiteral("The joined file is not usable: %1.").arg(joined.problem);
-        else if (joined.sampleRate != run.rate || joined.samples < least || joined.samples >= least + kFrameSamples)
+        else if (joined.sampleRate != run.rate || samples < least || samples >= least + (run.copy ? 1 : kFrameSamples))
             reason = QStringLiteral("The joined file is %1 seconds long, but the files add up to %2 seconds.")
                          .arg(joined.seconds, 0, 'f', 3)
                          .arg(double(total) / run.rate, 0, 'f', 3);
-        else if (run.format != JoinOptions::Format::Aac)
-            reason = writeMp4(run, joined.samples, check);
+        else {
+            run.contributions = contributions;
+            if (run.format != JoinOptions::Format::Aac)
+                reason = writeMp4(run, samples);
+        }
     }
     if (reason.isEmpty()) {
         // Only the file this join wrote and checked becomes the output.
@@ -565,7 +682,8 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
                           QFile::encodeName(run.outputPath).constData()) != 0)
             reason = QStringLiteral("The joined file cannot take the place of %1 (%2).")
                          .arg(run.outputPath, AppError::fromErrno(errno).description());
-        if (reason.isEmpty())
+        run.replaced = reason.isEmpty();
+        if (run.replaced)
             return;
         withLog = false;
     }
@@ -578,11 +696,13 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
 
 // The checked ADTS stream goes into an MP4 file, which is checked in turn
 // and then takes the stream's place as the temporary output.
-QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples, const InputCheck &check)
+QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples)
 {
-    JoinedStream stream{run.temporaryOutput, run.rate, joinedSamples, kEncoderDelay, {}};
+    // Copied frames carry no priming of the encoder's: the first part starts
+    // the stream at once.
+    JoinedStream stream{run.temporaryOutput, run.rate, joinedSamples, run.copy ? 0 : kEncoderDelay, {}};
     for (qsizetype i = 0; i < run.inputs.size(); ++i)
-        stream.parts.append({run.inputs[i].path, run.inputs[i].facts.format, SamplesAtRate(check.result(i), run.rate)});
+        stream.parts.append({run.inputs[i].path, run.inputs[i].facts.format, run.contributions.at(i)});
     const ToolRun tool{run.toolPath, run.tool.get(), run.folder->lockFd(), run.folder->file(logName()),
                        [this] { return m_host.abandoned(); }};
     QString reason;

@@ -10,6 +10,7 @@ class Environment;
 class ProgramLife;
 class ProgressIndicator;
 class StepTrap;
+struct WaitOptions;
 
 // What a join works on and reports to: the job list, the output folder text
 // and the state that the window (or the command line) shows.
@@ -50,6 +51,12 @@ public:
     virtual bool abandoned() const = 0;
     // The output's format and the re-encoding choice.
     virtual JoinOptions options() const { return {}; }
+    // True when the user asked to stop this join (the program goes on): with
+    // abandoned() true as well, the join stops as above and then says so.
+    virtual bool stopRequested() const { return false; }
+    // How the user can stop a join here, shown once a run takes a while; ""
+    // when there is no such way.
+    virtual QString stopHint() const { return {}; }
 };
 
 // A join over a fixed list of paths, for runs without the window: no pointer;
@@ -103,6 +110,9 @@ public:
 
     // After run(): the output file's path ("" before the checks passed).
     QString outputPath() const { return m_outputPath; }
+    // After run(): whether the inputs' frames were copied rather than
+    // re-encoded.
+    bool copiedFrames() const { return m_copiedFrames; }
 
     // joined.<format>
     static QString outputName(JoinOptions::Format format = JoinOptions::Format::Aac)
@@ -112,6 +122,7 @@ public:
     static QString listName() { return QStringLiteral("joinlist.txt"); }
     static QString graphName() { return QStringLiteral("joingraph.txt"); }
     static QString logName() { return QStringLiteral("joinlog.txt"); }
+    static QString progressName() { return QStringLiteral("joinprogress.txt"); }
 
 private:
     struct Run;
@@ -122,9 +133,10 @@ private:
     bool collectInputs(StepTrap &trap, Run &run);
     bool prepareOutput(Run &run);
     QStringList encoderArguments(Run &run);
+    bool rewriteAsAdts(Run &run, const WaitOptions &wait);
     void encode(StepTrap &trap, Run &run);
     void verify(Run &run, int exitCode, const InputCheck &check);
-    QString writeMp4(Run &run, qint64 joinedSamples, const InputCheck &check);
+    QString writeMp4(Run &run, qint64 joinedSamples);
     void cleanUp(StepTrap &trap, Run &run);
     bool yieldAndGoOn();
 
@@ -133,4 +145,5 @@ private:
     const Environment &m_environment;
     QString m_location;
     QString m_outputPath;
+    bool m_copiedFrames = false;
 };

@@ -20,6 +20,8 @@ struct AudioLength
     int channels = 0;
     int sampleFormat = -1;
     qint64 bitRate = 0; // bits per second, 0 when unknown
+    int profile = -1;   // the codec's profile (AAC: LC, HE, ...), -1 when unknown
+    qint64 packets = 0; // the audio stream's packets (frames, for AAC)
 
     // Decoded the same way: one decoder and one set of parameters serve both.
     bool sameStreamAs(const AudioLength &other) const

@@ -24,8 +24,6 @@ extern char **environ;
 
 namespace {
 
-constexpr int kPassMilliseconds = 100;
-
 int ErrorNumberFor(int err)
 {
     switch (err) {
@@ -150,13 +148,13 @@ public:
 
     // One pass's pause. Where the system can say when the process ends, the
     // pause ends with it, so a finished run is not kept waiting.
-    void pause()
+    void pause(int milliseconds)
     {
         if (m_pidfd) {
             pollfd p{m_pidfd.get(), POLLIN, 0};
-            ::poll(&p, 1, kPassMilliseconds);
+            ::poll(&p, 1, milliseconds);
         } else {
-            QThread::msleep(kPassMilliseconds);
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
         }
     }
 
@@ -228,7 +226,9 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
             exitCode = kStillActive;
         if (!yield())
             return false;
-        child.pause();
+        child.pause(options.pollMilliseconds);
+        if (options.onPoll)
+            options.onPoll();
         if (indicator) {
             if (!yield())
                 return false;

@@ -38,6 +38,11 @@ struct WaitOptions
     // A descriptor the program gets open (a lock it holds while it runs);
     // -1: none.
     int keepOpenFd = -1;
+    // Called once per poll, after the pause: a caller that shows progress of
+    // its own (and passes no indicator) updates it here.
+    std::function<void()> onPoll;
+    // The pause between polls; shorter keeps the event loop closer at hand.
+    int pollMilliseconds = 100;
 };
 
 // The result of a wait that was abandoned: the program was stopped.

@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -283,6 +284,17 @@ void Form1::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+// Escape that no control took (the list, the field and the buttons leave it):
+// during a join it offers to stop.
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_join->joinRunning()) {
+        m_join->Escape_KeyPress();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::PushButton1_Click()

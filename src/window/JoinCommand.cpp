@@ -33,8 +33,8 @@ private:
 class WindowHost : public JoinHost
 {
 public:
-    WindowHost(const JoinContext &context, bool &running)
-        : m_context(context), m_indicator(context.progressBar), m_running(running)
+    WindowHost(const JoinContext &context, bool &running, const bool &stopRequested)
+        : m_context(context), m_indicator(context.progressBar), m_running(running), m_stopRequested(stopRequested)
     {
     }
 
@@ -46,7 +46,9 @@ public:
     void setJoinRunning(bool running) override { m_running = running; }
     void setPointer(int value) override { m_context.pointer.setValue(value); }
     ProgressIndicator &indicator() override { return m_indicator; }
-    bool abandoned() const override { return m_context.life.ending(); }
+    bool abandoned() const override { return m_context.life.ending() || m_stopRequested; }
+    bool stopRequested() const override { return m_stopRequested && !m_context.life.ending(); }
+    QString stopHint() const override { return QStringLiteral("press Escape to stop"); }
     // As the Output menu left them, read at the start of each join.
     JoinOptions options() const override
     {
@@ -60,6 +62,7 @@ private:
     const JoinContext &m_context;
     ProgressBarIndicator m_indicator;
     bool &m_running;
+    const bool &m_stopRequested;
 };
 
 } // namespace
@@ -84,7 +87,24 @@ void JoinCommand::PushButton2_Click()
                                   ApplicationTitle(), QStringLiteral("&Stop and Close"),
                                   QStringLiteral("&Keep Joining"));
     });
-    WindowHost host(m_context, m_running);
+    WindowHost host(m_context, m_running, m_stopRequested);
     JoinEngine engine(host, m_context.dialogs, m_context.environment, Form1Location(QStringLiteral("PushButton2_Click")));
-    engine.run();
+    // A click during a join is ignored and leaves that join's stop alone.
+    if (engine.run() != JoinOutcome::Ignored)
+        m_stopRequested = false;
+}
+
+void JoinCommand::Escape_KeyPress()
+{
+    // Once asked or already stopping, a further Escape does nothing; the
+    // question itself takes Escape as its "No".
+    if (!m_running || m_stopRequested || m_asking)
+        return;
+    m_asking = true;
+    const bool stop = m_context.dialogs.confirm(QStringLiteral("Stop joining?"), ApplicationTitle(),
+                                                QStringLiteral("&Yes"), QStringLiteral("&No"));
+    m_asking = false;
+    // The join may have ended while the question showed.
+    if (stop && m_running)
+        m_stopRequested = true;
 }

@@ -26,7 +26,8 @@ struct JoinContext
 // the window's job list, output folder, pointer, progress bar and dialogs.
 // Closing the window during a join asks whether to stop it; when the program
 // ends during a join (stopped, or a termination signal), the join stops its
-// encoder and cleans up before the program ends.
+// encoder and cleans up before the program ends. Escape during a join asks
+// whether to stop it, and the program goes on.
 class JoinCommand : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     ~JoinCommand() override;
 
     void PushButton2_Click();
+    // Escape on the window: during a join, asks whether to stop it.
+    void Escape_KeyPress();
 
     // True while a join runs: a second click is ignored.
     bool joinRunning() const { return m_running; }
@@ -44,4 +47,8 @@ public:
 private:
     JoinContext m_context;
     bool m_running = false;
+    // The user chose to stop the running join.
+    bool m_stopRequested = false;
+    // The stop question is showing.
+    bool m_asking = false;
 };

@@ -166,12 +166,12 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     qint64 packetTime = 0;     // in the stream's time base
     qint64 skipped = 0;        // in samples
     qint64 decoded = 0;        // in samples
-    bool sawPacket = false;
+    qint64 packets = 0;
     while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
         if (stop && stop->load(std::memory_order_relaxed))
             return Failed(QStringLiteral("the check was stopped"));
         if (packet.pkt->stream_index == index) {
-            sawPacket = true;
+            ++packets;
             packetTime += packet.pkt->duration;
             skipped += SkippedSamples(packet.pkt);
             if (mode == MeasureMode::DecodeAll || decoded == 0) {
@@ -194,7 +194,7 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
         if (got > 0)
             decoded += got;
     }
-    if (!sawPacket || decoded == 0)
+    if (packets == 0 || decoded == 0)
         return Failed(QStringLiteral("it holds no audio that can be decoded"));
 
     AudioLength r;
@@ -208,6 +208,9 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.channels = codec.ctx->ch_layout.nb_channels;
     r.sampleFormat = codec.ctx->sample_fmt;
     r.bitRate = stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : format.ctx->bit_rate;
+    // The decoder knows the profile once it has read the stream's configuration.
+    r.profile = codec.ctx->profile != FF_PROFILE_UNKNOWN ? codec.ctx->profile : stream->codecpar->profile;
+    r.packets = packets;
     if (mode == MeasureMode::DecodeAll)
         r.seconds = double(decoded) / r.sampleRate;
     else

@@ -1,0 +1,94 @@
+#include "join/JoinProgress.h"
+
+#include "join/ShellAndWait.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A time left is only told once the share written makes it meaningful.
+constexpr double kLeastShareForEstimate = 0.02;
+constexpr qint64 kLeastMillisecondsForEstimate = 2000;
+// How long a run goes before the text says how to stop it.
+constexpr qint64 kStopHintAfterMilliseconds = 3000;
+
+} // namespace
+
+JoinProgress::JoinProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint)
+    : m_file(std::move(file)), m_totalSeconds(totalSeconds), m_count(count), m_copying(copying),
+      m_stopHint(std::move(stopHint))
+{
+    m_clock.start();
+}
+
+QString JoinProgress::durationText(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 1);
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+QString JoinProgress::runText(int count, bool copying, std::optional<int> percent, std::optional<qint64> secondsLeft)
+{
+    QString text = copying ? QStringLiteral("Joining %1 file(s) without re-encoding.. please wait.").arg(count)
+                           : QStringLiteral("Joining %1 file(s).. please wait.").arg(count);
+    if (percent)
+        text += QStringLiteral(" %1 %").arg(*percent);
+    if (percent && secondsLeft)
+        text += QStringLiteral(" - about %1 left").arg(durationText(*secondsLeft));
+    return text;
+}
+
+QString JoinProgress::text(std::optional<int> percent, std::optional<qint64> secondsLeft) const
+{
+    QString text = runText(m_count, m_copying, percent, secondsLeft);
+    if (!m_stopHint.isEmpty() && m_clock.elapsed() >= kStopHintAfterMilliseconds)
+        text += QStringLiteral(" (") + m_stopHint + QLatin1Char(')');
+    return text;
+}
+
+void JoinProgress::update(ProgressIndicator &indicator)
+{
+    // The file only grows: read what was added, keep a line not yet ended.
+    QFile file(m_file);
+    if (file.open(QIODevice::ReadOnly) && file.seek(m_readTo)) {
+        const QByteArray added = file.readAll();
+        m_readTo += added.size();
+        m_partial += added;
+        const qsizetype end = m_partial.lastIndexOf('\n');
+        if (end >= 0) {
+            const QList<QByteArray> lines = m_partial.left(end).split('\n');
+            m_partial.remove(0, end + 1);
+            for (const QByteArray &line : lines) {
+                // Microseconds of output written; "N/A" before the first frame.
+                if (line.startsWith("out_time_us=")) {
+                    bool ok = false;
+                    const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
+                    if (ok && us >= 0)
+                        m_written = double(us) / 1e6;
+                }
+            }
+        }
+    }
+
+    std::optional<int> percent;
+    std::optional<qint64> left;
+    if (m_totalSeconds > 0) {
+        const double share = std::clamp(m_written / m_totalSeconds, 0.0, 1.0);
+        percent = static_cast<int>(std::floor(share * 100));
+        const qint64 elapsed = m_clock.elapsed();
+        if (share >= kLeastShareForEstimate && elapsed >= kLeastMillisecondsForEstimate)
+            left = std::llround(double(elapsed) / 1000 * (1 - share) / share);
+        indicator.setValue(share * 100);
+    }
+    const QString now = text(percent, left);
+    if (indicator.text() != now)
+        indicator.setText(now);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <optional>
+
+class ProgressIndicator;
+
+// The progress of the encoder's run, from the progress file it writes
+// (-progress): the share of the inputs' total length written so far and,
+// once it can be told, the time left.
+class JoinProgress
+{
+public:
+    // stopHint: how the user can stop the join, shown once the run takes a
+    // while ("" for none).
+    JoinProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint);
+
+    // The text before the encoder has said anything.
+    QString startText() const { return text(std::nullopt, std::nullopt); }
+    // Reads what the encoder added to its file and shows it.
+    void update(ProgressIndicator &indicator);
+
+    // "Joining 12 file(s).. please wait. 42 % - about 1 min 10 s left".
+    static QString runText(int count, bool copying, std::optional<int> percent, std::optional<qint64> secondsLeft);
+    // "45 s", "1 min 10 s", "2 h 5 min".
+    static QString durationText(qint64 seconds);
+
+private:
+    QString text(std::optional<int> percent, std::optional<qint64> secondsLeft) const;
+
+    QString m_file;
+    double m_totalSeconds;
+    int m_count;
+    bool m_copying;
+    QString m_stopHint;
+    qint64 m_readTo = 0;
+    QByteArray m_partial;
+    double m_written = 0; // seconds of output
+    QElapsedTimer m_clock;
+};

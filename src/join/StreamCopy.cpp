@@ -1,0 +1,52 @@
+#include "join/StreamCopy.h"
+
+namespace {
+
+// The AAC frame: every copied frame decodes to this many samples.
+constexpr qint64 kFrameSamples = 1024;
+
+// Main, LC, SSR and LTP: frames of 1024 samples that ADTS can carry. HE-AAC
+// (SBR, PS) and the low-delay kinds are re-encoded.
+constexpr int kLastPlainProfile = 3;
+
+bool InAdtsOrMp4(const AudioLength &input)
+{
+    // libav's name for the MP4 family's reader.
+    return IsAdts(input) || input.format.split(QLatin1Char(',')).contains(QLatin1String("mp4"));
+}
+
+} // namespace
+
+bool CanCopyFrames(const QList<AudioLength> &inputs)
+{
+    if (inputs.isEmpty())
+        return false;
+    const AudioLength &first = inputs.first();
+    for (const AudioLength &input : inputs) {
+        if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.profile < 0
+            || input.profile > kLastPlainProfile || input.profile != first.profile || input.sampleRate != first.sampleRate
+            || input.channels != first.channels)
+            return false;
+    }
+    return true;
+}
+
+bool IsAdts(const AudioLength &input)
+{
+    return input.format == QLatin1String("aac");
+}
+
+QStringList RewriteAsAdtsArguments(const QString &input, const QString &format, const QString &adts)
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("file"), QStringLiteral("-f"), format.section(QLatin1Char(','), 0, 0),
+            QStringLiteral("-i"), QStringLiteral("file:") + input, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("adts"),
+            QStringLiteral("file:") + adts};
+}
+
+qint64 CopiedSamples(const AudioLength &input)
+{
+    return input.packets * kFrameSamples;
+}

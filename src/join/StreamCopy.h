@@ -1,0 +1,23 @@
+#pragma once
+
+#include "join/MediaProbe.h"
+
+#include <QList>
+#include <QStringList>
+
+// Joining without re-encoding: when every input holds AAC of one profile,
+// sample rate and channel count, in ADTS or MP4, the output is the inputs'
+// frames one after the other, with no loss and at the speed of a copy.
+
+// True when the inputs' frames can simply follow one another.
+bool CanCopyFrames(const QList<AudioLength> &inputs);
+// True for an ADTS file, whose frames the copy reads as they are; an MP4 one
+// is first rewritten as ADTS (the list reader would otherwise mix the two
+// kinds' time bases and drop frames).
+bool IsAdts(const AudioLength &input);
+// The encoder's arguments that write the AAC frames of an MP4 file, unchanged,
+// as an ADTS file.
+QStringList RewriteAsAdtsArguments(const QString &input, const QString &format, const QString &adts);
+// The samples an input's frames give the output: every frame decodes to one
+// frame's worth, the encoder's priming included.
+qint64 CopiedSamples(const AudioLength &input);
