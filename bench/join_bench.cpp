@@ -243,15 +243,31 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
     std::fflush(stdout);
 }
 
+// Twenty tones of 30 s alike in root/name/in, and the output folder
+// root/name/out/.
+struct Scene
+{
+    QStringList items;
+    QString outFolder;
+};
+
+Scene MakeScene(const QString &root, const QString &name)
+{
+    const QDir dir(root);
+    dir.mkpath(name + QStringLiteral("/in"));
+    dir.mkpath(name + QStringLiteral("/out"));
+    return {MakeInputs(dir.filePath(name + QStringLiteral("/in")), 20, 30, false),
+            dir.filePath(name + QStringLiteral("/out/"))};
+}
+
 // The join without re-encoding against the bare copy of the same list, and
 // against forced re-encoding of the same inputs.
 void CopyScenario(const QString &root, int rounds)
 {
     const QDir dir(root);
-    dir.mkpath(QStringLiteral("copy/in"));
-    dir.mkpath(QStringLiteral("copy/out"));
-    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("copy/in")), 20, 30, false);
-    const QString outFolder = dir.filePath(QStringLiteral("copy/out/"));
+    const Scene scene = MakeScene(root, QStringLiteral("copy"));
+    const QStringList &items = scene.items;
+    const QString &outFolder = scene.outFolder;
     const QString list = dir.filePath(QStringLiteral("copy/list.txt"));
     QByteArray lines;
     for (const QString &item : items)
@@ -319,11 +335,9 @@ void StallScenario(const QString &root)
 // they are and re-encoded.
 void Mp4Scenario(const QString &root, int rounds)
 {
-    const QDir dir(root);
-    dir.mkpath(QStringLiteral("m4b/in"));
-    dir.mkpath(QStringLiteral("m4b/out"));
-    const QStringList items = MakeInputs(dir.filePath(QStringLiteral("m4b/in")), 20, 30, false);
-    const QString outFolder = dir.filePath(QStringLiteral("m4b/out/"));
+    const Scene scene = MakeScene(root, QStringLiteral("m4b"));
+    const QStringList &items = scene.items;
+    const QString &outFolder = scene.outFolder;
     for (const bool reencode : {false, true}) {
         const JoinOptions adts{JoinOptions::Format::Aac, reencode};
         const JoinOptions book{JoinOptions::Format::M4b, reencode};
