@@ -1,6 +1,7 @@
 #include "joblist/DropPaths.h"
 
 #include "base/AppError.h"
+#include "base/Posix.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/FolderWalk.h"
@@ -52,7 +53,7 @@ enum class Skip { None, Hidden, Tilde, Unreadable };
 
 // Counts the regular files below the open folder fd; skip is why all of
 // them are left out (None: each is judged by its own name).
-void CountBelow(int fd, Skip skip, std::set<std::pair<dev_t, ino_t>> &seen, SkippedFiles &counts)
+void CountBelow(int fd, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &counts)
 {
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
@@ -105,7 +106,7 @@ void CountBelow(int fd, Skip skip, std::set<std::pair<dev_t, ino_t>> &seen, Skip
 SkippedFiles CountSkippedFiles(const QString &folder)
 {
     SkippedFiles counts;
-    std::set<std::pair<dev_t, ino_t>> seen;
+    std::set<FileIdentity> seen;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) == 0)
