@@ -269,21 +269,27 @@ void TestLifetime::closeAndAnswer(xcb_window_t window, const QStringList &keys)
 // window then ends the program at once, and normally.
 void TestLifetime::closeDuringFolderWalk()
 {
-    QTemporaryDir tree;
-    for (int i = 0; i < 150; ++i) {
+    QTemporaryDir temporary;
+    // The program's open folders show their real path: the temporary folder
+    // may be reached through a link.
+    const QString tree = QFileInfo(temporary.path()).canonicalFilePath();
+    for (int i = 0; i < 300; ++i) {
         for (int j = 0; j < 150; ++j)
-            QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("album %1/disc %2").arg(i).arg(j))));
+            QVERIFY(QDir().mkpath(tree + QStringLiteral("/album %1/disc %2").arg(i).arg(j)));
     }
-    startProgram({tree.path()});
-    const xcb_window_t window = m_x.waitForWindow("Marrowtune", 20000);
-    QVERIFY(window);
+    startProgram({tree});
+    const pid_t program = static_cast<pid_t>(m_program.processId());
 
+    // Watched from the start: a quick machine walks the tree in about a second.
     QElapsedTimer walking;
     walking.start();
-    while (!HoldsOpenBelow(static_cast<pid_t>(m_program.processId()), tree.path()) && walking.elapsed() < 20000)
+    while (!HoldsOpenBelow(program, tree) && m_program.state() == QProcess::Running && walking.elapsed() < 30000)
         QThread::usleep(200);
-    QVERIFY2(m_program.state() == QProcess::Running, "the walk ended before the window could be closed");
-    QVERIFY2(walking.elapsed() < 20000, "the walk did not start");
+    QVERIFY2(m_program.state() == QProcess::Running, "the program ended before the walk");
+    QVERIFY2(walking.elapsed() < 30000, "the walk did not start");
+    // The window is shown before the walk begins.
+    const xcb_window_t window = m_x.waitForWindow("Marrowtune", 20000);
+    QVERIFY(window);
 
     QElapsedTimer sinceClose;
     sinceClose.start();
