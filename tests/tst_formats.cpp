@@ -73,6 +73,20 @@ QJsonObject Probe(const QString &path)
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
 }
 
+// The samples a file's frames hold, its encoder's priming included: what a
+// copy of its frames gives.
+qint64 FrameSamples(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                   QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return -1;
+    return ffprobe.readAllStandardOutput().trimmed().toLongLong() * 1024;
+}
+
 // The boxes of an MP4 file's level in data, in order, with their bodies.
 QList<QPair<QByteArray, QByteArray>> Boxes(const QByteArray &data)
 {
@@ -126,6 +140,7 @@ struct Input
     int frequency;
     QString title;          // the chapter title the input gives
     qint64 outputSamples;   // its length in the output, at 44100 Hz
+    qint64 frameSamples;    // its length when its frames are copied
 };
 
 } // namespace
@@ -151,6 +166,7 @@ private:
     QTemporaryDir m_dir;
     QList<Input> m_plain; // ADTS tones alike: joined as they are
     QList<Input> m_mixed; // tags, a cover, another rate and channel count
+    QList<Input> m_tagged; // tags and a cover on inputs alike: joined as they are
 };
 
 // A mono tone; arguments may add inputs of their own (a cover) before the
@@ -168,7 +184,7 @@ Input TestFormats::makeInput(const QString &name, double seconds, int frequency,
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     const qint64 samples = DecodedSamples(path);
-    return {path, frequency, title, (samples * kRate + rate - 1) / rate};
+    return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path)};
 }
 
 void TestFormats::initTestCase()
@@ -206,18 +222,25 @@ void TestFormats::initTestCase()
                          {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
                           QStringLiteral("title=C:\\\\")},
                          QStringLiteral("C:"));
-    for (const Input &input : std::as_const(m_plain) + m_mixed)
+    // The same book with its second part at the others' rate: MP4 inputs
+    // whose frames are copied still give their tags, cover and names.
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("alike")));
+    m_tagged << m_mixed[0]
+             << makeInput(QStringLiteral("alike/02 second.part.aac"), 3.3, 500, kRate,
+                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"))
+             << m_mixed[2];
+    for (const Input &input : std::as_const(m_plain) + m_mixed + m_tagged)
         QVERIFY2(input.outputSamples > 0, qPrintable(input.path));
 }
 
 void TestFormats::writesEachFormat_data()
 {
     QTest::addColumn<int>("format");
-    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<QString>("set");
     for (const auto format : {JoinOptions::Format::Aac, JoinOptions::Format::M4a, JoinOptions::Format::M4b}) {
         const QByteArray word = JoinOptions::formatWord(format).toLatin1();
-        QTest::newRow((word + " alike").constData()) << int(format) << false;
-        QTest::newRow((word + " mixed").constData()) << int(format) << true;
+        for (const char *set : {"plain", "mixed", "tagged"})
+            QTest::newRow((word + ' ' + set).constData()) << int(format) << QString::fromLatin1(set);
     }
 }
 
@@ -227,9 +250,11 @@ void TestFormats::writesEachFormat_data()
 void TestFormats::writesEachFormat()
 {
     QFETCH(int, format);
-    QFETCH(bool, mixed);
+    QFETCH(QString, set);
     const auto chosen = JoinOptions::Format(format);
-    const QList<Input> &inputs = mixed ? m_mixed : m_plain;
+    const bool mixed = set == QLatin1String("mixed");
+    const bool tagged = set != QLatin1String("plain");
+    const QList<Input> &inputs = mixed ? m_mixed : tagged ? m_tagged : m_plain;
     QTemporaryDir out;
     QStringList paths;
     for (const Input &input : inputs)
@@ -243,14 +268,17 @@ void TestFormats::writesEachFormat()
     const QString output = out.filePath(name);
 
     // Inputs alike are joined as they are, frame for frame, in every format:
-    // no encoder delay, and exactly their length. Mixed ones are re-encoded.
+    // no encoder delay, and exactly their frames (an MP4 input's priming
+    // included). Mixed ones are re-encoded.
     QCOMPARE(join.copied, !mixed);
     const qint64 leadIn = mixed ? kLeadIn : 0;
     qint64 total = 0;
     QList<qint64> starts;
+    QList<qint64> lengths;
     for (const Input &input : inputs) {
         starts << leadIn + total;
-        total += input.outputSamples;
+        lengths << (mixed ? input.outputSamples : input.frameSamples);
+        total += lengths.last();
     }
     const qint64 decoded = DecodedSamples(output);
     if (mixed)
@@ -261,7 +289,7 @@ void TestFormats::writesEachFormat()
     const QVector<float> mono = DecodedMono(output, kRate);
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const double from = double(starts[i]) / kRate;
-        const double to = double(starts[i] + inputs[i].outputSamples) / kRate;
+        const double to = double(starts[i] + lengths[i]) / kRate;
         QVERIFY2(ToneShare(mono, kRate, from + 0.05, to - 0.05, inputs[i].frequency) > 0.9, qPrintable(inputs[i].path));
     }
     if (chosen == JoinOptions::Format::Aac)
@@ -283,9 +311,9 @@ void TestFormats::writesEachFormat()
     bool hasCover = false;
     for (const QJsonValue stream : probe[QLatin1String("streams")].toArray())
         hasCover = hasCover || stream[QLatin1String("disposition")][QLatin1String("attached_pic")].toInt() == 1;
-    QCOMPARE(hasCover, mixed);
-    QCOMPARE(tags[QLatin1String("title")].toString(), mixed ? QStringLiteral("The = Book; #2") : QString());
-    QCOMPARE(tags[QLatin1String("artist")].toString(), mixed ? QStringLiteral("A Reader") : QString());
+    QCOMPARE(hasCover, tagged);
+    QCOMPARE(tags[QLatin1String("title")].toString(), tagged ? QStringLiteral("The = Book; #2") : QString());
+    QCOMPARE(tags[QLatin1String("artist")].toString(), tagged ? QStringLiteral("A Reader") : QString());
 
     const QJsonArray chapters = probe[QLatin1String("chapters")].toArray();
     if (chosen == JoinOptions::Format::M4a) {

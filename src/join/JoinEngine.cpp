@@ -702,7 +702,9 @@ QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples)
     // the stream at once.
     JoinedStream stream{run.temporaryOutput, run.rate, joinedSamples, run.copy ? 0 : kEncoderDelay, {}};
     for (qsizetype i = 0; i < run.inputs.size(); ++i)
-        stream.parts.append({run.inputs[i].path, run.inputs[i].facts.format, run.contributions.at(i)});
+        // Tags, cover and name come from the user's file, not from the copy
+        // or the rewritten frames the encoder read.
+        stream.parts.append({ForTool(run.inputs[i].item), run.inputs[i].facts.format, run.contributions.at(i)});
     const ToolRun tool{run.toolPath, run.tool.get(), run.folder->lockFd(), run.folder->file(logName()),
                        [this] { return m_host.abandoned(); }};
     QString reason;

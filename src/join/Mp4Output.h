@@ -13,7 +13,7 @@ struct JoinedStream
 {
     struct Part
     {
-        QString path;   // the file the encoder read
+        QString path;   // the input as the user gave it: its tags, cover and name
         QString format; // its demuxer
         qint64 samples = 0; // its length in the output, at the output's rate
     };
