@@ -156,6 +156,8 @@ private slots:
     void chapterTextIsEscaped();
     void refusals_data();
     void refusals();
+    void rewriteFailureNamesTheFile();
+    void stopWhileWritingMp4_data();
     void stopWhileWritingMp4();
     void windowUsesTheChosenFormat();
 
@@ -374,22 +376,62 @@ void TestFormats::refusals()
     QCOMPARE(Names(out.path()), names);
 }
 
+// MP4 inputs have their frames rewritten together; when that fails, the
+// file at fault is named. Here it went away after its first look.
+void TestFormats::rewriteFailureNamesTheFile()
+{
+    QTemporaryDir in;
+    QStringList items;
+    for (const Input &input : std::as_const(m_tagged)) {
+        items << in.filePath(QFileInfo(input.path).fileName());
+        QVERIFY(QFile::copy(input.path, items.last()));
+    }
+    const QString gone = items.last();
+    QVERIFY(gone.endsWith(QLatin1String(".m4a")) && items.first().endsWith(QLatin1String(".m4a")));
+    QTemporaryDir out;
+    Join join(items, out.path(), JoinOptions::Format::M4b);
+    join.host.stopAt = [&] {
+        if (join.indicator.text() == QStringLiteral("Processing: ") + QFileInfo(gone).fileName())
+            QFile::remove(gone);
+        return false;
+    };
+    QCOMPARE(join.run(), JoinOutcome::Failed);
+    QCOMPARE(join.dialogs.shown.size(), 1);
+    const QString text = join.dialogs.shown[0].text;
+    QVERIFY2(text.startsWith(QLatin1String("The frames of this file cannot be read for the join"))
+                 && text.endsWith(QStringLiteral("\r\r") + gone),
+             qPrintable(text));
+    QCOMPARE(Names(out.path()), QStringList());
+}
+
 // A stop while the MP4 file is written leaves nothing behind: neither the
-// checked stream nor the MP4 file in the making.
+// MP4 file in the making nor, when the frames were re-encoded, the checked
+// stream it is made from.
+void TestFormats::stopWhileWritingMp4_data()
+{
+    QTest::addColumn<bool>("mixed");
+    QTest::newRow("copied") << false;
+    QTest::newRow("re-encoded") << true;
+}
+
 void TestFormats::stopWhileWritingMp4()
 {
+    QFETCH(bool, mixed);
     QTemporaryDir out;
     const QString output = out.filePath(QStringLiteral("joined.m4b"));
     QVERIFY(WriteAll(output, "left by an earlier join"));
-    Join join({m_plain[0].path, m_plain[1].path}, out.path(), JoinOptions::Format::M4b);
-    bool sawTwo = false;
+    const QList<Input> &inputs = mixed ? m_mixed : m_plain;
+    Join join({inputs[0].path, inputs[1].path}, out.path(), JoinOptions::Format::M4b);
+    bool sawMp4 = false;
     join.host.stopAt = [&] {
-        // Both temporary outputs: the MP4 one is being written.
-        sawTwo = sawTwo || QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size() == 3;
-        return sawTwo;
+        // A hidden file that has begun as an MP4 file.
+        const QStringList names = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names)
+            sawMp4 = sawMp4 || (name.startsWith(QLatin1Char('.')) && ReadAll(out.filePath(name)).mid(4, 4) == "ftyp");
+        return sawMp4;
     };
     QCOMPARE(join.run(), JoinOutcome::Stopped);
-    QVERIFY(sawTwo);
+    QVERIFY(sawMp4);
     QVERIFY(join.dialogs.shown.isEmpty());
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("joined.m4b")});

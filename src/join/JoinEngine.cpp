@@ -119,6 +119,18 @@ AudioLength MeasureOffThread(const QString &path, MeasureMode mode, const QStrin
     return result.get();
 }
 
+// Raises the limit of open files, which the tool inherits, so that it can
+// hold count files open at once.
+void AllowOpenFiles(qsizetype count)
+{
+    struct rlimit files;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+        && files.rlim_cur < rlim_t(count) + 64) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(count) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 QString LayoutForChannels(int channels)
 {
     static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
@@ -158,6 +170,9 @@ struct JoinEngine::Run
     // the output; filled once the output passed its length check. Chapters
     // start where the earlier inputs' samples end.
     QList<qint64> contributions;
+    // Copied frames into an MP4 output: the encoder writes it at once, as
+    // the frames' counts give the chapters before it runs.
+    std::optional<Mp4Extras> mp4;
     // The checked output took the old one's place: the join is done, even if
     // a stop comes after.
     bool replaced = false;
@@ -512,8 +527,11 @@ QStringList JoinEngine::encoderArguments(Run &run)
         const QString listPath = run.folder->file(listName());
         WriteFileReplacing(listPath, list, 0600); // [164]
         arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
-                  << QStringLiteral("0") << QStringLiteral("-i") << listPath << QStringLiteral("-map")
-                  << QStringLiteral("0:a:0");
+                  << QStringLiteral("0") << QStringLiteral("-i") << listPath;
+        if (run.mp4)
+            arguments << Mp4InputArguments(*run.mp4);
+        else
+            arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
     } else {
         // Each input through its own decoder, converted to the output's rate
         // and channels, then joined; the graph goes in a file, as a thousand
@@ -536,12 +554,7 @@ QStringList JoinEngine::encoderArguments(Run &run)
         arguments << QStringLiteral("-filter_complex_script") << graphPath << QStringLiteral("-map")
                   << QStringLiteral("[out]");
         // Every input is open at once.
-        struct rlimit files;
-        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-            && files.rlim_cur < rlim_t(run.inputs.size()) + 64) {
-            files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(run.inputs.size()) + 64);
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
+        AllowOpenFiles(run.inputs.size());
     }
     if (run.copy)
         arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
@@ -549,7 +562,11 @@ QStringList JoinEngine::encoderArguments(Run &run)
         arguments << QStringLiteral("-c:a") << run.encoderName;
     if (run.bitRate > 0 && !run.copy)
         arguments << QStringLiteral("-b:a") << QString::number(run.bitRate);
-    arguments << QStringLiteral("-f") << QStringLiteral("adts") << QStringLiteral("file:") + ForTool(run.temporaryOutput);
+    if (run.mp4)
+        arguments << Mp4OutputArguments(*run.mp4, run.format == JoinOptions::Format::M4b, QStringLiteral("0:a:0"), 1,
+                                        ForTool(run.temporaryOutput), run.rate);
+    else
+        arguments << QStringLiteral("-f") << QStringLiteral("adts") << QStringLiteral("file:") + ForTool(run.temporaryOutput);
     return arguments;
 }
 
@@ -557,24 +574,46 @@ QStringList JoinEngine::encoderArguments(Run &run)
 // list then joins files of one kind.
 bool JoinEngine::rewriteAsAdts(Run &run, const WaitOptions &wait)
 {
+    QList<qsizetype> pending;
     for (qsizetype i = 0; i < run.inputs.size(); ++i) {
-        Run::Input &input = run.inputs[i];
-        if (IsAdts(input.facts))
-            continue;
-        const QString adts = run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1));
-        const int exitCode = ShellAndWait(run.toolPath, RewriteAsAdtsArguments(input.path, input.facts.format, adts),
-                                          0, nullptr, QString(), 0, 1, wait);
+        if (!IsAdts(run.inputs[i].facts))
+            pending << i;
+    }
+    // Many files in one run of the tool: starting it costs more than a
+    // rewrite does. A failed run is repeated a file at a time, to name the
+    // file that failed.
+    constexpr qsizetype kFilesPerRun = 64;
+    for (qsizetype from = 0; from < pending.size(); from += kFilesPerRun) {
+        const QList<qsizetype> batch = pending.mid(from, kFilesPerRun);
+        const int exitCode = rewriteBatch(run, batch, wait);
         if (exitCode == kStopped)
             return false;
-        if (exitCode != 0) {
-            run.failure = QStringLiteral("The frames of this file cannot be read for the join (exit code %1).")
-                              .arg(exitCode)
-                          + kTwoParts + input.item;
-            return false;
+        for (qsizetype k = 0; exitCode != 0 && k < batch.size(); ++k) {
+            const int alone = rewriteBatch(run, {batch[k]}, wait);
+            if (alone == kStopped)
+                return false;
+            if (alone != 0) {
+                run.failure = QStringLiteral("The frames of this file cannot be read for the join (exit code %1).")
+                                  .arg(alone)
+                              + kTwoParts + run.inputs[batch[k]].item;
+                return false;
+            }
         }
-        input.path = adts;
+        for (const qsizetype i : batch)
+            run.inputs[i].path = run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1));
     }
     return true;
+}
+
+int JoinEngine::rewriteBatch(Run &run, const QList<qsizetype> &batch, const WaitOptions &wait)
+{
+    QList<AdtsRewrite> rewrites;
+    for (const qsizetype i : batch) {
+        const Run::Input &input = run.inputs[i];
+        rewrites.append({input.path, input.facts.format, run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1))});
+    }
+    AllowOpenFiles(2 * rewrites.size());
+    return ShellAndWait(run.toolPath, RewriteAsAdtsArguments(rewrites), 0, nullptr, QString(), 0, 1, wait);
 }
 
 void JoinEngine::encode(StepTrap &trap, Run &run)
@@ -595,6 +634,10 @@ void JoinEngine::encode(StepTrap &trap, Run &run)
     options.pollMilliseconds = 20;
     run.encoderStarted = true;
     if (run.copy && !rewriteAsAdts(run, options))
+        return;
+    if (run.copy && run.format != JoinOptions::Format::Aac
+        && !StopOnFailure(run.failure, QStringLiteral("The MP4 file cannot be written."),
+                          [&] { prepareMp4InRun(run); }))
         return;
     QStringList arguments;
     if (!StopOnFailure(run.failure, QStringLiteral("The list file cannot be written."),
@@ -670,7 +713,12 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
                          .arg(double(total) / run.rate, 0, 'f', 3);
         else {
             run.contributions = contributions;
-            if (run.format != JoinOptions::Format::Aac)
+            // An MP4 file written at once has no ADTS stream to compare with:
+            // its frame count was checked above.
+            if (run.mp4)
+                reason = CheckMp4(run.temporaryOutput, JoinedStream{QString(), run.rate, samples, 0, {}}, *run.mp4,
+                                  m_environment.probeModuleFolder());
+            else if (run.format != JoinOptions::Format::Aac)
                 reason = writeMp4(run, samples);
         }
     }
@@ -694,17 +742,52 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
         run.failure += kTwoParts + QStringLiteral("The encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+
+JoinedStream StreamOf(const QString &adts, int rate, qint64 samples, qint64 leadIn, const QList<qint64> &contributions,
+                      const QStringList &items, const QStringList &formats)
+{
+    JoinedStream stream{adts, rate, samples, leadIn, {}};
+    // Tags, cover and name come from the user's file, not from the copy or
+    // the rewritten frames the encoder read.
+    for (qsizetype i = 0; i < items.size(); ++i)
+        stream.parts.append({ForTool(items[i]), formats[i], contributions.at(i)});
+    return stream;
+}
+
+} // namespace
+
+// Copied frames have known counts, so the chapters are known before the
+// encoder runs: it writes the MP4 file itself, in one run.
+void JoinEngine::prepareMp4InRun(Run &run)
+{
+    QStringList items;
+    QStringList formats;
+    QList<qint64> counts;
+    for (const Run::Input &input : std::as_const(run.inputs)) {
+        items << input.item;
+        formats << input.facts.format;
+        counts << CopiedSamples(input.facts);
+    }
+    const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
+    run.mp4 = PrepareMp4(StreamOf(run.temporaryOutput, run.rate, total, 0, counts, items, formats),
+                         run.format == JoinOptions::Format::M4b, *run.folder, m_environment.probeModuleFolder());
+}
+
 // The checked ADTS stream goes into an MP4 file, which is checked in turn
 // and then takes the stream's place as the temporary output.
 QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples)
 {
+    QStringList items;
+    QStringList formats;
+    for (const Run::Input &input : std::as_const(run.inputs)) {
+        items << input.item;
+        formats << input.facts.format;
+    }
     // Copied frames carry no priming of the encoder's: the first part starts
     // the stream at once.
-    JoinedStream stream{run.temporaryOutput, run.rate, joinedSamples, run.copy ? 0 : kEncoderDelay, {}};
-    for (qsizetype i = 0; i < run.inputs.size(); ++i)
-        // Tags, cover and name come from the user's file, not from the copy
-        // or the rewritten frames the encoder read.
-        stream.parts.append({ForTool(run.inputs[i].item), run.inputs[i].facts.format, run.contributions.at(i)});
+    const JoinedStream stream =
+        StreamOf(run.temporaryOutput, run.rate, joinedSamples, run.copy ? 0 : kEncoderDelay, run.contributions, items, formats);
     const ToolRun tool{run.toolPath, run.tool.get(), run.folder->lockFd(), run.folder->file(logName()),
                        [this] { return m_host.abandoned(); }};
     QString reason;

@@ -134,8 +134,10 @@ private:
     bool prepareOutput(Run &run);
     QStringList encoderArguments(Run &run);
     bool rewriteAsAdts(Run &run, const WaitOptions &wait);
+    int rewriteBatch(Run &run, const QList<qsizetype> &batch, const WaitOptions &wait);
     void encode(StepTrap &trap, Run &run);
     void verify(Run &run, int exitCode, const InputCheck &check);
+    void prepareMp4InRun(Run &run);
     QString writeMp4(Run &run, qint64 joinedSamples);
     void cleanUp(StepTrap &trap, Run &run);
     bool yieldAndGoOn();

@@ -99,28 +99,78 @@ QByteArray MetadataValue(const QString &text)
     return value;
 }
 
-QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
-                 const ToolRun &tool, const QString &moduleFolder, QString *reason)
+Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &folder, const QString &moduleFolder)
 {
     const JoinedStream::Part &first = stream.parts.first();
     const MediaFacts lead = InspectMedia(first.path, QString(), moduleFolder);
-    QStringList titles;
-    QList<qint64> starts;
+    Mp4Extras extras;
     if (chapters) {
         // The first chapter holds the lead-in too: the file starts with it.
         qint64 at = stream.leadIn;
         for (const JoinedStream::Part &part : stream.parts) {
             const QString tag = &part == &first ? lead.title : InspectMedia(part.path, QString(), moduleFolder).title;
-            titles << ChapterTitle(part.path, tag);
-            starts << (starts.isEmpty() ? 0 : at);
+            extras.titles << ChapterTitle(part.path, tag);
+            extras.starts << (extras.starts.isEmpty() ? 0 : at);
             at += part.samples;
         }
     }
-    const QString metadata = folder.file(kMetadataName);
-    WriteFileReplacing(metadata,
-                       Metadata(TagText(lead.album), TagText(lead.artist), titles, starts, stream.samples, stream.rate),
+    extras.metadataFile = folder.file(kMetadataName);
+    WriteFileReplacing(extras.metadataFile,
+                       Metadata(TagText(lead.album), TagText(lead.artist), extras.titles, extras.starts, stream.samples,
+                                stream.rate),
                        0600);
+    if (lead.coverStream >= 0) {
+        extras.coverStream = lead.coverStream;
+        extras.coverPath = first.path;
+        extras.coverFormat = first.format;
+    }
+    return extras;
+}
 
+QStringList Mp4InputArguments(const Mp4Extras &extras)
+{
+    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    QStringList arguments;
+    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+              << QStringLiteral("file:") + extras.metadataFile;
+    if (extras.coverStream >= 0)
+        arguments << fileOnly << QStringLiteral("-f") << extras.coverFormat << QStringLiteral("-i")
+                  << QStringLiteral("file:") + extras.coverPath;
+    return arguments;
+}
+
+QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
+                               const QString &file, int frameRate)
+{
+    const QString metadataInput = QString::number(firstExtraInput);
+    QStringList arguments{QStringLiteral("-map"), audioMap};
+    if (extras.coverStream >= 0)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(firstExtraInput + 1).arg(extras.coverStream)
+                  << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+    arguments << QStringLiteral("-map_metadata") << metadataInput << QStringLiteral("-map_chapters")
+              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c") << QStringLiteral("copy")
+              // The index first, so players can start before the end is read.
+              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
+              << QStringLiteral("ipod");
+    if (chapters)
+        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
+    if (frameRate > 0)
+        arguments << QStringLiteral("-bsf:a")
+                  << QStringLiteral("setts=ts=N*1024:duration=1024:time_base=1/%1").arg(frameRate);
+    arguments << QStringLiteral("file:") + file;
+    return arguments;
+}
+
+QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
+                 const QString &moduleFolder)
+{
+    return CheckWritten(InspectMedia(file, stream.path, moduleFolder), stream, extras.titles, extras.starts);
+}
+
+QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
+                 const ToolRun &tool, const QString &moduleFolder, QString *reason)
+{
+    const Mp4Extras extras = PrepareMp4(stream, chapters, folder, moduleFolder);
     const QString temporary = CreateTemporaryOutput(output);
     const std::optional<FileIdentity> identity = IdentityOf(temporary, false);
     // Whatever ends this function early, the file goes unless it passed.
@@ -138,29 +188,11 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     // A join that dies now leaves both temporary outputs for a later one to remove.
     folder.recordOutputs({stream.path, temporary});
 
-    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
     QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                          QStringLiteral("error"), QStringLiteral("-y")};
-    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("aac") << QStringLiteral("-i")
-              << QStringLiteral("file:") + stream.path;
-    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
-              << QStringLiteral("file:") + metadata;
-    if (lead.coverStream >= 0)
-        arguments << fileOnly << QStringLiteral("-f") << first.format << QStringLiteral("-i")
-                  << QStringLiteral("file:") + first.path;
-    arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
-    if (lead.coverStream >= 0)
-        arguments << QStringLiteral("-map") << QStringLiteral("2:%1").arg(lead.coverStream)
-                  << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
-    arguments << QStringLiteral("-map_metadata") << QStringLiteral("1") << QStringLiteral("-map_chapters")
-              << (chapters ? QStringLiteral("1") : QStringLiteral("-1")) << QStringLiteral("-c")
-              << QStringLiteral("copy")
-              // The index first, so players can start before the end is read.
-              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
-              << QStringLiteral("ipod");
-    if (chapters)
-        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
-    arguments << QStringLiteral("file:") + temporary;
+                          QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-protocol_whitelist"),
+                          QStringLiteral("file"), QStringLiteral("-f"), QStringLiteral("aac"), QStringLiteral("-i"),
+                          QStringLiteral("file:") + stream.path};
+    arguments << Mp4InputArguments(extras) << Mp4OutputArguments(extras, chapters, QStringLiteral("0:a:0"), 1, temporary);
 
     WaitOptions options;
     options.outputFile = tool.logFile;
@@ -176,7 +208,7 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     else if (IdentityOf(temporary, false) != identity)
         *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
     else
-        *reason = CheckWritten(InspectMedia(temporary, stream.path, moduleFolder), stream, titles, starts);
+        *reason = CheckMp4(temporary, stream, extras, moduleFolder);
     removal.keep = reason->isEmpty();
     return removal.keep ? temporary : QString();
 }

@@ -35,14 +35,44 @@ struct ToolRun
     std::function<bool()> abandon;
 };
 
+// What an MP4 output carries besides the audio: the file's title and
+// artist (the first input's album and artist), its chapters (one per input)
+// and the first input's cover picture.
+struct Mp4Extras
+{
+    QString metadataFile; // the ffmetadata file in the join's folder
+    QStringList titles;   // the chapters' titles; none without chapters
+    QList<qint64> starts; // the chapters' first samples
+    int coverStream = -1; // the cover's stream in the first input, or -1
+    QString coverPath;
+    QString coverFormat;
+};
+
+// Reads the inputs' tags and writes the metadata file into folder. The
+// stream's parts and length must be known; its file need not exist yet.
+// Throws AppError when the file cannot be written.
+Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &folder, const QString &moduleFolder);
+// The tool's inputs for the extras (the metadata file, then the cover's
+// file), to come after the audio's inputs.
+QStringList Mp4InputArguments(const Mp4Extras &extras);
+// One MP4 output of the tool run: the audio of audioMap copied, with the
+// extras read from input number firstExtraInput on. With a frameRate (the
+// audio's sample rate), every frame is stamped 1024 samples after the one
+// before: joined files then meet without a gap, whatever length the reader
+// guessed for each.
+QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
+                               const QString &file, int frameRate = 0);
+// Reads the written file back: the same audio frames as the checked stream,
+// the stated length equal to the decoded one, the chapters as written.
+// Returns what is wrong, or "" when nothing is.
+QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
+                 const QString &moduleFolder);
+
 // Puts a checked ADTS stream, unchanged, into an MP4 file beside output (a
-// hidden temporary one), with the first input's album and artist as its
-// title and artist and the first input's cover picture; with chapters, one
-// chapter per input. The file is read back before it counts: the same audio
-// frames, the stated length equal to the decoded one, the chapters as
-// written. Returns the checked file's path; on failure (or a stop) it is
-// gone and reason says why. Files of its own go in folder. Throws AppError
-// when a file cannot be made.
+// hidden temporary one) with its extras, in a run of its own, and checks it.
+// Returns the checked file's path; on failure (or a stop) it is gone and
+// reason says why. Files of its own go in folder. Throws AppError when a
+// file cannot be made.
 QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
                  const ToolRun &tool, const QString &moduleFolder, QString *reason);
 

@@ -36,14 +36,19 @@ bool IsAdts(const AudioLength &input)
     return input.format == QLatin1String("aac");
 }
 
-QStringList RewriteAsAdtsArguments(const QString &input, const QString &format, const QString &adts)
+QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
 {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-            QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-protocol_whitelist"),
-            QStringLiteral("file"), QStringLiteral("-f"), format.section(QLatin1Char(','), 0, 0),
-            QStringLiteral("-i"), QStringLiteral("file:") + input, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("adts"),
-            QStringLiteral("file:") + adts};
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"), QStringLiteral("-y")};
+    for (const AdtsRewrite &rewrite : rewrites)
+        arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
+                  << rewrite.format.section(QLatin1Char(','), 0, 0) << QStringLiteral("-i")
+                  << QStringLiteral("file:") + rewrite.input;
+    for (qsizetype i = 0; i < rewrites.size(); ++i)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(i) << QStringLiteral("-c")
+                  << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
+                  << QStringLiteral("file:") + rewrites[i].adts;
+    return arguments;
 }
 
 qint64 CopiedSamples(const AudioLength &input)

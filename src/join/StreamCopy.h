@@ -15,9 +15,15 @@ bool CanCopyFrames(const QList<AudioLength> &inputs);
 // is first rewritten as ADTS (the list reader would otherwise mix the two
 // kinds' time bases and drop frames).
 bool IsAdts(const AudioLength &input);
-// The encoder's arguments that write the AAC frames of an MP4 file, unchanged,
-// as an ADTS file.
-QStringList RewriteAsAdtsArguments(const QString &input, const QString &format, const QString &adts);
+// An MP4 file whose AAC frames are to be written, unchanged, as an ADTS file.
+struct AdtsRewrite
+{
+    QString input;
+    QString format; // the input's demuxer, as the probe names it
+    QString adts;
+};
+// The encoder's arguments that do the rewrites in one run.
+QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites);
 // The samples an input's frames give the output: every frame decodes to one
 // frame's worth, the encoder's priming included.
 qint64 CopiedSamples(const AudioLength &input);
