@@ -304,7 +304,8 @@ void CopyScenario(const QString &root, int rounds)
 }
 
 // The longest stretch without event handling (a timer asks every 5 ms)
-// during joins of four 15-minute inputs, copied and re-encoded.
+// during joins of four 15-minute inputs, copied and re-encoded, to ADTS and
+// to .m4b (whose read-back compares every frame after a re-encoding).
 void StallScenario(const QString &root)
 {
     const QDir dir(root);
@@ -312,7 +313,16 @@ void StallScenario(const QString &root)
     dir.mkpath(QStringLiteral("stall/out"));
     const QStringList items = MakeInputs(dir.filePath(QStringLiteral("stall/in")), 4, 15 * 60, false);
     const QString outFolder = dir.filePath(QStringLiteral("stall/out/"));
-    for (const bool reencode : {false, true}) {
+    struct Case
+    {
+        JoinOptions options;
+        const char *name;
+    };
+    const Case cases[] = {{JoinOptions(), "without re-encoding"},
+                          {Reencoded(), "re-encoded"},
+                          {JoinOptions{JoinOptions::Format::M4b, false}, "without re-encoding, to .m4b"},
+                          {JoinOptions{JoinOptions::Format::M4b, true}, "re-encoded, to .m4b"}};
+    for (const Case &c : cases) {
         QElapsedTimer sinceTick;
         qint64 longest = 0;
         QTimer ticker;
@@ -323,10 +333,10 @@ void StallScenario(const QString &root)
         double seconds = 0;
         ticker.start();
         sinceTick.start();
-        seconds = Timed([&] { Join(items, outFolder, reencode ? Reencoded() : JoinOptions()); });
+        seconds = Timed([&] { Join(items, outFolder, c.options); });
         ticker.stop();
         std::printf("four inputs of 15 min, %s: join %6.3f s, longest stretch without event handling %lld ms\n",
-                    reencode ? "re-encoded" : "without re-encoding", seconds, static_cast<long long>(longest));
+                    c.name, seconds, static_cast<long long>(longest));
         std::fflush(stdout);
     }
 }

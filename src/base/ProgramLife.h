@@ -2,13 +2,30 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
 // Lets the event loop handle pending events once: the yield of every long
 // command, so the window stays responsive.
 void DoEvents();
+
+// Runs work on a thread of its own and serves the event loop until it is
+// done, calling eachPass after every pass: a long read must not hold the
+// window. The wait ends as soon as the work does. Returns the work's result.
+template<typename Work>
+auto RunServingEvents(Work &&work, const std::function<void()> &eachPass = {})
+{
+    auto result = std::async(std::launch::async, std::forward<Work>(work));
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        DoEvents();
+        if (eachPass)
+            eachPass();
+    }
+    return result.get();
+}
 
 // The one owner of "the program is ending". A command that waits in yields
 // (a folder walk, a drop, the sample cipher, a join) registers while it runs.

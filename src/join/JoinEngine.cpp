@@ -108,15 +108,11 @@ AudioLength MeasureOffThread(const QString &path, MeasureMode mode, const QStrin
                              const std::function<bool()> &stop)
 {
     std::atomic<bool> stopping{false};
-    // The wait ends as soon as the result is there: short files add no pause.
-    std::future<AudioLength> result =
-        std::async(std::launch::async, [&] { return MeasureAudio(path, mode, moduleFolder, &stopping); });
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        DoEvents();
-        if (stop())
-            stopping = true;
-    }
-    return result.get();
+    return RunServingEvents([&] { return MeasureAudio(path, mode, moduleFolder, &stopping); },
+                            [&] {
+                                if (stop())
+                                    stopping = true;
+                            });
 }
 
 // Raises the limit of open files, which the tool inherits, so that it can

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/Posix.h"
+#include "base/ProgramLife.h"
 #include "join/JoinFiles.h"
 #include "join/MediaProbe.h"
 #include "join/ShellAndWait.h"
@@ -102,16 +103,25 @@ QByteArray MetadataValue(const QString &text)
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &folder, const QString &moduleFolder)
 {
     const JoinedStream::Part &first = stream.parts.first();
-    const MediaFacts lead = InspectMedia(first.path, QString(), moduleFolder);
+    // Hundreds of inputs take a while to read: the window is served meanwhile.
+    const QList<MediaFacts> tags = RunServingEvents([&] {
+        QList<MediaFacts> facts;
+        for (const JoinedStream::Part &part : stream.parts) {
+            facts << InspectMedia(part.path, QString(), moduleFolder);
+            if (!chapters)
+                break; // the first input's tags are all an MP4 file without chapters takes
+        }
+        return facts;
+    });
+    const MediaFacts &lead = tags.first();
     Mp4Extras extras;
     if (chapters) {
         // The first chapter holds the lead-in too: the file starts with it.
         qint64 at = stream.leadIn;
-        for (const JoinedStream::Part &part : stream.parts) {
-            const QString tag = &part == &first ? lead.title : InspectMedia(part.path, QString(), moduleFolder).title;
-            extras.titles << ChapterTitle(part.path, tag);
+        for (qsizetype i = 0; i < stream.parts.size(); ++i) {
+            extras.titles << ChapterTitle(stream.parts[i].path, tags[i].title);
             extras.starts << (extras.starts.isEmpty() ? 0 : at);
-            at += part.samples;
+            at += stream.parts[i].samples;
         }
     }
     extras.metadataFile = folder.file(kMetadataName);
@@ -164,7 +174,9 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
                  const QString &moduleFolder)
 {
-    return CheckWritten(InspectMedia(file, stream.path, moduleFolder), stream, extras.titles, extras.starts);
+    // Comparing a long file frame for frame takes a while.
+    const MediaFacts facts = RunServingEvents([&] { return InspectMedia(file, stream.path, moduleFolder); });
+    return CheckWritten(facts, stream, extras.titles, extras.starts);
 }
 
 QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
@@ -199,6 +211,8 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     options.abandon = tool.abandon;
     options.programFd = tool.programFd;
     options.keepOpenFd = tool.keepOpenFd;
+    // Short pauses: the window is served between them.
+    options.pollMilliseconds = 20;
     const int exitCode = ShellAndWait(tool.path, arguments, 0, nullptr, QString(), 0, 1, options);
     if (exitCode == kStopped)
         *reason = QStringLiteral("The join was stopped.");
