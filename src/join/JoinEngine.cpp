@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <sys/resource.h>
@@ -175,14 +177,17 @@ struct JoinEngine::Run
     QString failure;
 };
 
-// Decodes every input in full on threads of their own (one per core) while
-// the encoder runs: a damaged frame anywhere fails the join, and the decoded
-// lengths give the output's exact expected length.
+// Measures the inputs on threads of their own (one per core), in list
+// order: their first look while the list is gone through, and a full decode
+// while the encoder runs, where a damaged frame anywhere fails the join and
+// the decoded lengths give the output's exact expected length. Once an input
+// fails, no later one is started.
 class JoinEngine::InputCheck
 {
 public:
-    InputCheck(QStringList paths, QString moduleFolder)
-        : m_paths(std::move(paths)), m_moduleFolder(std::move(moduleFolder)), m_results(m_paths.size())
+    InputCheck(QStringList paths, MeasureMode mode, QString moduleFolder)
+        : m_paths(std::move(paths)), m_mode(mode), m_moduleFolder(std::move(moduleFolder)),
+          m_results(m_paths.size()), m_ready(m_paths.size(), false)
     {
         const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
         const qsizetype workers = std::clamp<qsizetype>(m_paths.size(), 1, cores);
@@ -199,6 +204,22 @@ public:
     InputCheck(const InputCheck &) = delete;
     InputCheck &operator=(const InputCheck &) = delete;
 
+    // Waits for input i's result, yielding; false when stop() said to stop
+    // first.
+    bool waitFor(qsizetype i, const std::function<bool()> &stop)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_readyChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return bool(m_ready[i]); })) {
+            lock.unlock();
+            DoEvents();
+            if (stop()) {
+                m_stop = true;
+                return false;
+            }
+            lock.lock();
+        }
+        return true;
+    }
     // Waits for the end, yielding; stops early when stop() says so.
     void finish(const std::function<bool()> &stop)
     {
@@ -218,7 +239,12 @@ private:
     void work()
     {
         for (qsizetype i = m_next++; i < m_paths.size() && !m_stop && m_damaged < 0; i = m_next++) {
-            m_results[i] = MeasureAudio(m_paths[i], MeasureMode::DecodeAll, m_moduleFolder, &m_stop);
+            m_results[i] = MeasureAudio(m_paths[i], m_mode, m_moduleFolder, &m_stop);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_ready[i] = true;
+            }
+            m_readyChanged.notify_all();
             if (!m_results[i].ok && !m_stop) {
                 // The earliest failure in list order is the one reported.
                 int seen = m_damaged;
@@ -231,8 +257,12 @@ private:
     }
 
     const QStringList m_paths;
+    const MeasureMode m_mode;
     const QString m_moduleFolder;
     std::vector<AudioLength> m_results;
+    std::mutex m_mutex;
+    std::condition_variable m_readyChanged;
+    std::vector<bool> m_ready; // under m_mutex
     std::atomic<bool> m_stop{false};
     std::atomic<qsizetype> m_next{0};
     std::atomic<int> m_working{0};
@@ -421,16 +451,21 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 
     int count = 0;
     trap.run(136, [&] { count = m_host.itemCount(); });
+    QStringList items;
+    for (int i = 1; i <= count; ++i) {
+        QString item;
+        trap.run(138, [&] { item = m_host.itemText(i); });
+        items << item;
+    }
+    // Every input is checked before the encoder starts: the encoder would
+    // skip a bad one and still end well. The checks run ahead of the list.
+    InputCheck firstLook(items, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
     for (int i = 1; i <= count; ++i) {
         Run::Input input;
-        trap.run(138, [&] { input.item = m_host.itemText(i); });
-
-        // Every input is checked before the encoder starts: the encoder would
-        // skip a bad one and still end well.
-        input.facts = MeasureOffThread(input.item, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder(),
-                                       [this] { return m_host.abandoned(); });
-        if (m_host.abandoned())
+        input.item = items[i - 1];
+        if (!firstLook.waitFor(i - 1, [this] { return m_host.abandoned(); }) || m_host.abandoned())
             return false;
+        input.facts = firstLook.result(i - 1);
         if (!input.facts.ok) {
             run.failure = QStringLiteral("This file cannot be joined: %1.").arg(input.facts.problem) + kTwoParts
                           + input.item;
@@ -645,7 +680,7 @@ void JoinEngine::encode(StepTrap &trap, Run &run)
     if (!yieldAndGoOn()) // [168]
         return;
 
-    InputCheck check(paths, m_environment.probeModuleFolder());
+    InputCheck check(paths, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
     // A damaged input makes the run pointless: it stops at once.
     options.abandon = [this, &check] { return m_host.abandoned() || check.damaged() >= 0; };
     ProgressIndicator &bar = m_host.indicator();

@@ -26,36 +26,44 @@ AudioLength Failed(const QString &problem)
     return r;
 }
 
+struct LoadedModule
+{
+    ModuleFunctions functions;
+    QString problem;
+};
+
 // The module is looked for beside the executable (build tree, portable copy)
-// and in the installed library folder; the first that loads is kept.
+// and in the installed library folder; the first that loads is kept. Loaded
+// once, by whichever thread asks first.
+LoadedModule Load(const QString &moduleFolder)
+{
+    LoadedModule loaded;
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QStringList folders{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" MARROWTUNE_PROBE_RELDIR))};
+    if (!moduleFolder.isEmpty())
+        folders.prepend(moduleFolder);
+    for (const QString &folder : folders) {
+        QLibrary library(QDir(folder).filePath(QStringLiteral("marrowtune-probe")));
+        if (!library.load()) {
+            loaded.problem = library.errorString();
+            continue;
+        }
+        loaded.functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
+        loaded.functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
+        if (loaded.functions.measure && loaded.functions.inspect)
+            break;
+        loaded.functions = {};
+        loaded.problem = library.errorString();
+    }
+    return loaded;
+}
+
 const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
 {
-    static ModuleFunctions functions;
-    static QString loadProblem;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        QStringList folders{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" MARROWTUNE_PROBE_RELDIR))};
-        if (!moduleFolder.isEmpty())
-            folders.prepend(moduleFolder);
-        for (const QString &folder : folders) {
-            QLibrary library(QDir(folder).filePath(QStringLiteral("marrowtune-probe")));
-            if (!library.load()) {
-                loadProblem = library.errorString();
-                continue;
-            }
-            functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
-            functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
-            if (functions.measure && functions.inspect)
-                break;
-            functions = {};
-            loadProblem = library.errorString();
-        }
-    }
-    if (!functions.measure)
-        *problem = QStringLiteral("the audio checker cannot be loaded (%1)").arg(loadProblem);
-    return functions;
+    static const LoadedModule loaded = Load(moduleFolder);
+    if (!loaded.functions.measure)
+        *problem = QStringLiteral("the audio checker cannot be loaded (%1)").arg(loaded.problem);
+    return loaded.functions;
 }
 
 } // namespace
