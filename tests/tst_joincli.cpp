@@ -2,6 +2,7 @@
 #include "app/JoinCli.h"
 #include "join/JoinFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -95,6 +96,7 @@ private slots:
     void concurrentJoinsKeepTheirOwnAudio();
     void signalStopsTheJoin_data();
     void signalStopsTheJoin();
+    void killedProgramTakesItsEncoder();
     void noexecTemporaryFolder();
     void reencodingOnATerminal();
 
@@ -324,6 +326,46 @@ void TestJoinCli::signalStopsTheJoin()
     QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
     QCOMPARE(Names(work.path()), (QStringList{QStringLiteral("joined.aac"), QStringLiteral("long.aac")}));
     QVERIFY(Names(program.temp.path()).isEmpty());
+}
+
+// A program killed outright (no handler of its own runs) takes its encoder
+// with it, and a later join removes what it left.
+void TestJoinCli::killedProgramTakesItsEncoder()
+{
+    QTemporaryDir work;
+    const QString longTone = work.filePath(QStringLiteral("long.aac"));
+    QVERIFY(MakeTone(longTone, 300, 300));
+    Program killed;
+    // Re-encoding: the encoder is still at work when the program is killed.
+    killed.start(work.path(),
+                 {QStringLiteral("--join"), QStringLiteral("--reencode"), longTone, longTone, longTone, longTone});
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(work.path())) > 0, 60000);
+    QCOMPARE(::kill(pid_t(killed.process.processId()), SIGKILL), 0);
+    QVERIFY(killed.process.waitForFinished(10000));
+    // Gone, or a zombie that nobody in this container reaps: not running.
+    const auto running = [&] {
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(encoder));
+        return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    // At once, not at the end of its twenty minutes of audio.
+    QTRY_VERIFY_WITH_TIMEOUT(!running(), 2000);
+
+    // What it left (its folder, a hidden output) goes with the next join,
+    // once the left folder is older than a starting join's could be.
+    const QStringList left = QDir(killed.temp.path()).entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs);
+    QCOMPARE(left.size(), 1);
+    QFile lock(QDir(killed.temp.path()).filePath(left.first() + QStringLiteral("/lock")));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+    QCOMPARE(Names(work.path()).size(), 2); // the hidden output beside long.aac
+    Program next;
+    next.start(work.path(), {QStringLiteral("--join"), m_a, m_b}, killed.temp.path());
+    QVERIFY(next.finish());
+    QCOMPARE(next.process.exitCode(), 0);
+    QCOMPARE(Names(work.path()), (QStringList{QStringLiteral("joined.aac"), QStringLiteral("long.aac")}));
+    QVERIFY(Names(killed.temp.path()).isEmpty());
 }
 
 // Programs may not run from a temporary folder mounted noexec: the join

@@ -7,6 +7,7 @@
 #include "base/ProgramLife.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cerrno>
@@ -14,7 +15,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,43 +81,25 @@ public:
                 return errno;
         }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (outputFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-            posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        }
-        // A descriptor duplicated onto itself loses close-on-exec.
-        if (keepOpenFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, keepOpenFd, keepOpenFd);
-
-        // The child starts with no blocked signals and default handlers, whatever
-        // this program set up for itself.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-            sigaddset(&defaults, s);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
         // The checked file itself, through the descriptor that the child
         // inherits until the exec: replacing the path meanwhile changes nothing.
-        const QByteArray fromFd = programFd >= 0 ? QByteArray("/proc/self/fd/") + QByteArray::number(programFd)
-                                                 : QByteArray();
-        const int err = programFd >= 0
-                            ? ::posix_spawn(&m_pid, fromFd.constData(), &actions, &attributes, argv.data(), environ)
-                            : ::posix_spawnp(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        // A bare name is looked up here, not between fork and exec.
+        QByteArray path;
+        if (programFd >= 0) {
+            path = QByteArray("/proc/self/fd/") + QByteArray::number(programFd);
+        } else {
+            path = QFile::encodeName(program);
+            if (!path.contains('/')) {
+                const QString found = QStandardPaths::findExecutable(program);
+                if (found.isEmpty()) {
+                    if (outputFd >= 0)
+                        ::close(outputFd);
+                    return ENOENT;
+                }
+                path = QFile::encodeName(found);
+            }
+        }
+        const int err = spawn(path.constData(), argv.data(), outputFd, keepOpenFd);
         if (outputFd >= 0)
             ::close(outputFd);
         if (err != 0) {
@@ -156,6 +140,76 @@ public:
         } else {
             QThread::msleep(static_cast<unsigned long>(milliseconds));
         }
+    }
+
+    // Starts path as our child in a process group of its own, with no
+    // blocked signals and default handlers whatever this program set up for
+    // itself, its input the null device and its output outputFd (or the null
+    // device). The child is killed when this thread ends, so a program that
+    // is killed leaves no encoder running; ShellAndWait runs on the thread
+    // that lives as long as the program. Returns 0, or the errno of the failure.
+    int spawn(const char *path, char *const argv[], int outputFd, int keepOpenFd)
+    {
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0)
+            return errno;
+        const UniqueFd reportRead(report[0]);
+        UniqueFd reportWrite(report[1]);
+        // No handler of this program's may run in the child.
+        sigset_t all, saved;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Between fork and exec only async-signal-safe calls.
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+                ::sigaction(s, &byDefault, nullptr);
+            ::setpgid(0, 0);
+            int failure = 0;
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                failure = ECHILD; // the program is already gone
+            const int in = failure ? -1 : ::open("/dev/null", O_RDONLY);
+            const int out = outputFd >= 0 ? outputFd : ::open("/dev/null", O_WRONLY);
+            if (!failure && (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0))
+                failure = errno;
+            // Kept open across the exec.
+            if (!failure && keepOpenFd >= 0 && ::fcntl(keepOpenFd, F_SETFD, 0) != 0)
+                failure = errno;
+            if (!failure) {
+                sigset_t none;
+                sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                ::execve(path, argv, environ);
+                failure = errno;
+            }
+            while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
+            }
+            ::_exit(127);
+        }
+        const int forkError = pid < 0 ? errno : 0;
+        ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        if (pid < 0)
+            return forkError;
+        // Either side may set the group first: a stop right after the start
+        // already finds it.
+        ::setpgid(pid, pid);
+        reportWrite.reset();
+        // Nothing to read once the exec closed the pipe: the program runs.
+        int failure = 0;
+        ssize_t got;
+        while ((got = ::read(reportRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+        }
+        if (got == ssize_t(sizeof failure) && failure != 0) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return failure;
+        }
+        m_pid = pid;
+        return 0;
     }
 
     // Kills the program's process group and reaps the program.
