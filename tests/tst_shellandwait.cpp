@@ -55,6 +55,7 @@ private slots:
     void countedWait_data();
     void countedWait();
     void outputGoesToAFreshFile();
+    void programGetsOnlyItsOwnDescriptors();
     void abandonedWaitStopsTheProgramAndWhatItStarted();
 };
 
@@ -213,6 +214,26 @@ void TestShellAndWait::outputGoesToAFreshFile()
     QCOMPARE(ReadAll(log), QByteArray("out\nerr\n"));
     QVERIFY(!QFileInfo(log).isSymLink());
     QCOMPARE(ReadAll(victim), QByteArray("keep"));
+}
+
+// The program holds its input, its output and the descriptor it is to keep,
+// and nothing the launcher opened for it.
+void TestShellAndWait::programGetsOnlyItsOwnDescriptors()
+{
+    QTemporaryDir dir;
+    QFile kept(dir.filePath(QStringLiteral("kept")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    WaitOptions options;
+    options.outputFile = dir.filePath(QStringLiteral("log.txt"));
+    options.keepOpenFd = kept.handle();
+    QCOMPARE(ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ls /proc/$$/fd")}, 0, nullptr,
+                          QString(), 0, 1, options),
+             0);
+    QList<int> open;
+    for (const QByteArray &line : ReadAll(options.outputFile).trimmed().split('\n'))
+        open << line.toInt();
+    std::sort(open.begin(), open.end());
+    QCOMPARE(open, (QList<int>{0, 1, 2, kept.handle()}));
 }
 
 // An abandoned wait ends at once and stops the program together with what it

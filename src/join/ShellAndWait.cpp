@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +162,11 @@ public:
         sigfillset(&all);
         ::pthread_sigmask(SIG_SETMASK, &all, &saved);
         const pid_t parent = ::getpid();
+        // For a system without close_range: the descriptors to mark one by one.
+        struct rlimit files;
+        const int openLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                  ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                                  : 1 << 16;
         const pid_t pid = ::fork();
         if (pid == 0) {
             // Between fork and exec only async-signal-safe calls.
@@ -171,11 +178,18 @@ public:
             int failure = 0;
             if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
                 failure = ECHILD; // the program is already gone
-            const int in = failure ? -1 : ::open("/dev/null", O_RDONLY);
-            const int out = outputFd >= 0 ? outputFd : ::open("/dev/null", O_WRONLY);
-            if (!failure && (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0))
+            const int in = failure ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int out = outputFd >= 0 ? outputFd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            // A descriptor already in its place keeps it past the exec.
+            const auto place = [](int fd, int at) { return fd == at ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, at); };
+            if (!failure && (in < 0 || out < 0 || place(in, 0) < 0 || place(out, 1) < 0 || place(out, 2) < 0))
                 failure = errno;
-            // Kept open across the exec.
+            // Nothing else this program holds, or inherited, reaches the
+            // child; the one to keep stays open across the exec.
+            if (!failure && ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+                for (int fd = 3; fd < openLimit; ++fd)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
             if (!failure && keepOpenFd >= 0 && ::fcntl(keepOpenFd, F_SETFD, 0) != 0)
                 failure = errno;
             if (!failure) {
