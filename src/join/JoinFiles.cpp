@@ -63,7 +63,8 @@ bool IsLineBreak(QChar c)
 const char kJoinFolderPrefix[] = "marrowtune-join-";
 const char kLockName[] = "lock";
 const char kOutputNote[] = "output";
-const char kTemporaryOutputPrefix[] = ".joined.aac.";
+// Temporary outputs are named after their output: ".joined.m4b.XXXXXX".
+const char kTemporaryOutputPrefix[] = ".joined.";
 // A lock file younger than this may belong to a join that has not locked it yet.
 constexpr time_t kLockGraceSeconds = 10;
 // Longest file name the usual Linux file systems take, in bytes.
@@ -236,7 +237,8 @@ QString CreateTemporaryOutput(const QString &output)
 {
     const qsizetype slash = output.lastIndexOf(PathSeparator());
     const QString folder = slash >= 0 ? output.left(slash + 1) : QString();
-    QByteArray pattern = QFile::encodeName(folder + QString::fromLatin1(kTemporaryOutputPrefix)) + "XXXXXX";
+    QByteArray pattern =
+        QFile::encodeName(folder + QLatin1Char('.') + output.mid(slash + 1) + QLatin1Char('.')) + "XXXXXX";
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd)
         throw AppError::fromErrno(errno, QStringLiteral("The output folder %1 cannot be written").arg(folder));

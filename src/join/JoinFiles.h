@@ -57,7 +57,8 @@ void RemoveLeftJoinFolders(const QString &parent);
 // run. Throws AppError when it cannot be made or is not this user's alone.
 QString CacheJoinParent();
 
-// The temporary output beside output: a new file with a hidden name, created
+// The temporary output beside output: a new file with a hidden name (the
+// output's own, with a dot before and a unique ending after it), created
 // exclusively, readable as a new file of the user's would be. Throws
 // AppError when the folder cannot take it.
 QString CreateTemporaryOutput(const QString &output);
