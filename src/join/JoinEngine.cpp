@@ -231,7 +231,6 @@ public:
     }
     // The first input that failed, or -1.
     int damaged() const { return m_damaged; }
-    bool complete() const { return m_working == 0 && !m_stop; }
     const AudioLength &result(qsizetype i) const { return m_results[i]; }
 
 private:
@@ -542,11 +541,7 @@ bool JoinEngine::prepareOutput(Run &run)
 
 QStringList JoinEngine::encoderArguments(Run &run)
 {
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                          QStringLiteral("error"), QStringLiteral("-y")};
-    // Inputs are local files, each read as the format its check found: no
-    // input can make the encoder open another path.
-    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
+    QStringList arguments = ToolArguments();
     // How far the encoder got, read at each poll.
     arguments << QStringLiteral("-progress") << QStringLiteral("file:") + run.folder->file(progressName());
     if (!run.convert) {
@@ -557,8 +552,11 @@ QStringList JoinEngine::encoderArguments(Run &run)
         list.chop(2); // [162]
         const QString listPath = run.folder->file(listName());
         WriteFileReplacing(listPath, list, 0600); // [164]
-        arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
-                  << QStringLiteral("0") << QStringLiteral("-i") << listPath;
+        // Inputs are local files, each read as the format its check found:
+        // no input can make the encoder open another path.
+        arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
+                  << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0") << QStringLiteral("-i")
+                  << listPath;
         if (run.mp4)
             arguments << Mp4InputArguments(*run.mp4);
         else
@@ -573,8 +571,7 @@ QStringList JoinEngine::encoderArguments(Run &run)
                                   + LayoutForChannels(run.channels).toLatin1();
         for (qsizetype i = 0; i < run.inputs.size(); ++i) {
             const Run::Input &input = run.inputs[i];
-            arguments << fileOnly << QStringLiteral("-f") << input.facts.format << QStringLiteral("-i")
-                      << QStringLiteral("file:") + input.path;
+            arguments << ToolInput(input.facts.format, input.path);
             const QByteArray n = QByteArray::number(i);
             graph += "[" + n + ":a:0]" + format + "[a" + n + "];\n";
             joined += "[a" + n + "]";
@@ -773,52 +770,35 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
         run.failure += kTwoParts + QStringLiteral("The encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
 }
 
-namespace {
-
-JoinedStream StreamOf(const QString &adts, int rate, qint64 samples, qint64 leadIn, const QList<qint64> &contributions,
-                      const QStringList &items, const QStringList &formats)
+JoinedStream JoinEngine::joinedStream(const Run &run, qint64 samples, qint64 leadIn, const QList<qint64> &contributions)
 {
-    JoinedStream stream{adts, rate, samples, leadIn, {}};
+    JoinedStream stream{run.temporaryOutput, run.rate, samples, leadIn, {}};
     // Tags, cover and name come from the user's file, not from the copy or
     // the rewritten frames the encoder read.
-    for (qsizetype i = 0; i < items.size(); ++i)
-        stream.parts.append({ForTool(items[i]), formats[i], contributions.at(i)});
+    for (qsizetype i = 0; i < run.inputs.size(); ++i)
+        stream.parts.append({ForTool(run.inputs[i].item), run.inputs[i].facts.format, contributions.at(i)});
     return stream;
 }
-
-} // namespace
 
 // Copied frames have known counts, so the chapters are known before the
 // encoder runs: it writes the MP4 file itself, in one run.
 void JoinEngine::prepareMp4InRun(Run &run)
 {
-    QStringList items;
-    QStringList formats;
     QList<qint64> counts;
-    for (const Run::Input &input : std::as_const(run.inputs)) {
-        items << input.item;
-        formats << input.facts.format;
+    for (const Run::Input &input : std::as_const(run.inputs))
         counts << CopiedSamples(input.facts);
-    }
     const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
-    run.mp4 = PrepareMp4(StreamOf(run.temporaryOutput, run.rate, total, 0, counts, items, formats),
-                         run.format == JoinOptions::Format::M4b, *run.folder, m_environment.probeModuleFolder());
+    run.mp4 = PrepareMp4(joinedStream(run, total, 0, counts), run.format == JoinOptions::Format::M4b, *run.folder,
+                         m_environment.probeModuleFolder());
 }
 
 // The checked ADTS stream goes into an MP4 file, which is checked in turn
 // and then takes the stream's place as the temporary output.
 QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples)
 {
-    QStringList items;
-    QStringList formats;
-    for (const Run::Input &input : std::as_const(run.inputs)) {
-        items << input.item;
-        formats << input.facts.format;
-    }
     // Copied frames carry no priming of the encoder's: the first part starts
     // the stream at once.
-    const JoinedStream stream =
-        StreamOf(run.temporaryOutput, run.rate, joinedSamples, run.copy ? 0 : kEncoderDelay, run.contributions, items, formats);
+    const JoinedStream stream = joinedStream(run, joinedSamples, run.copy ? 0 : kEncoderDelay, run.contributions);
     const ToolRun tool{run.toolPath, run.tool.get(), run.folder->lockFd(), run.folder->file(logName()),
                        [this] { return m_host.abandoned(); }};
     QString reason;

@@ -10,6 +10,7 @@ class Environment;
 class ProgramLife;
 class ProgressIndicator;
 class StepTrap;
+struct JoinedStream;
 struct WaitOptions;
 
 // What a join works on and reports to: the job list, the output folder text
@@ -137,6 +138,8 @@ private:
     int rewriteBatch(Run &run, const QList<qsizetype> &batch, const WaitOptions &wait);
     void encode(StepTrap &trap, Run &run);
     void verify(Run &run, int exitCode, const InputCheck &check);
+    // The join's stream and its inputs' parts in it, for an MP4 output.
+    static JoinedStream joinedStream(const Run &run, qint64 samples, qint64 leadIn, const QList<qint64> &contributions);
     void prepareMp4InRun(Run &run);
     QString writeMp4(Run &run, qint64 joinedSamples);
     void cleanUp(StepTrap &trap, Run &run);

@@ -255,6 +255,18 @@ QString CreateTemporaryOutput(const QString &output)
     return QFile::decodeName(pattern);
 }
 
+QStringList ToolArguments()
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y")};
+}
+
+QStringList ToolInput(const QString &format, const QString &path)
+{
+    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"), format,
+            QStringLiteral("-i"), QStringLiteral("file:") + path};
+}
+
 QByteArray ListLine(const QString &path)
 {
     QByteArray quoted = QFile::encodeName(path);

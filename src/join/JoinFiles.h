@@ -63,6 +63,13 @@ QString CacheJoinParent();
 // AppError when the folder cannot take it.
 QString CreateTemporaryOutput(const QString &output);
 
+// How every run of the carried tool starts: errors only in its log, nothing
+// read from a terminal, its outputs replaced.
+QStringList ToolArguments();
+// One input of a run: the local file path read as format, and no file or
+// address that it names.
+QStringList ToolInput(const QString &format, const QString &path);
+
 // One line of a concat list naming path: quoted, an apostrophe written as
 // '\''. Paths with line breaks cannot be carried (see NeedsCopy).
 QByteArray ListLine(const QString &path);

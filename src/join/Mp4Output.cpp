@@ -139,13 +139,9 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &fold
 
 QStringList Mp4InputArguments(const Mp4Extras &extras)
 {
-    const QStringList fileOnly{QStringLiteral("-protocol_whitelist"), QStringLiteral("file")};
-    QStringList arguments;
-    arguments << fileOnly << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
-              << QStringLiteral("file:") + extras.metadataFile;
+    QStringList arguments = ToolInput(QStringLiteral("ffmetadata"), extras.metadataFile);
     if (extras.coverStream >= 0)
-        arguments << fileOnly << QStringLiteral("-f") << extras.coverFormat << QStringLiteral("-i")
-                  << QStringLiteral("file:") + extras.coverPath;
+        arguments << ToolInput(extras.coverFormat, extras.coverPath);
     return arguments;
 }
 
@@ -200,10 +196,7 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     // A join that dies now leaves both temporary outputs for a later one to remove.
     folder.recordOutputs({stream.path, temporary});
 
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                          QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-protocol_whitelist"),
-                          QStringLiteral("file"), QStringLiteral("-f"), QStringLiteral("aac"), QStringLiteral("-i"),
-                          QStringLiteral("file:") + stream.path};
+    QStringList arguments = ToolArguments() + ToolInput(QStringLiteral("aac"), stream.path);
     arguments << Mp4InputArguments(extras) << Mp4OutputArguments(extras, chapters, QStringLiteral("0:a:0"), 1, temporary);
 
     WaitOptions options;

@@ -1,5 +1,7 @@
 #include "join/StreamCopy.h"
 
+#include "join/JoinFiles.h"
+
 namespace {
 
 // The AAC frame: every copied frame decodes to this many samples.
@@ -38,12 +40,9 @@ bool IsAdts(const AudioLength &input)
 
 QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
 {
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                          QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList arguments = ToolArguments();
     for (const AdtsRewrite &rewrite : rewrites)
-        arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
-                  << rewrite.format.section(QLatin1Char(','), 0, 0) << QStringLiteral("-i")
-                  << QStringLiteral("file:") + rewrite.input;
+        arguments << ToolInput(rewrite.format.section(QLatin1Char(','), 0, 0), rewrite.input);
     for (qsizetype i = 0; i < rewrites.size(); ++i)
         arguments << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(i) << QStringLiteral("-c")
                   << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
