@@ -71,15 +71,15 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        int outputFd = -1;
+        UniqueFd output;
         if (!outputFile.isEmpty()) {
             // A fresh file of our own: a link planted under that name is
             // removed, not followed.
             const QByteArray path = QFile::encodeName(outputFile);
             if (::unlink(path.constData()) != 0 && errno != ENOENT)
                 return errno;
-            outputFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (outputFd < 0)
+            output.reset(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!output)
                 return errno;
         }
 
@@ -93,17 +93,12 @@ public:
             path = QFile::encodeName(program);
             if (!path.contains('/')) {
                 const QString found = QStandardPaths::findExecutable(program);
-                if (found.isEmpty()) {
-                    if (outputFd >= 0)
-                        ::close(outputFd);
+                if (found.isEmpty())
                     return ENOENT;
-                }
                 path = QFile::encodeName(found);
             }
         }
-        const int err = spawn(path.constData(), argv.data(), outputFd, keepOpenFd);
-        if (outputFd >= 0)
-            ::close(outputFd);
+        const int err = spawn(path.constData(), argv.data(), output.get(), keepOpenFd);
         if (err != 0) {
             m_pid = -1;
             return err;
