@@ -16,8 +16,9 @@ private slots:
     void init();
     void cleanup();
     void slowWalkMovesDown();
-    void fastJumpSwapsTwo();
-    void equalTextsNotSwapped();
+    void quickDragMovesOnlyTheDraggedFile_data();
+    void quickDragMovesOnlyTheDraggedFile();
+    void duplicatePathsMoveByPlace();
     void draggedItemGoneMeanwhile_data();
     void draggedItemGoneMeanwhile();
     void releaseRestoresArrowAndPressBelowRedrags();
@@ -88,24 +89,49 @@ void TestDrag::slowWalkMovesDown()
     QCOMPARE(m_window->listView().currentPosition(), 5);
 }
 
-void TestDrag::fastJumpSwapsTwo()
+// A quick drag skips rows: the dragged file still lands where it is
+// dropped and every other file keeps its order.
+void TestDrag::quickDragMovesOnlyTheDraggedFile_data()
 {
-    fill({"1", "2", "3", "4", "5", "6"});
-    press(row(1));
-    moveTo(row(5));
-    release(row(5));
-    QCOMPARE(texts(), (QStringList{"5", "2", "3", "4", "1", "6"}));
-    QCOMPARE(m_window->listView().currentPosition(), 5);
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("8 to the top, two rows a step")
+        << 8 << QList<int>{6, 4, 2, 1} << QStringList{"08", "01", "02", "03", "04", "05", "06", "07", "09"};
+    QTest::newRow("1 straight onto 5") << 1 << QList<int>{5}
+                                       << QStringList{"02", "03", "04", "05", "01", "06", "07", "08", "09"};
+    QTest::newRow("down and back up") << 2 << QList<int>{7, 4}
+                                      << QStringList{"01", "03", "04", "02", "05", "06", "07", "08", "09"};
 }
 
-void TestDrag::equalTextsNotSwapped()
+void TestDrag::quickDragMovesOnlyTheDraggedFile()
+{
+    QFETCH(int, from);
+    QFETCH(QList<int>, steps);
+    QFETCH(QStringList, expected);
+    fill({"01", "02", "03", "04", "05", "06", "07", "08", "09"});
+    press(row(from));
+    for (int p : steps) {
+        moveTo(row(p));
+        // The marker shows where the dragged file is about to land.
+        QCOMPARE(m_window->listView().dropMarker(), p);
+    }
+    release(row(steps.last()));
+    QCOMPARE(texts(), expected);
+    QCOMPARE(m_window->listView().currentPosition(), steps.last());
+    QCOMPARE(m_window->listView().dropMarker(), 0);
+}
+
+// The same path twice: the dragged one moves by its place like any other.
+void TestDrag::duplicatePathsMoveByPlace()
 {
     fill({"same", "other", "same", "last"});
     press(row(1));
-    moveTo(row(3));
-    release(row(3));
-    QCOMPARE(texts(), (QStringList{"same", "other", "same", "last"}));
-    QCOMPARE(m_window->listView().currentPosition(), 1);
+    moveTo(row(4));
+    release(row(4));
+    QCOMPARE(texts(), (QStringList{"other", "same", "last", "same"}));
+    QCOMPARE(m_window->listView().currentPosition(), 4);
 }
 
 void TestDrag::draggedItemGoneMeanwhile_data()
@@ -212,11 +238,11 @@ void TestDrag::scrollNearScreenEdges()
     press(row(from));
     moveTo(row(onto));
     const int after = view.verticalScrollBar()->value();
-    // Moving on within the row swaps nothing and so scrolls no further.
+    // Moving on within the row moves nothing and so scrolls no further.
     moveTo(row(onto));
     QCOMPARE(view.verticalScrollBar()->value(), after);
     release(row(onto));
-    QCOMPARE(m_window->list().text(onto), QString::number(from)); // the swap happened
+    QCOMPARE(m_window->list().text(onto), QString::number(from)); // the move happened
     QCOMPARE((after > before) - (after < before), scrolled);
 }
 

@@ -450,7 +450,7 @@ void TestFormats::windowUsesTheChosenFormat()
     window.outputField().setText(out.path());
     window.form.PushButton2_Click();
     QCOMPARE(window.dialogs.shown.size(), 1);
-    QCOMPARE(window.dialogs.shown[0].text, QStringLiteral("Done."));
+    QCOMPARE(window.dialogs.shown[0].text, QStringLiteral("Done.\r\r") + out.filePath(QStringLiteral("joined.m4a")));
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4a")});
     TestEnv::resetSettings();
 }

@@ -1,8 +1,11 @@
+#include "joblist/FileDialogAdder.h"
 #include "joblist/JobListModel.h"
 #include "window/JobListView.h"
+#include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 // Editing the job list through the real window: removal, Move Up / Move Down,
@@ -17,6 +20,7 @@ private slots:
     void moves_data();
     void moves();
     void moveMovesTheSelectedDuplicate();
+    void movesScrollOnlyToKeepTheItemInView();
     void removalByDoubleClickAndDelete();
     void nothingSelectedDoesNotFail();
     void busyStateFreezesEditing();
@@ -24,6 +28,7 @@ private slots:
     void modelRejectsBadPositions();
     void fileDialogAdder_data();
     void fileDialogAdder();
+    void fileDialogKeepsFolderAndFilter();
 
 private:
     void fill(const QStringList &items);
@@ -91,6 +96,50 @@ void TestJobListEditing::moves()
     QCOMPARE(items(), expected);
     QCOMPARE(m_list->currentPosition(), selectedAfter);
     QVERIFY(m_list->hasFocus()); // the focus returns from the button to the list
+}
+
+// Moving an item that stays in view leaves the view where it is, so the next
+// click moves the same file; an item moved past the view's edge is brought
+// back into view.
+void TestJobListEditing::movesScrollOnlyToKeepTheItemInView()
+{
+    QStringList items;
+    for (int i = 1; i <= 40; ++i)
+        items << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    fill(items);
+    QScrollBar *scroll = m_list->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    auto shown = [this](int p) {
+        return m_list->viewport()->rect().contains(m_list->visualRect(m_window->list().index(p - 1)));
+    };
+    int top = 1;
+    while (!shown(top))
+        ++top;
+    int last = top;
+    while (shown(last + 1))
+        ++last;
+    QVERIFY(last - top >= 3);
+
+    const QString file = m_window->list().text(last);
+    m_list->selectPosition(last);
+    const int value = scroll->value();
+    for (int step = 1; step <= 2; ++step) {
+        click("PushButton3");
+        QCOMPARE(scroll->value(), value);
+        QCOMPARE(m_list->currentPosition(), last - step);
+        QCOMPARE(m_window->list().text(last - step), file);
+    }
+    click("PushButton5");
+    QCOMPARE(scroll->value(), value);
+    QCOMPARE(m_window->list().text(last - 1), file);
+
+    // The top row moved up leaves the view: it scrolls to show it again.
+    m_list->selectPosition(top);
+    click("PushButton3");
+    QCOMPARE(m_list->currentPosition(), top - 1);
+    QVERIFY(scroll->value() < value);
+    QVERIFY(shown(top - 1));
 }
 
 void TestJobListEditing::moveMovesTheSelectedDuplicate()
@@ -214,7 +263,28 @@ void TestJobListEditing::fileDialogAdder()
     const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs.first().title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
-    QCOMPARE(dialogs.first().extra, QStringLiteral("AAC Files (*.aac);;AAC in MP4 (*.m4a *.m4b *.mp4);;All Files (*)"));
+    QCOMPARE(dialogs.first().extra, FileDialogAdder::filters());
+}
+
+// The dialog opens in the folder of the last pick, with the filter it was
+// made with; a cancelled dialog changes neither.
+void TestJobListEditing::fileDialogKeepsFolderAndFilter()
+{
+    TestEnv::resetSettings();
+    const QString other = FileDialogAdder::filters().split(QStringLiteral(";;")).at(1);
+    m_dialogs->fileAnswers.enqueue({"/music/Book/01.mp3", "/music/Book/02.mp3"});
+    m_dialogs->filterAnswers.enqueue(other);
+    click("PushButton1");
+    click("PushButton1"); // cancelled
+    click("PushButton1");
+    const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);
+    QCOMPARE(dialogs.size(), 3);
+    QCOMPARE(dialogs[0].text, QString());
+    QCOMPARE(dialogs[0].filter, QString());
+    for (int i : {1, 2}) {
+        QCOMPARE(dialogs[i].text, QStringLiteral("/music/Book"));
+        QCOMPARE(dialogs[i].filter, other);
+    }
 }
 
 QTEST_MAIN(TestJobListEditing)

@@ -133,6 +133,7 @@ struct LongJoin
         Setting::setReencode(true);
         const auto restore = qScopeGuard([] { Setting::setReencode(false); });
         w.setUp({tone, tone}, Folder(out.path()));
+        w.dialogs.choiceAnswers << 0; // replace the earlier output
         QTimer watcher;
         // The checks go by fast: look at every pass of the event loop then.
         watcher.setInterval(duringChecks ? 0 : 20);
@@ -178,6 +179,9 @@ private slots:
     void stoppingAJoin();
     void escapeDuringAJoin_data();
     void escapeDuringAJoin();
+    void stopButtonDuringAJoin();
+    void existingOutput_data();
+    void existingOutput();
 
 private:
     void verifyReset(const Window &w);
@@ -276,11 +280,15 @@ void TestJoin::joinsTwoFiles()
             list = ReadAll(QDir(joinFolder).filePath(QStringLiteral("joinlist.txt")));
             // The earlier output stays until the new one has passed its checks.
             QCOMPARE(ReadAll(output), QByteArray("left by an earlier join"));
-            w.click(); // a second click while the join runs does nothing
+            // The button now stops the join: it asks as Escape does (No, the
+            // default, lets it go on).
+            QCOMPARE(w.button("PushButton2").text(), QStringLiteral("Stop Joining"));
+            w.click();
             QVERIFY(w.joinCommand().joinRunning());
-            QVERIFY(w.dialogs.shown.isEmpty());
+            QCOMPARE(w.dialogs.texts(ScriptedDialogs::Question), QStringList{QStringLiteral("Stop joining?")});
         }
     };
+    w.dialogs.choiceAnswers << 0; // replace the earlier output
     w.click();
 
     QVERIFY(clickedAgain);
@@ -299,10 +307,15 @@ void TestJoin::joinsTwoFiles()
                      || s.text == QLatin1String("Progress Bar"),
                  qPrintable(s.text));
     }
-    QCOMPARE(w.dialogs.shown.size(), 1);
-    QCOMPARE(w.dialogs.shown[0].kind, ScriptedDialogs::Message);
-    QCOMPARE(w.dialogs.shown[0].title, ApplicationTitle());
-    QCOMPARE(w.dialogs.shown[0].text, QStringLiteral("Done."));
+    // The replace question, the stop question, then "Done.", where the file
+    // is and a way to see it there.
+    QCOMPARE(w.dialogs.shown.size(), 3);
+    QCOMPARE(w.dialogs.shown[2].kind, ScriptedDialogs::Choice);
+    QCOMPARE(w.dialogs.shown[2].title, ApplicationTitle());
+    QCOMPARE(w.dialogs.shown[2].text, QStringLiteral("Done.\r\r") + output);
+    QCOMPARE(w.dialogs.shown[2].extra, QStringLiteral("[OK]|Show in &Folder"));
+    QCOMPARE(w.environment.shownFiles, QStringList());
+    QCOMPARE(w.button("PushButton2").text(), QStringLiteral("Start Joining"));
     verifyReset(w);
     QCOMPARE(w.list().texts(), (QStringList{m_a, m_b}));
 
@@ -351,7 +364,7 @@ void TestJoin::awkwardNamesAndFolders()
     w.click();
 
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Warning), QStringList());
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     verifyReset(w);
     // Copies only for the names with line breaks, shortened to fit.
     QVERIFY2(inJoinFolder.contains(QStringLiteral("linebreak.aac")), qPrintable(inJoinFolder.join(QLatin1Char('|'))));
@@ -458,11 +471,15 @@ void TestJoin::failures()
     QElapsedTimer clock;
     clock.start();
     w.setUp(QStringList{a, b} + f.extraInputs, Folder(f.out));
+    // An earlier result (not a folder of that name) is replaced by the user's choice.
+    const int asked = QFileInfo(f.output).isFile() ? 1 : 0;
+    w.dialogs.choiceAnswers << 0;
     w.click();
 
     QVERIFY2(clock.elapsed() < 60000, "a failing join must not hang");
-    QCOMPARE(w.dialogs.shown.size(), 1);
-    const ScriptedDialogs::Shown &shown = w.dialogs.shown[0];
+    QCOMPARE(w.dialogs.shown.size(), 1 + asked);
+    QCOMPARE(w.dialogs.ofKind(ScriptedDialogs::Choice).size(), asked);
+    const ScriptedDialogs::Shown &shown = w.dialogs.shown[asked];
     QCOMPARE(shown.kind, ScriptedDialogs::Warning);
     QCOMPARE(shown.title, ApplicationTitle());
     QVERIFY2(shown.text.contains(expected), qPrintable(shown.text));
@@ -498,6 +515,7 @@ void TestJoin::damagedInputAmongMany()
 
     Window w;
     w.setUp(items, Folder(out.path()));
+    w.dialogs.choiceAnswers << 0; // replace the earlier result
     w.click();
 
     const QStringList warnings = w.dialogs.texts(ScriptedDialogs::Warning);
@@ -551,7 +569,7 @@ void TestJoin::mixedFormats()
     Window w;
     w.setUp({first, second}, Folder(user.path()));
     w.click();
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
 
     const QString output = user.filePath(QStringLiteral("joined.aac"));
     const AudioLength joined = MeasureAudio(output, MeasureMode::DecodeAll);
@@ -619,7 +637,7 @@ void TestJoin::withoutReencoding()
     w.setUp(items, Folder(user.path()));
     Recorder recorder(w);
     w.click();
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     const bool toldCopy = std::any_of(recorder.states.cbegin(), recorder.states.cend(), [](const Seen &s) {
         return s.text.contains(QLatin1String("without re-encoding"));
     });
@@ -687,7 +705,7 @@ void TestJoin::progressOfALongRun()
     ticker.start();
     w.click();
     ticker.stop();
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
 
     static const QRegularExpression runText(QStringLiteral(
         R"(^Joining 2 file\(s\)\.\. please wait\.(?: (\d+) %(?: - about ((?:\d+ h )?(?:\d+ min )?\d+ s|\d+ h \d+ min) left)?)?( \(press Escape to stop\))?$)"));
@@ -757,9 +775,10 @@ void TestJoin::stoppingAJoin()
     QVERIFY(join.encoderGroup > 0);
     QVERIFY(w.life.ending());
     QVERIFY2(clock.elapsed() < 60000, "the join ends soon after");
-    QCOMPARE(w.dialogs.ofKind(ScriptedDialogs::Question).size(), questions);
+    const QList<ScriptedDialogs::Shown> asked = w.dialogs.ofKind(ScriptedDialogs::Question);
+    QCOMPARE(asked.size(), questions);
     if (questions)
-        QCOMPARE(w.dialogs.shown[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
+        QCOMPARE(asked[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList());
     QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1); // the encoder's group is gone
     QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
@@ -814,15 +833,103 @@ void TestJoin::escapeDuringAJoin()
         QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Joining stopped.")});
         QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
     } else {
-        QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
         QVERIFY(DecodedSamples(join.output) > 2 * 119 * kRate);
     }
     // The answer does not carry over to the next join.
     w.dialogs.shown.clear();
     w.list().clear();
-    w.setUp({m_a, m_b}, Folder(join.out.path()));
+    QTemporaryDir next;
+    w.setUp({m_a, m_b}, Folder(next.path()));
     w.click();
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+}
+
+// During a join "Start Joining" reads "Stop Joining" and asks what Escape asks.
+void TestJoin::stopButtonDuringAJoin()
+{
+    LongJoin join;
+    QVERIFY(join.make(120));
+    Window w;
+    QPushButton &button = w.button("PushButton2");
+    QCOMPARE(button.text(), QStringLiteral("Start Joining"));
+    join.run(w, [&] {
+        QCOMPARE(button.text(), QStringLiteral("Stop Joining"));
+        w.dialogs.questionAnswers << true;
+        QTest::mouseClick(&button, Qt::LeftButton);
+    });
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Question), QStringList{QStringLiteral("Stop joining?")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Joining stopped.")});
+    QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
+    QCOMPARE(button.text(), QStringLiteral("Start Joining"));
+    QVERIFY(!w.life.ending());
+    verifyReset(w);
+}
+
+void TestJoin::existingOutput_data()
+{
+    QTest::addColumn<int>("answer");       // -1: none scripted, as Escape
+    QTest::addColumn<bool>("secondTaken"); // "joined (2).aac" is there as well
+    QTest::addColumn<QString>("written");  // the new file, "" when nothing is joined
+
+    QTest::newRow("replace") << 0 << false << "joined.aac";
+    QTest::newRow("keep both") << 1 << false << "joined (2).aac";
+    QTest::newRow("keep both, (2) taken") << 1 << true << "joined (3).aac";
+    QTest::newRow("cancel") << 2 << false << "";
+    QTest::newRow("escape") << -1 << false << "";
+}
+
+// An output file already in the folder is replaced only when the user says
+// so; keeping both gives the new one the next free name.
+void TestJoin::existingOutput()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, secondTaken);
+    QFETCH(QString, written);
+    QTemporaryDir out;
+    const QString earlier = out.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(earlier, "a finished book"));
+    if (secondTaken)
+        QVERIFY(WriteAll(out.filePath(QStringLiteral("joined (2).aac")), "another one"));
+    QStringList before = Names(out.path());
+
+    Window w;
+    w.setUp({m_a, m_b}, Folder(out.path()));
+    if (answer >= 0)
+        w.dialogs.choiceAnswers << answer << 1; // then "Show in Folder"
+    w.click();
+
+    const QList<ScriptedDialogs::Shown> choices = w.dialogs.ofKind(ScriptedDialogs::Choice);
+    QVERIFY(!choices.isEmpty());
+    QCOMPARE(choices[0].text, QStringLiteral("joined.aac is already in the output folder:\r\r%1\r\rReplace it with the "
+                                             "new file, or keep both and name the new one %2?")
+                                  .arg(earlier, secondTaken ? "joined (3).aac" : "joined (2).aac"));
+    QCOMPARE(choices[0].extra, QStringLiteral("&Replace|[&Keep Both]|Cancel"));
+    verifyReset(w);
+    QCOMPARE(Names(m_temp), QStringList());
+    if (written.isEmpty()) {
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(Names(out.path()), before);
+        QCOMPARE(ReadAll(earlier), QByteArray("a finished book"));
+        // A join its checks refuse asks nothing.
+        w.dialogs.shown.clear();
+        w.list().remove(2);
+        w.click();
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown[0].text, QStringLiteral("Must be at least 2 files to join."));
+        return;
+    }
+    const QString output = out.filePath(written);
+    QCOMPARE(choices.size(), 2);
+    QCOMPARE(choices[1].text, QStringLiteral("Done.\r\r") + output);
+    QCOMPARE(w.environment.shownFiles, QStringList{output});
+    QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
+    if (!before.contains(written))
+        before << written;
+    before.sort();
+    QCOMPARE(Names(out.path()), before);
+    if (written != QLatin1String("joined.aac"))
+        QCOMPARE(ReadAll(earlier), QByteArray("a finished book"));
 }
 
 QTEST_MAIN(TestJoin)

@@ -91,6 +91,7 @@ private slots:
     void usage();
     void joinsFilesAndFolders();
     void failureEndsWithReason();
+    void replacesUnlessNoClobber();
     void fileColonIsAName();
     void folderToAudiobook();
     void concurrentJoinsKeepTheirOwnAudio();
@@ -211,6 +212,45 @@ void TestJoinCli::failureEndsWithReason()
     QVERIFY(!err.contains(QStringLiteral("Done.")));
     QVERIFY(program.process.readAllStandardOutput().isEmpty());
     QVERIFY(Names(out.path()).isEmpty());
+}
+
+// As cp does: an earlier output is replaced, and the error output says so;
+// with --no-clobber it stays and nothing is joined.
+void TestJoinCli::replacesUnlessNoClobber()
+{
+    QTemporaryDir out;
+    const QString output = out.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(output, "an earlier book"));
+    for (const char *option : {"--no-clobber", "-n"}) {
+        Program program;
+        program.start(m_user.path(), {QStringLiteral("--join"), QString::fromLatin1(option), QStringLiteral("-o"),
+                                      out.path(), QStringLiteral("a.aac"), QStringLiteral("b.aac")});
+        QVERIFY(program.finish());
+        QCOMPARE(program.process.exitCode(), 1);
+        QCOMPARE(program.err(),
+                 QStringLiteral("marrowtune: not joined: %1 is already there (--no-clobber)\n").arg(output));
+        QCOMPARE(ReadAll(output), QByteArray("an earlier book"));
+        QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.aac")});
+    }
+
+    Program program;
+    program.start(m_user.path(), {QStringLiteral("--join"), QStringLiteral("-o"), out.path(), QStringLiteral("a.aac"),
+                                  QStringLiteral("b.aac")});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(output)),
+             qPrintable(err));
+    QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
+
+    // Into an empty folder nothing is replaced, and nothing is said about it.
+    QTemporaryDir empty;
+    Program fresh;
+    fresh.start(m_user.path(), {QStringLiteral("--join"), QStringLiteral("--no-clobber"), QStringLiteral("-o"),
+                                empty.path(), QStringLiteral("a.aac"), QStringLiteral("b.aac")});
+    QVERIFY(fresh.finish());
+    QCOMPARE(fresh.process.exitCode(), 0);
+    QVERIFY(!fresh.err().contains(QStringLiteral("replaced")));
 }
 
 // "file:take2.aac" is a file of that name, not a URL for ./take2.aac.

@@ -300,8 +300,8 @@ void TestLifetime::closeDuringFolderWalk()
     QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
 }
 
-// Closing the window during a join asks first: keeping the join (the default,
-// Return) goes on; stopping it (Alt+S) ends the encoder and the program
+// Closing the window during a join (which replaces an earlier output, as the
+// user said) asks first: keeping the join (the default, Return) goes on; stopping it (Alt+S) ends the encoder and the program
 // promptly and normally, and leaves the earlier joined.aac as it was.
 void TestLifetime::closeDuringJoin()
 {
@@ -322,6 +322,11 @@ void TestLifetime::closeDuringJoin()
     QVERIFY(window);
     // "Start Joining": 120, 4650, 7800 x 405 twips; its middle.
     click(window, 120 + 7800 / 2, 4650 + 405 / 2);
+    // The earlier joined.aac is there: the real question, answered "Replace".
+    const xcb_window_t replace = m_x.waitForWindow("Marrowtune", 20000, window);
+    QVERIFY2(replace, "an earlier output is replaced without a question");
+    xdotool({"windowfocus", "--sync", QString::number(replace)});
+    xdotool({"key", "alt+r"});
 
     const pid_t program = static_cast<pid_t>(m_program.processId());
     QElapsedTimer waiting;

@@ -107,7 +107,8 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
     QCOMPARE(form.windowIcon().availableSizes(),
              (QList<QSize>{QSize(32, 32), QSize(48, 48), QSize(128, 128), QSize(256, 256)}));
     QCOMPARE(window.list().headerText(), QStringLiteral(" AAC File(s)"));
-    QCOMPARE(window.listView().header()->sectionSize(0), Twips(6500, &form));
+    QCOMPARE(window.listView().header()->sectionSize(0) + window.listView().header()->sectionSize(1),
+             window.listView().viewport()->width());
     QCOMPARE(window.list().count(), 0); // recording adds nothing to the list
 }
 

@@ -4,6 +4,8 @@
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 #include "join/EncoderTool.h"
+#include "join/MediaProbe.h"
+#include "joblist/FileDialogAdder.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +38,7 @@ private slots:
     void controls_data();
     void controls();
     void clientAreaAndList();
+    void windowGrowsFromTheDesignedSize();
     void tabOrder();
     void pointerFeedback();
     void busyPointerWinsEverywhere();
@@ -42,7 +46,10 @@ private slots:
     void closingAsksTheRunningCommands();
     void returnPressesTheFocusedButton();
     void itemTooltipShowsTheWholePath();
-    void fileDialogFilterAsWritten();
+    void longPathsKeepTheirNames_data();
+    void longPathsKeepTheirNames();
+    void listShowsLengthsAndTotal();
+    void fileDialogFiltersAndPlace();
     void menuBarAboveTheDesignedForm();
 
 private:
@@ -86,7 +93,8 @@ void TestMainWindow::controls_data()
     QTest::newRow("Folder field") << "Text1" << "" << QRect(240, 300, 6495, 345) << 9.0;
     QTest::newRow("Picker") << "PushButton9" << "..." << QRect(6840, 300, 720, 345) << 11.25;
     QTest::newRow("Progress") << "ProgressBar1" << "Progress Bar" << QRect(120, 5170, 7800, 405) << 9.0;
-    QTest::newRow("List") << "ListView1" << "" << QRect(120, 120, 6840, 2535) << 9.0;
+    QTest::newRow("List") << "ListView1" << "" << QRect(120, 120, 6840, 2235) << 9.0;
+    QTest::newRow("List total") << "ListTotal" << "" << QRect(120, 2375, 6840, 280) << 9.0;
 }
 
 void TestMainWindow::controls()
@@ -129,21 +137,73 @@ void TestMainWindow::clientAreaAndList()
     m_form->Form_Load();
     auto *list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" AAC File(s)"));
-    QCOMPARE(list->header()->sectionSize(0), Twips(6500, m_form));
+    QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Length"));
+    // The path and the length share the list's width, without scrolling sideways.
+    QCOMPARE(list->header()->sectionSize(0) + list->header()->sectionSize(1), list->viewport()->width());
+    QVERIFY(list->header()->sectionSize(1) < list->header()->sectionSize(0) / 3);
     QCOMPARE(list->toolTip(), QStringLiteral("Drag and drop files here. Double-click item to remove it. "
-                                             "Move | line to right and out of window to reveal full names."));
+                                             "Drag an item to move it; hover over it to see its whole path."));
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-    // The divider can be dragged past the list's edge; the list then scrolls sideways.
-    list->header()->resizeSection(0, list->width() * 3);
-    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+}
+
+// The designed size is the least; what the window gains goes to the list,
+// the output field and the rows under the list, and the window opens at the
+// size it was left at.
+void TestMainWindow::windowGrowsFromTheDesignedSize()
+{
+    const QSize designed(Twips(8040, m_form), Twips(5700, m_form));
+    QCOMPARE(m_form->minimumSize(), designed);
+    auto *list = m_form->findChild<JobListView *>(QStringLiteral("ListView1"));
+    auto *field = m_form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *up = m_form->findChild<QPushButton *>(QStringLiteral("PushButton3"));
+    auto *add = m_form->findChild<QPushButton *>(QStringLiteral("PushButton1"));
+    auto *addAll = m_form->findChild<QPushButton *>(QStringLiteral("PushButton4"));
+    auto *bar = m_form->findChild<ProgressBar *>(QStringLiteral("ProgressBar1"));
+    const QRect listBefore = list->geometry();
+    const QRect fieldBefore = field->geometry();
+    const QRect upBefore = up->geometry();
+    const QRect barBefore = bar->geometry();
+
+    m_form->resize(designed + QSize(200, 100));
+    QCOMPARE(list->geometry(), listBefore.adjusted(0, 0, 200, 100));
+    QCOMPARE(field->geometry(), fieldBefore.adjusted(0, 0, 200, 0));
+    QCOMPARE(up->geometry(), upBefore.translated(200, 0));
+    QCOMPARE(bar->geometry(), barBefore.translated(0, 100).adjusted(0, 0, 200, 0));
+    QCOMPARE(add->geometry().right() + Twips(120, m_form) + 1, addAll->geometry().left());
+    QCOMPARE(addAll->geometry().right(), bar->geometry().right());
+    m_form->resize(designed - QSize(100, 100));
+    QCOMPARE(m_form->size(), designed);
+
+    // The top-level window: the designed size at first, then as the user left it.
+    TestEnv::resetSettings();
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    ProgramLife life;
+    QSize left;
+    {
+        MainWindow window(dialogs, environment, life);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.form().size(), designed);
+        QCOMPARE(window.minimumSizeHint(), window.size());
+        left = window.size() + QSize(120, 60);
+        window.resize(left);
+        QTRY_COMPARE(Setting::windowSize(), left);
+    }
+    MainWindow again(dialogs, environment, life);
+    QCOMPARE(again.size(), left);
+    // A size smaller than the designed one, edited by hand, opens at the designed size.
+    Setting::setWindowSize(QSize(100, 80));
+    MainWindow small(dialogs, environment, life);
+    QCOMPARE(small.size(), small.minimumSizeHint());
+    QVERIFY(dialogs.shown.isEmpty());
 }
 
 void TestMainWindow::tabOrder()
 {
-    const QStringList expected{"ListView1",   "PushButton3", "PushButton5", "ProgressBar1",
-                               "PushButton1", "PushButton4", "PushButton2", "PushButton6",
-                               "PushButton7", "Frame3",      "Text1",       "PushButton9"};
+    const QStringList expected{"ListView1",   "PushButton3", "PushButton5", "PushButton1", "PushButton4",
+                               "PushButton6", "PushButton7", "Text1",       "PushButton9", "PushButton2"};
     QWidget *w = m_form->findChild<QWidget *>(expected.first());
     for (int i = 1; i < expected.size(); ++i) {
         w = w->nextInFocusChain();
@@ -151,6 +211,17 @@ void TestMainWindow::tabOrder()
             w = w->nextInFocusChain(); // inner widgets (viewport, scroll bars) of a control
         QCOMPARE(w->objectName(), expected[i]);
     }
+    // And so does the Tab key, among the controls that take the focus.
+    m_form->activateWindow();
+    auto *list = m_form->findChild<QWidget *>(QStringLiteral("ListView1"));
+    list->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(reached, (QStringList{"PushButton3", "PushButton5", "PushButton1", "PushButton4", "PushButton6",
+                                   "PushButton7", "Text1", "PushButton9", "PushButton2"}));
 }
 
 void TestMainWindow::moveOver(QWidget *widget, QPoint pos)
@@ -312,34 +383,150 @@ void TestMainWindow::itemTooltipShowsTheWholePath()
     QCOMPARE(m_window->list().data(m_window->list().index(0), Qt::ToolTipRole).toString(), QStringLiteral("/x.aac"));
 }
 
-// The real file dialog shows the filter as written and finds files of any
-// letter case by it.
-void TestMainWindow::fileDialogFilterAsWritten()
+void TestMainWindow::longPathsKeepTheirNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width"); // in the width of "x"
+    QTest::addColumn<QString>("shown");
+
+    const QString path = QStringLiteral("/home/u/Audiobooks/A Rather Long Title, Unabridged/Disc 01/Chapter 01.aac");
+    QTest::newRow("fits") << path << 200 << path;
+    QTest::newRow("folder shortened in its middle") << path << 40 << "";
+    QTest::newRow("name alone too long") << QStringLiteral("/a/%1.aac").arg(QString(80, QLatin1Char('n'))) << 20 << "";
+}
+
+// Two chapters of one book differ in their names: a path too long for the
+// list keeps its name whole and loses the middle of its folder.
+void TestMainWindow::longPathsKeepTheirNames()
+{
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    const QFontMetrics metrics(m_window->listView().font());
+    const int pixels = width * metrics.horizontalAdvance(QLatin1Char('x'));
+    const QString text = JobListView::shownPath(path, metrics, pixels);
+    QVERIFY(metrics.horizontalAdvance(text) <= pixels);
+    if (!shown.isEmpty()) {
+        QCOMPARE(text, shown);
+        return;
+    }
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const QString ellipsis(QChar(0x2026));
+    if (metrics.horizontalAdvance(name) < pixels / 2) {
+        QVERIFY2(text.endsWith(QLatin1Char('/') + name), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("/home/")) && text.contains(ellipsis), qPrintable(text));
+    } else {
+        QVERIFY2(text.startsWith(name.left(10)) && text.endsWith(ellipsis), qPrintable(text));
+    }
+}
+
+// Each file's length comes once it has been looked at, and the total and
+// count stand beside the list; a file without a length says why.
+void TestMainWindow::listShowsLengthsAndTotal()
+{
+    JobListModel &list = m_window->list();
+    auto *total = m_form->findChild<QLabel *>(QStringLiteral("ListTotal"));
+    QVERIFY(total);
+    QCOMPARE(total->text(), QString());
+    const QString samples = m_window->environment.appFolder + QStringLiteral("/Samples/");
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes.aac"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not audio at all, only words") > 0);
+    file.close();
+    list.append({samples + QStringLiteral("Sample 1 - one.aac"), samples + QStringLiteral("Sample 2 - two.aac"), notes});
+
+    QTRY_COMPARE(list.countOf(JobListModel::Length::Unknown), 0);
+    double sum = 0;
+    for (int p = 1; p <= 2; ++p) {
+        const AudioLength measured = MeasureAudio(list.text(p), MeasureMode::CheckFirstFrame);
+        QVERIFY(measured.ok && measured.seconds > 0.3);
+        sum += measured.seconds;
+        QCOMPARE(list.data(list.index(p - 1, 1)).toString(), JobListModel::clockText(measured.seconds));
+    }
+    QCOMPARE(list.data(list.index(2, 1)).toString(), QStringLiteral("?"));
+    QVERIFY(list.data(list.index(2, 1), Qt::ToolTipRole).toString().startsWith(QStringLiteral("No length: ")));
+    QTRY_COMPARE(total->text(), QStringLiteral("3 files, %1 (1 without a length)").arg(JobListModel::clockText(sum)));
+
+    // A moved item keeps its length; removing one takes its length off the total.
+    list.move(1, 3);
+    QCOMPARE(list.data(list.index(2, 1)).toString(), JobListModel::clockText(
+        MeasureAudio(samples + QStringLiteral("Sample 1 - one.aac"), MeasureMode::CheckFirstFrame).seconds));
+    list.remove(2);
+    QTRY_COMPARE(total->text(), QStringLiteral("2 files, %1").arg(JobListModel::clockText(list.knownSeconds())));
+    list.clear();
+    QTRY_COMPARE(total->text(), QString());
+
+    const struct
+    {
+        double seconds;
+        const char *shown;
+    } clocks[] = {{0, "0:00"}, {59.4, "0:59"}, {59.6, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"}, {36125, "10:02:05"}};
+    for (const auto &c : clocks)
+        QCOMPARE(JobListModel::clockText(c.seconds), QString::fromLatin1(c.shown));
+}
+
+// The real file dialog: its first filter finds every AAC file in any letter
+// case, the next the other audio; it opens where the last pick was made,
+// with the filter used then.
+void TestMainWindow::fileDialogFiltersAndPlace()
 {
     QTemporaryDir dir;
-    for (const char *name : {"Loud.AAC", "quiet.aac", "notes.txt"}) {
+    for (const char *name : {"Loud.AAC", "quiet.aac", "Chapter 01.m4a", "Book.M4B", "clip.Mp4", "notes.txt",
+                             "song.MP3"}) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    auto listed = [](QFileDialog *dialog, int count) {
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        QStringList names;
+        if (!view || !QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == count; }))
+            return names;
+        for (int row = 0; row < count; ++row)
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    };
     QStringList filters;
-    QStringList listed;
+    QStringList aac;
+    QStringList other;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         filters = dialog->nameFilters();
-        dialog->setDirectory(dir.path());
-        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
-        QVERIFY(view);
-        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
-        for (int row = 0; row < 2; ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        dialog->reject();
+        aac = listed(dialog, 5);
+        dialog->selectNameFilter(filters.value(1));
+        other = listed(dialog, 1);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("song.MP3"));
+        static_cast<QDialog *>(dialog)->accept();
     });
     QtDialogs dialogs;
-    QVERIFY(dialogs.openFiles(m_form, QStringLiteral("Add"), QStringLiteral("AAC Files (*.aac)")).isEmpty());
-    QCOMPARE(filters, QStringList{QStringLiteral("AAC Files (*.aac)")});
-    listed.sort(Qt::CaseInsensitive);
-    QCOMPARE(listed, (QStringList{QStringLiteral("Loud.AAC"), QStringLiteral("quiet.aac")}));
+    FilePlace place{dir.path(), QString()};
+    const QStringList picked = dialogs.openFiles(m_form, QStringLiteral("Add"), FileDialogAdder::filters(), place);
+    QCOMPARE(picked, QStringList{dir.filePath(QStringLiteral("song.MP3"))});
+    QCOMPARE(filters.size(), 3);
+    QVERIFY(filters[0].startsWith(QStringLiteral("AAC audio: .aac .m4a .m4b .mp4 (")));
+    QCOMPARE(filters[2], QStringLiteral("All files (*)"));
+    QCOMPARE(aac, (QStringList{"Book.M4B", "Chapter 01.m4a", "clip.Mp4", "Loud.AAC", "quiet.aac"}));
+    QCOMPARE(other, QStringList{QStringLiteral("song.MP3")});
+    QCOMPARE(place.folder, dir.path());
+    QCOMPARE(place.filter, filters[1]);
+
+    // The next one opens there, with that filter.
+    QString openedIn;
+    QString openedWith;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        openedIn = dialog->directory().absolutePath();
+        openedWith = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    QVERIFY(dialogs.openFiles(m_form, QStringLiteral("Add"), FileDialogAdder::filters(), place).isEmpty());
+    QCOMPARE(openedIn, dir.path());
+    QVERIFY2(!openedWith.isEmpty() && filters[1].startsWith(openedWith), qPrintable(openedWith));
 }
 
 // The top-level window adds a menu bar above the form and changes nothing of

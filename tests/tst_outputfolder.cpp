@@ -82,7 +82,7 @@ void TestOutputFolder::joinIntoTypedFolder()
     window.outputField().setText(typed);
     window.form.PushButton2_Click();
 
-    QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(window.outputField().text(), typed);
     QCOMPARE(Names(folder), QStringList{QStringLiteral("joined.aac")});
     QVERIFY(!QFile::exists(base + QStringLiteral("/outjoined.aac")));

@@ -353,7 +353,7 @@ void TestSamples::samplesJoinInOrder()
         QCOMPARE(window.load().size(), 3);
         window.outputField().setText(out.path() + "/");
         window.form.PushButton2_Click();
-        QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message), QStringList{"Done."});
+        QCOMPARE(window.dialogs.messages(), QStringList{"Done."});
         QVERIFY(window.dialogs.errorReports().isEmpty());
     }
 

@@ -29,7 +29,8 @@ QString HelpText()
 {
     return QStringLiteral(
         "Usage: marrowtune [FILE...]\n"
-        "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode] FILE...\n"
+        "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
+        "                         [--no-clobber] FILE...\n"
         "Join AAC files, in the order given, into one file named joined.aac (or\n"
         "joined.m4a, joined.m4b: see --format).\n"
         "Without --join the window opens.\n"
@@ -43,6 +44,9 @@ QString HelpText()
         "                    named joined.FORMAT\n"
         "      --reencode    re-encode even when the files could be joined without\n"
         "                    it\n"
+        "  -n, --no-clobber  do not replace a joined file that is already there\n"
+        "                    (without it, an earlier file is replaced, and the\n"
+        "                    error output says so)\n"
         "  -h, --help        display this help and exit\n"
         "      --version     output version information and exit\n"
         "\n"
@@ -125,7 +129,8 @@ bool IsCommandLineRun(const QStringList &arguments)
     for (const QString &a : arguments) {
         if (a == QLatin1String("--"))
             return false;
-        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o"))
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o")
+            || a == QLatin1String("-n"))
             return true;
     }
     return false;
@@ -136,6 +141,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     bool join = false;
     QString output;
     JoinOptions options;
+    bool noClobber = false;
     QStringList files;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -174,6 +180,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             options.format = *format;
         } else if (a == QLatin1String("--reencode")) {
             options.reencode = true;
+        } else if (a == QLatin1String("--no-clobber") || a == QLatin1String("-n")) {
+            noClobber = true;
         } else {
             return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
         }
@@ -232,6 +240,17 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     const QString folder =
         OutputFolderPath(output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output));
 
+    // As cp does, an earlier output is replaced unless --no-clobber, and it
+    // is not done silently.
+    const QString outputPath = folder + JoinEngine::outputName(options.format);
+    const bool existed = !folder.isEmpty() && OutputTaken(outputPath);
+    if (existed && noClobber && items.size() >= 2 && IsFolder(folder)) {
+        err << kProgram << ": not joined: " << QDir::toNativeSeparators(outputPath)
+            << " is already there (--no-clobber)\n";
+        err.flush();
+        return 1;
+    }
+
     ListJoinHost host(items, folder, progress, &life, options);
     JoinEngine engine(host, console, environment, location);
     const JoinOutcome outcome = engine.run();
@@ -240,6 +259,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (outcome == JoinOutcome::Joined) {
         progress.endLine();
         err << kProgram << (engine.copiedFrames() ? ": joined without re-encoding\n" : ": joined by re-encoding\n");
+        if (existed)
+            err << kProgram << ": replaced " << QDir::toNativeSeparators(engine.outputPath()) << '\n';
         err.flush();
         out << engine.outputPath() << '\n';
         out.flush();

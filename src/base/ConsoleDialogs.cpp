@@ -39,12 +39,18 @@ bool ConsoleDialogs::confirm(const QString &text, const QString &, const QString
     return false;
 }
 
+int ConsoleDialogs::choose(const QString &text, const QString &, const QStringList &, int, int escapeButton)
+{
+    print(text);
+    return escapeButton;
+}
+
 QString ConsoleDialogs::textInput(const QString &, const QString &, const QString &)
 {
     return QString();
 }
 
-QStringList ConsoleDialogs::openFiles(QWidget *, const QString &, const QString &)
+QStringList ConsoleDialogs::openFiles(QWidget *, const QString &, const QString &, FilePlace &)
 {
     return {};
 }

@@ -5,6 +5,13 @@
 
 class QWidget;
 
+// Where a file dialog opens: a folder and one of its filters.
+struct FilePlace
+{
+    QString folder;
+    QString filter;
+};
+
 // Every modal interaction of the program goes through this interface, so that
 // tests can script the answers and record what was shown. Texts are passed on
 // exactly as the program composed them (CR LF and lone CRs included).
@@ -22,10 +29,17 @@ public:
     // A question whose buttons say what they do: yes or no; no is the
     // default (Enter and Escape), so a hasty answer changes nothing.
     virtual bool confirm(const QString &text, const QString &title, const QString &yes, const QString &no) = 0;
+    // A question with buttons of its own: the index of the button pressed;
+    // Enter presses defaultButton, Escape (or closing the box) escapeButton.
+    virtual int choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
+                       int escapeButton) = 0;
     // One-line text prompt with OK and Cancel; "" on Cancel.
     virtual QString textInput(const QString &title, const QString &prompt, const QString &initial) = 0;
-    // Multi-selection file-open dialog; full paths in the dialog's order, empty on Cancel.
-    virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) = 0;
+    // Multi-selection file-open dialog; full paths in the dialog's order, empty
+    // on Cancel. filters are ";;"-separated ("Name (*.a *.b)"); the dialog
+    // opens in place.folder with place.filter chosen (the first filter when
+    // that is not one of them), and a pick leaves its folder and filter there.
+    virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) = 0;
     // Folder picker opened at startFolder; "" on Cancel.
     virtual QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) = 0;
 };

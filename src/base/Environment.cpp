@@ -5,6 +5,8 @@
 #include "base/HomePage.h"
 #include "marrowtune_config.h"
 
+#include <QFileInfo>
+
 QString Environment::applicationFolder() const
 {
     return ApplicationFolder();
@@ -13,6 +15,11 @@ QString Environment::applicationFolder() const
 bool Environment::openFolder(const QUrl &)
 {
     return false;
+}
+
+bool Environment::showInFolder(const QString &file)
+{
+    return openFolder(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
 
 void Environment::openWebPage(const QUrl &) {}

@@ -19,6 +19,10 @@ public:
     // Opens a folder in the desktop's file manager; false when nothing
     // could be asked to open it. Without a desktop: false.
     virtual bool openFolder(const QUrl &folder);
+    // Shows a file in the desktop's file manager, selected where the file
+    // manager can do that, otherwise its folder; false when nothing could be
+    // asked to. Here: opens the file's folder.
+    virtual bool showInFolder(const QString &file);
     // Opens a page in the desktop's browser. Without a desktop: nothing.
     virtual void openWebPage(const QUrl &page);
 

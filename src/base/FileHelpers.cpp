@@ -76,6 +76,18 @@ bool FileExistsByDate(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+bool NameInUse(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool OutputTaken(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 namespace {
 
 bool matchFrom(const QString &name, qsizetype n, const QString &pattern, qsizetype p)

@@ -24,6 +24,12 @@ bool IsExistingFile(const QString &path);
 // True when the path's modification time can be read. Never fails.
 bool FileExistsByDate(const QString &path);
 
+// True when anything has the path's name, a dangling link included. Never fails.
+bool NameInUse(const QString &path);
+// True when something other than a folder has the path's name: a file a
+// join's output would take the place of. Never fails.
+bool OutputTaken(const QString &path);
+
 // Case-insensitive wildcard match of a file name: "*" any run, "?" one
 // character, "*.*" every name with or without a dot.
 bool WildcardMatch(const QString &name, const QString &pattern);

@@ -63,6 +63,9 @@ const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 const QString kSnapshot = QStringLiteral("Snapshot");
 const QString kOutputFormat = QStringLiteral("OutputFormat");
 const QString kReencode = QStringLiteral("Reencode");
+const QString kAddFolder = QStringLiteral("AddFolder");
+const QString kAddFilter = QStringLiteral("AddFilter");
+const QString kWindowSize = QStringLiteral("WindowSize");
 } // namespace
 
 QString outputFormat()
@@ -138,6 +141,40 @@ QString snapshot(const QString &fallback)
 void setSnapshot(const QString &scrambled)
 {
     WriteSetting(kSnapshot, scrambled);
+}
+
+QString addFolder()
+{
+    return ReadSetting(kAddFolder, QString());
+}
+
+void setAddFolder(const QString &folder)
+{
+    WriteSetting(kAddFolder, folder);
+}
+
+QString addFilter()
+{
+    return ReadSetting(kAddFilter, QString());
+}
+
+void setAddFilter(const QString &filter)
+{
+    WriteSetting(kAddFilter, filter);
+}
+
+QSize windowSize()
+{
+    const QStringList parts = ReadSetting(kWindowSize, QString()).split(QLatin1Char('x'));
+    bool wide = false;
+    bool high = false;
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+void setWindowSize(const QSize &size)
+{
+    WriteSetting(kWindowSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
 }
 
 } // namespace Setting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // The per-user settings store: text values addressed by application name,
@@ -46,6 +47,16 @@ void setOutputFormat(const QString &format);
 // "Reencode": "True" forces re-encoding; absent or anything else reads false.
 bool reencode();
 void setReencode(bool reencode);
+// "AddFolder" and "AddFilter": where "Add AAC File(s)" last picked files,
+// and the filter it showed them with ("" at first).
+QString addFolder();
+void setAddFolder(const QString &folder);
+QString addFilter();
+void setAddFilter(const QString &filter);
+// "WindowSize": the window's size as the user left it, "800x600"; an
+// invalid size when absent or unreadable.
+QSize windowSize();
+void setWindowSize(const QSize &size);
 // "Snapshot": the recorded sample paths, scrambled; absent and empty differ.
 QString snapshot(const QString &fallback);
 void setSnapshot(const QString &scrambled);

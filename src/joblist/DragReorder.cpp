@@ -33,17 +33,21 @@ void DragReorder::moveStep(const QPoint &viewportPos)
 {
     JobListModel &list = m_context.list;
     ListSelection &view = m_context.selection;
-    const int hovered = view.hitTest(viewportPos);
     // A dragged entry removed since the click counts as none.
     const int dragged = m_dragged.isValid() ? m_dragged.row() + 1 : 0;
-    if (hovered == 0 || dragged == 0 || list.text(dragged) == list.text(hovered))
+    if (dragged == 0)
+        return;
+    view.setDropMarker(dragged);
+    const int hovered = view.hitTest(viewportPos);
+    if (hovered == 0 || hovered == dragged)
         return;
 
-    const QString moving = list.text(dragged);
-    list.setText(dragged, list.text(hovered));
-    list.setText(hovered, moving);
+    // The dragged file goes where the pointer is and the rows it passed keep
+    // their order, however far the pointer went in one step.
+    list.move(dragged, hovered);
     view.selectPosition(hovered);
     m_dragged = QPersistentModelIndex(list.index(hovered - 1));
+    view.setDropMarker(hovered);
 
     const int y = view.pointerScreenY();
     if (y < kScrollUpBelow) {
@@ -58,5 +62,6 @@ void DragReorder::moveStep(const QPoint &viewportPos)
 void DragReorder::mouseUp()
 {
     m_armed = false;
+    m_context.selection.setDropMarker(0);
     m_context.selection.setListPointer(ListSelection::ArrowPointer);
 }

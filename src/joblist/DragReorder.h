@@ -5,9 +5,10 @@
 
 struct ListContext;
 
-// Reordering the job list by dragging inside it: the dragged file trades
-// places with each item the pointer enters while a button is held, and near
-// the top or bottom of the screen the list scrolls one row with each trade.
+// Reordering the job list by dragging inside it: while a button is held the
+// dragged file moves to each item the pointer enters (a marker shows where
+// it is), the others keeping their order, and near the top or bottom of the
+// screen the list scrolls one row with each move.
 class DragReorder
 {
 public:
@@ -19,7 +20,7 @@ public:
     void mouseUp();
 
     // Screen heights of the pointer (device-independent pixels): higher than
-    // the first, a trade also brings the row above into view; lower than the
+    // the first, a move also brings the row above into view; lower than the
     // second, the row below.
     static constexpr int kScrollUpBelow = 305;
     static constexpr int kScrollDownAbove = 364;

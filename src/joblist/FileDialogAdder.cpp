@@ -2,22 +2,64 @@
 
 #include "base/Dialogs.h"
 #include "base/FileHelpers.h"
+#include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
 #include "joblist/ListContext.h"
+
+namespace {
+
+// "Name: .a .b (*.[aA] *.[bB])": the patterns spell every letter in both
+// cases, as some desktop dialogs match patterns case-sensitively.
+QString Filter(const QString &name, const QStringList &extensions)
+{
+    QStringList shown;
+    QStringList patterns;
+    for (const QString &extension : extensions) {
+        shown << QLatin1Char('.') + extension;
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : extension)
+            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        patterns << pattern;
+    }
+    return QStringLiteral("%1: %2 (%3)").arg(name, shown.join(QLatin1Char(' ')), patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+QString FileDialogAdder::filters()
+{
+    return QStringList{
+        Filter(QStringLiteral("AAC audio"), {QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("m4b"),
+                                             QStringLiteral("mp4")}),
+        Filter(QStringLiteral("Other audio, re-encoded"),
+               {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
+                QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("aif"),
+                QStringLiteral("aiff"), QStringLiteral("ac3"), QStringLiteral("mka"), QStringLiteral("wv"),
+                QStringLiteral("ape"), QStringLiteral("amr")}),
+        QStringLiteral("All files (*)"),
+    }.join(QStringLiteral(";;"));
+}
 
 void FileDialogAdder::PushButton1_Click()
 {
     StepTrap trap(m_context.dialogs, m_context.location(QStringLiteral("PushButton1_Click")));
     JobListModel &list = m_context.list;
 
+    FilePlace place;
+    trap.run(110, [&] { place = FilePlace{Setting::addFolder(), Setting::addFilter()}; });
     QStringList picked;
     trap.run(112, [&] {
-        picked = m_context.dialogs.openFiles(m_context.dialogOwner, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                            QStringLiteral("AAC Files (*.aac);;AAC in MP4 (*.m4a *.m4b *.mp4);;All Files (*)"));
+        picked = m_context.dialogs.openFiles(m_context.dialogOwner,
+                                            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                            filters(), place);
     });
     if (picked.isEmpty())
         return; // cancelled
+    trap.run(114, [&] {
+        Setting::setAddFolder(place.folder);
+        Setting::setAddFilter(place.filter);
+    });
     if (picked.size() == 1) {
         trap.run(120, [&] { list.append(picked.first()); });
         return;

@@ -24,6 +24,8 @@ public:
     virtual void ensureVisible(int position) = 0;
     virtual void focusList() = 0;
     virtual int hitTest(const QPoint &viewportPos) const = 0; // item under a point, 0 when none
+    // Marks the row where a dragged item lands; 0 removes the mark.
+    virtual void setDropMarker(int position) = 0;
     // Where the pointer is, in screen coordinates (device-independent pixels).
     virtual int pointerScreenY() const = 0;
 

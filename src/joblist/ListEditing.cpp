@@ -27,8 +27,8 @@ void ListEditing::PushButton5_Click()
     move(+1, "PushButton5_Click");
 }
 
-// Move Up (direction -1) and Move Down (+1): re-create the current item on the
-// far side of its neighbour, remove the old entry, select and show the moved one.
+// Move Up (direction -1) and Move Down (+1): the current item trades places
+// with its neighbour and stays selected and in view.
 void ListEditing::move(int direction, const char *procedure)
 {
     StepTrap trap(m_context.dialogs, m_context.location(QString::fromLatin1(procedure)));
@@ -51,14 +51,11 @@ void ListEditing::move(int direction, const char *procedure)
         return;
     }
     const int target = p + direction; // where the item ends up
-    if (direction < 0) {
-        trap.run(108, [&] { list.insert(p - 1, list.text(p)); });
-        trap.run(110, [&] { list.remove(p + 1); });
-    } else {
-        trap.run(108, [&] { list.insert(p + 2, list.text(p)); });
-        trap.run(110, [&] { list.remove(p); });
-    }
+    // A move, not a new entry and a removal: the item keeps its selection and
+    // the view its scroll position, so the next click moves the same file.
+    trap.run(108, [&] { list.move(p, target); });
     trap.run(112, [&] { view.selectPosition(target); });
+    // Scrolls only when the moved item left the view.
     trap.run(114, [&] { view.ensureVisible(target); });
     trap.run(116, [&] { view.focusList(); });
 }

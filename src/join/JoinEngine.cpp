@@ -300,6 +300,11 @@ ListJoinHost::ListJoinHost(QStringList items, QString folder, ProgressIndicator 
 {
 }
 
+void JoinHost::showDone(Dialogs &dialogs, const QString &title, const QString &)
+{
+    dialogs.message(QStringLiteral("Done."), title);
+}
+
 bool ListJoinHost::abandoned() const
 {
     return m_life && m_life->ending();
@@ -367,7 +372,7 @@ JoinOutcome JoinEngine::run()
         if (stopped)
             m_dialogs.message(QStringLiteral("Joining stopped."), title);
         else if (joined)
-            m_dialogs.message(QStringLiteral("Done."), title);
+            m_host.showDone(m_dialogs, title, run.outputPath);
         else
             m_dialogs.warning(run.failure, title);
     });
@@ -442,8 +447,10 @@ void JoinEngine::placeTool(Run &run)
 bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
 {
     trap.run(124, [&] {
-        run.format = m_host.options().format;
-        run.outputPath = m_host.outputFolderText() + outputName(run.format);
+        const JoinOptions options = m_host.options();
+        run.format = options.format;
+        run.outputPath =
+            m_host.outputFolderText() + (options.outputName.isEmpty() ? outputName(run.format) : options.outputName);
     });
     m_outputPath = run.outputPath;
     const std::optional<FileIdentity> output = IdentityOf(run.outputPath, false);

@@ -23,6 +23,8 @@ struct JoinOptions
     enum class Format { Aac, M4a, M4b };
     Format format = Format::Aac;
     bool reencode = false;
+    // The output file's name in the output folder; "" for joined.<format>.
+    QString outputName = QString();
 
     // "aac", "m4a", "m4b": the setting's and the command line's words, and
     // the output's extension.
@@ -58,6 +60,8 @@ public:
     // How the user can stop a join here, shown once a run takes a while; ""
     // when there is no such way.
     virtual QString stopHint() const { return {}; }
+    // The message of a join that wrote its output: "Done.".
+    virtual void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath);
 };
 
 // A join over a fixed list of paths, for runs without the window: no pointer;

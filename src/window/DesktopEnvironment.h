@@ -8,5 +8,6 @@ class DesktopEnvironment : public Environment
 {
 public:
     bool openFolder(const QUrl &folder) override;
+    bool showInFolder(const QString &file) override;
     void openWebPage(const QUrl &page) override;
 };

@@ -14,6 +14,7 @@
 #include "joblist/ListContext.h"
 #include "joblist/ListEditing.h"
 #include "joblist/SampleFiles.h"
+#include "window/ItemLengths.h"
 #include "window/JobListView.h"
 #include "window/JoinCommand.h"
 #include "window/LoadSequence.h"
@@ -25,9 +26,12 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,22 +66,33 @@ Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWid
     m_samples = std::make_unique<SampleFiles>(*m_listContext);
     m_drop = std::make_unique<DropHandler>(*m_listContext);
     m_drag = std::make_unique<DragReorder>(*m_listContext);
+    m_lengths = new ItemLengths(*m_jobList, m_environment, this);
     m_join = new JoinCommand(
         JoinContext{*m_jobList, *Text1, *ProgressBar1, *m_pointer, m_dialogs, m_environment, m_life}, this);
     wireHandlers();
 }
 
-Form1::~Form1() = default;
+// The lengths' look under way ends before the list it reports to goes.
+Form1::~Form1()
+{
+    delete m_lengths;
+}
+
+namespace {
+
+// The designed client area, in twips: the window's default and least size.
+constexpr int kDesignedWidth = 8040;
+constexpr int kDesignedHeight = 5700;
+
+} // namespace
 
 void Form1::buildControls()
 {
     setFont(arialBold(9));
-    setFixedSize(Twips(8040, this), Twips(5700, this));
+    setMinimumSize(Twips(kDesignedWidth, this), Twips(kDesignedHeight, this));
+    resize(minimumSize());
     setMouseTracking(true);
 
-    auto place = [this](QWidget *w, int left, int top, int width, int height) {
-        w->setGeometry(Twips(left, this), Twips(top, this), Twips(width, this), Twips(height, this));
-    };
     auto button = [&](QPushButton *b, const char *name, const QString &caption) {
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
@@ -94,56 +109,101 @@ void Form1::buildControls()
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setJobList(m_jobList);
     ListView1->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. "
-                                         "Move | line to right and out of window to reveal full names."));
-    place(ListView1, 120, 120, 6840, 2535);
+                                         "Drag an item to move it; hover over it to see its whole path."));
     ListView1->viewport()->installEventFilter(this);
+
+    ListTotal = new QLabel(this);
+    ListTotal->setObjectName(QStringLiteral("ListTotal"));
+    ListTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     PushButton3 = button(new PictureButton(this), "PushButton3", QStringLiteral("Move Up"));
     PushButton3->setIcon(QIcon(ArrowPicture(true, devicePixelRatioF())));
     PushButton3->setIconSize(QSize(32, 32));
-    place(PushButton3, 7080, 120, 840, 1200);
 
     PushButton5 = button(new PictureButton(this), "PushButton5", QStringLiteral("Move Down"));
     PushButton5->setIcon(QIcon(ArrowPicture(false, devicePixelRatioF())));
     PushButton5->setIconSize(QSize(32, 32));
-    place(PushButton5, 7080, 1440, 840, 1200);
 
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setCaption(QString::fromLatin1(kIdleProgressCaption));
-    place(ProgressBar1, 120, 5170, 7800, 405);
 
     PushButton1 = button(new QPushButton(this), "PushButton1", QStringLiteral("Add AAC File(s)"));
-    place(PushButton1, 120, 2750, 3840, 405);
     PushButton4 = button(new QPushButton(this), "PushButton4", QStringLiteral("Add All AAC File(s) In Folder"));
-    place(PushButton4, 4080, 2750, 3840, 405);
     PushButton2 = button(new QPushButton(this), "PushButton2", QStringLiteral("Start Joining"));
-    place(PushButton2, 120, 4650, 7800, 405);
     PushButton6 = button(new QPushButton(this), "PushButton6", QStringLiteral("Clear List"));
-    place(PushButton6, 120, 3260, 3840, 405);
     PushButton7 = button(new QPushButton(this), "PushButton7", QStringLiteral("Load Sample/Example Files"));
-    place(PushButton7, 4080, 3260, 3840, 405);
 
     Frame3 = new QGroupBox(QStringLiteral("Save Results To This Folder"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Frame3->setMouseTracking(true);
     Frame3->installEventFilter(this);
-    place(Frame3, 120, 3720, 7800, 810);
 
     Text1 = new QLineEdit(Frame3);
     Text1->setObjectName(QStringLiteral("Text1"));
-    place(Text1, 240, 300, 6495, 345);
     PushButton9 = button(new QPushButton(Frame3), "PushButton9", QStringLiteral("..."));
-    place(PushButton9, 6840, 300, 720, 345);
+    placeControls();
 
-    // Tab order as designed: the list first.
-    const QList<QWidget *> order{ListView1,   PushButton3, PushButton5, ProgressBar1, PushButton1, PushButton4,
-                                 PushButton2, PushButton6, PushButton7, Frame3,       Text1,       PushButton9};
+    // Tab order as the controls stand: top to bottom, left to right.
+    const QList<QWidget *> order{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4,
+                                 PushButton6, PushButton7, Text1,       PushButton9, PushButton2};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     ListView1->setFocus();
 
     connect(m_pointer, &PointerState::changed, this, &Form1::applyPointer);
+}
+
+// The designed places at the designed size; a larger window gives its extra
+// width to the list, the output field and the rows below the list (half to
+// each of a pair), and its extra height to the list.
+void Form1::placeControls()
+{
+    const int dw = std::max(0, width() - Twips(kDesignedWidth, this));
+    const int dh = std::max(0, height() - Twips(kDesignedHeight, this));
+    const int half = dw / 2;
+    auto place = [this](QWidget *w, int left, int top, int width, int height, int moveX, int growX, int moveY,
+                        int growY) {
+        w->setGeometry(Twips(left, this) + moveX, Twips(top, this) + moveY, Twips(width, this) + growX,
+                       Twips(height, this) + growY);
+    };
+    place(ListView1, 120, 120, 6840, 2235, 0, dw, 0, dh);
+    place(ListTotal, 120, 2375, 6840, 280, 0, dw, dh, 0);
+    place(PushButton3, 7080, 120, 840, 1200, dw, 0, 0, 0);
+    place(PushButton5, 7080, 1440, 840, 1200, dw, 0, 0, 0);
+    place(PushButton1, 120, 2750, 3840, 405, 0, half, dh, 0);
+    place(PushButton4, 4080, 2750, 3840, 405, half, dw - half, dh, 0);
+    place(PushButton6, 120, 3260, 3840, 405, 0, half, dh, 0);
+    place(PushButton7, 4080, 3260, 3840, 405, half, dw - half, dh, 0);
+    place(Frame3, 120, 3720, 7800, 810, 0, dw, dh, 0);
+    place(Text1, 240, 300, 6495, 345, 0, dw, 0, 0);
+    place(PushButton9, 6840, 300, 720, 345, dw, 0, 0, 0);
+    place(PushButton2, 120, 4650, 7800, 405, 0, dw, dh, 0);
+    place(ProgressBar1, 120, 5170, 7800, 405, 0, dw, dh, 0);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void Form1::showListTotal()
+{
+    const int count = m_jobList->count();
+    QString text;
+    if (count > 0) {
+        text = QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+        const int unknown = m_jobList->countOf(JobListModel::Length::Unknown);
+        const int unreadable = m_jobList->countOf(JobListModel::Length::Unreadable);
+        if (unknown > 0)
+            text += QStringLiteral(", measuring\u2026");
+        else
+            text += QStringLiteral(", %1").arg(JobListModel::clockText(m_jobList->knownSeconds()));
+        if (unreadable > 0)
+            text += QStringLiteral(" (%1 without a length)").arg(unreadable);
+    }
+    ListTotal->setText(text);
 }
 
 void Form1::wireHandlers()
@@ -167,6 +227,17 @@ void Form1::wireHandlers()
     });
     connect(ListView1, &JobListView::mouseButtonUp, this, [this] { m_drag->mouseUp(); });
     connect(ListView1, &JobListView::filesDropped, this, [this](const QStringList &paths) { m_drop->drop(paths); });
+    // Lengths come in one by one: the total is counted once they pause.
+    m_totalTimer.setSingleShot(true);
+    m_totalTimer.setInterval(50);
+    connect(&m_totalTimer, &QTimer::timeout, this, &Form1::showListTotal);
+    for (auto signal : {&JobListModel::rowsInserted, &JobListModel::rowsRemoved})
+        connect(m_jobList, signal, &m_totalTimer, qOverload<>(&QTimer::start));
+    connect(m_jobList, &JobListModel::modelReset, &m_totalTimer, qOverload<>(&QTimer::start));
+    connect(m_jobList, &JobListModel::dataChanged, &m_totalTimer, qOverload<>(&QTimer::start));
+    connect(m_join, &JoinCommand::joinRunningChanged, this, [this](bool running) {
+        PushButton2->setText(running ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
+    });
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) { m_outputFolder->Text1_Change(text); });
 }
 

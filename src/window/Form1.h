@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +16,7 @@ class PointerState;
 class ProgramLife;
 class ProgressBar;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -22,6 +24,7 @@ class DragReorder;
 class DropHandler;
 class FileDialogAdder;
 class FolderAdder;
+class ItemLengths;
 class JoinCommand;
 class ListEditing;
 class OutputFolder;
@@ -70,9 +73,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls();
+    void placeControls();
+    // The count and total length beside the list.
+    void showListTotal();
     void wireHandlers();
     void applyPointer(int value);
     void pointerMovedOverPlainArea();
@@ -85,6 +92,7 @@ private:
     JobListModel *m_jobList = nullptr;
 
     JobListView *ListView1 = nullptr;
+    QLabel *ListTotal = nullptr;
     QPushButton *PushButton1 = nullptr;
     QPushButton *PushButton2 = nullptr;
     QPushButton *PushButton3 = nullptr;
@@ -109,6 +117,8 @@ private:
     std::unique_ptr<OutputFolder> m_outputFolder;
     std::unique_ptr<FolderAdder> m_folderAdder;
     JoinCommand *m_join = nullptr;
+    ItemLengths *m_lengths = nullptr;
+    QTimer m_totalTimer;
     std::unique_ptr<SampleFiles> m_samples;
     std::unique_ptr<DropHandler> m_drop;
     std::unique_ptr<DragReorder> m_drag;

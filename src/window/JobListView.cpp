@@ -2,14 +2,42 @@
 
 #include "joblist/JobListModel.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QUrl>
+
+namespace {
+
+// Draws a path the way shownPath() shortens it.
+class PathDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, widget);
+        // The style keeps a margin on each side of the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        shown.text = JobListView::shownPath(shown.text, shown.fontMetrics, textRect.width() - 2 * margin);
+        shown.textElideMode = Qt::ElideNone;
+        style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+    }
+};
+
+} // namespace
 
 JobListView::JobListView(QWidget *parent) : QTreeView(parent)
 {
@@ -20,15 +48,14 @@ JobListView::JobListView(QWidget *parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideNone); // long paths are cut at the column edge
+    setItemDelegateForColumn(JobListModel::PathColumn, new PathDelegate(this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setDragEnabled(false);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
     viewport()->setMouseTracking(true);
 }
@@ -37,6 +64,48 @@ void JobListView::setJobList(JobListModel *model)
 {
     m_model = model;
     setModel(model);
+    // The path takes the width the length leaves it, which is just enough
+    // for ten hours.
+    header()->setSectionResizeMode(JobListModel::PathColumn, QHeaderView::Stretch);
+    header()->setSectionResizeMode(JobListModel::LengthColumn, QHeaderView::Fixed);
+    header()->resizeSection(JobListModel::LengthColumn,
+                            fontMetrics().horizontalAdvance(QStringLiteral("Length 10:00:00")));
+}
+
+QString JobListView::shownPath(const QString &path, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
+    const QString name = path.mid(cut + 1);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const QString folder = path.left(cut + 1);
+    const QString ellipsis(QChar(0x2026));
+    if (cut < 0 || nameWidth + metrics.horizontalAdvance(ellipsis + folder.right(1)) > width)
+        return metrics.elidedText(name, Qt::ElideRight, width);
+    // The folder keeps its separator at the end, so the name reads as a name.
+    return metrics.elidedText(folder, Qt::ElideMiddle, width - nameWidth) + name;
+}
+
+void JobListView::setDropMarker(int position)
+{
+    if (position == m_dropMarker)
+        return;
+    m_dropMarker = position;
+    viewport()->update();
+}
+
+void JobListView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_dropMarker < 1 || !m_model || m_dropMarker > m_model->count())
+        return;
+    // The row where the dragged file lands, framed across the whole width.
+    const QRect row = visualRect(m_model->index(m_dropMarker - 1, 0));
+    const QRect frame(0, row.top(), viewport()->width(), row.height());
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight).darker(150), 2));
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
 }
 
 int JobListView::currentPosition() const

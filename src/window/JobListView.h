@@ -8,10 +8,12 @@
 
 class JobListModel;
 
-// The job list's view (ListView1): report view with one column, single
-// selection, no in-place editing and no item drags of its own. It turns the
-// raw input events into the notifications the list's handlers use; positions
-// are 1-based and 0 means "none".
+// The job list's view (ListView1): report view with the path and the length
+// of each file, single selection, no in-place editing and no item drags of
+// its own. A path too long for its column keeps its file name whole and
+// loses the middle of its folder. The view turns the raw input events into
+// the notifications the list's handlers use; positions are 1-based and 0
+// means "none".
 class JobListView : public QTreeView, public ListSelection
 {
     Q_OBJECT
@@ -28,9 +30,16 @@ public:
     void ensureVisible(int position) override;
     void focusList() override { setFocus(); }
     int hitTest(const QPoint &viewportPos) const override;
+    void setDropMarker(int position) override;
+    int dropMarker() const { return m_dropMarker; }
     int pointerScreenY() const override;
     void setListPointer(int value) override { setMousePointer(value); }
     void setListPointerPicture(const QString &path) override;
+
+    // The path as shown in width pixels with the font's metrics: whole when
+    // it fits, otherwise the file name whole after as much of the folder as
+    // fits, elided in its middle (a name too long on its own is cut at its end).
+    static QString shownPath(const QString &path, const QFontMetrics &metrics, int width);
 
     // Paths of local files and folders offered by a drag, in the source's order.
     static QStringList localPaths(const QMimeData *data);
@@ -63,6 +72,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyPointer();
@@ -72,4 +82,5 @@ private:
     QCursor m_mouseIcon;
     bool m_hasMouseIcon = false;
     bool m_busyCursor = false;
+    int m_dropMarker = 0;
 };

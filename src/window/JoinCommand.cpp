@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
+#include "base/Environment.h"
 #include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/Settings.h"
@@ -11,8 +12,10 @@
 #include "join/JoinEngine.h"
 #include "join/ShellAndWait.h"
 #include "window/ProgressBar.h"
+#include "window/ExistingOutput.h"
 #include "window/Form1Location.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -33,8 +36,9 @@ private:
 class WindowHost : public JoinHost
 {
 public:
-    WindowHost(const JoinContext &context, bool &running, const bool &stopRequested)
-        : m_context(context), m_indicator(context.progressBar), m_running(running), m_stopRequested(stopRequested)
+    WindowHost(const JoinContext &context, JoinCommand &command, const bool &stopRequested, JoinOptions options)
+        : m_context(context), m_indicator(context.progressBar), m_command(command), m_stopRequested(stopRequested),
+          m_options(std::move(options))
     {
     }
 
@@ -42,27 +46,30 @@ public:
     QString itemText(int position) const override { return m_context.list.text(position); }
     // The field keeps what the user typed; the join gets the folder it means.
     QString outputFolderText() const override { return OutputFolderPath(m_context.outputField.text()); }
-    bool joinRunning() const override { return m_running; }
-    void setJoinRunning(bool running) override { m_running = running; }
+    bool joinRunning() const override { return m_command.joinRunning(); }
+    void setJoinRunning(bool running) override { m_command.setJoinRunning(running); }
     void setPointer(int value) override { m_context.pointer.setValue(value); }
     ProgressIndicator &indicator() override { return m_indicator; }
     bool abandoned() const override { return m_context.life.ending() || m_stopRequested; }
     bool stopRequested() const override { return m_stopRequested && !m_context.life.ending(); }
     QString stopHint() const override { return QStringLiteral("press Escape to stop"); }
-    // As the Output menu left them, read at the start of each join.
-    JoinOptions options() const override
+    JoinOptions options() const override { return m_options; }
+    // "Done." with the output's path, and a way to see it in its folder.
+    void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath) override
     {
-        JoinOptions options;
-        options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
-        options.reencode = Setting::reencode();
-        return options;
+        const int pressed =
+            dialogs.choose(QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(outputPath), title,
+                           {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
+        if (pressed == 1)
+            m_context.environment.showInFolder(outputPath);
     }
 
 private:
     const JoinContext &m_context;
     ProgressBarIndicator m_indicator;
-    bool &m_running;
+    JoinCommand &m_command;
     const bool &m_stopRequested;
+    JoinOptions m_options;
 };
 
 } // namespace
@@ -74,8 +81,49 @@ JoinCommand::JoinCommand(const JoinContext &context, QObject *parent) : QObject(
 
 JoinCommand::~JoinCommand() = default;
 
+void JoinCommand::setJoinRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit joinRunningChanged(running);
+}
+
+std::optional<JoinOptions> JoinCommand::chooseOptions()
+{
+    // As the Output menu left them, read at the start of each join.
+    JoinOptions options;
+    options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
+    options.reencode = Setting::reencode();
+    // A join its checks refuse replaces nothing: they speak first.
+    const QString folder = OutputFolderPath(m_context.outputField.text());
+    if (m_context.list.count() < 2 || !IsFolder(folder))
+        return options;
+    const QString path = folder + JoinEngine::outputName(options.format);
+    if (!OutputTaken(path))
+        return options;
+    const QString freeName = FreeOutputName(folder, JoinEngine::outputName(options.format));
+    const ExistingOutputChoice choice = AskAboutExistingOutput(m_context.dialogs, path, freeName);
+    // The window may have been closed while the question showed.
+    if (choice == ExistingOutputChoice::Cancel || m_context.life.ending())
+        return std::nullopt;
+    if (choice == ExistingOutputChoice::KeepBoth)
+        options.outputName = freeName;
+    return options;
+}
+
 void JoinCommand::PushButton2_Click()
 {
+    // During a join the button reads "Stop Joining".
+    if (m_running) {
+        Escape_KeyPress();
+        return;
+    }
+    std::optional<JoinOptions> options = JoinOptions{};
+    RunGuarded(m_context.dialogs, Form1Location(QStringLiteral("PushButton2_Click")),
+               [&] { options = chooseOptions(); });
+    if (!options)
+        return;
     // Closing the window asks first (keeping the join is the default); a
     // termination signal stops the join without asking.
     Dialogs &dialogs = m_context.dialogs;
@@ -87,9 +135,9 @@ void JoinCommand::PushButton2_Click()
                                   ApplicationTitle(), QStringLiteral("&Stop and Close"),
                                   QStringLiteral("&Keep Joining"));
     });
-    WindowHost host(m_context, m_running, m_stopRequested);
+    WindowHost host(m_context, *this, m_stopRequested, *options);
     JoinEngine engine(host, m_context.dialogs, m_context.environment, Form1Location(QStringLiteral("PushButton2_Click")));
-    // A click during a join is ignored and leaves that join's stop alone.
+    // A join already running (another way in than this button) keeps its stop.
     if (engine.run() != JoinOutcome::Ignored)
         m_stopRequested = false;
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class Dialogs;
 class Environment;
 class JobListModel;
@@ -9,6 +11,7 @@ class PointerState;
 class ProgramLife;
 class ProgressBar;
 class QLineEdit;
+struct JoinOptions;
 
 // What "Start Joining" works with on the window.
 struct JoinContext
@@ -27,7 +30,9 @@ struct JoinContext
 // Closing the window during a join asks whether to stop it; when the program
 // ends during a join (stopped, or a termination signal), the join stops its
 // encoder and cleans up before the program ends. Escape during a join asks
-// whether to stop it, and the program goes on.
+// whether to stop it, and the program goes on; so does a click on the
+// button during a join, when it reads "Stop Joining". An output file that is
+// already there is replaced only when the user says so.
 class JoinCommand : public QObject
 {
     Q_OBJECT
@@ -40,11 +45,18 @@ public:
     // Escape on the window: during a join, asks whether to stop it.
     void Escape_KeyPress();
 
-    // True while a join runs: a second click is ignored.
+    // True while a join runs.
     bool joinRunning() const { return m_running; }
-    void setJoinRunning(bool running) { m_running = running; }
+    void setJoinRunning(bool running);
+
+signals:
+    void joinRunningChanged(bool running);
 
 private:
+    // The join's options, with the output's name when one is already there
+    // and the user keeps it; nothing when the user cancels.
+    std::optional<JoinOptions> chooseOptions();
+
     JoinContext m_context;
     bool m_running = false;
     // The user chose to stop the running join.

@@ -57,7 +57,6 @@ void RunLoadSequence(const LoadTarget &target)
     });
     trap.run(126, [&] { SetApplicationTitle(); });
     trap.run(128, [&] { target.list.setHeaderText(QStringLiteral(" AAC File(s)")); });
-    trap.run(130, [&] { target.listView.header()->resizeSection(0, Twips(6500, &form)); });
     trap.run(132, [&] {
         const QString fallback = GetDesktopFolder();
         target.outputField.setText(Setting::outputFolder(fallback));

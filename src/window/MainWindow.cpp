@@ -22,10 +22,32 @@ MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &
     setObjectName(QStringLiteral("MainWindow"));
     m_form = new Form1(dialogs, environment, life, this);
     setCentralWidget(m_form);
-    // A fixed window, as the form is: the menu bar only adds its height.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_form->installEventFilter(this);
     buildMenus();
+    // The designed size, or the size the user left the window at; never less.
+    resize(minimumSizeHint());
+    const QSize saved = Setting::windowSize();
+    if (saved.isValid())
+        resize(saved.expandedTo(minimumSizeHint()));
+    // A drag of the window's edge sends many sizes: the last one is kept.
+    m_saveSize.setSingleShot(true);
+    m_saveSize.setInterval(400);
+    connect(&m_saveSize, &QTimer::timeout, this, &MainWindow::saveSize);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && !isMaximized() && !isFullScreen())
+        m_saveSize.start();
+}
+
+void MainWindow::saveSize()
+{
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("Form_Resize")), [this] {
+        if (Setting::windowSize() != size())
+            Setting::setWindowSize(size());
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -114,6 +136,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // Closing the window is closing the form: it decides whether the program ends.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_saveSize.isActive()) {
+        m_saveSize.stop();
+        saveSize();
+    }
     if (m_form->close())
         event->accept();
     else

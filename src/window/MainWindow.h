@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
 
 class Dialogs;
 class Environment;
 class Form1;
 class ProgramLife;
 
-// The program's top-level window: a menu bar above Form1, which keeps its
-// designed size and layout below it. It carries Form1's caption and icon.
+// The program's top-level window: a menu bar above Form1. It opens at the
+// size the user left it (the designed size at first, and never less) and
+// carries Form1's caption and icon.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,11 +27,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenus();
+    void saveSize();
 
     Dialogs &m_dialogs;
     const Environment &m_environment;
     Form1 *m_form = nullptr;
+    QTimer m_saveSize;
 };

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,17 +19,39 @@ QWidget *activeOwner()
     return QApplication::activeWindow();
 }
 
+// A box sized to its text alone cuts a long title ("M... ne" over "Done."):
+// it is made at least as wide as its title needs, with room for the title
+// bar's own buttons.
+void FitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+void PrepareBox(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    FitTitle(box);
+}
+
 void showBox(QMessageBox::Icon icon, const QString &text, const QString &title)
 {
     QMessageBox box(icon, title, DisplayText(text), QMessageBox::Ok, activeOwner());
-    box.setTextFormat(Qt::PlainText);
+    PrepareBox(box);
     box.exec();
 }
 
-// Qt's own pickers, not the desktop's: they show a filter as written and
-// match it in any letter case (the desktop's may not), and they take the
-// application's skin like every other box of the program.
-constexpr QFileDialog::Options kPickerOptions = QFileDialog::DontUseNativeDialog;
+// The desktop's own pickers where the platform offers them (GTK, KDE, the
+// desktop portal), Qt's otherwise. A filter's patterns spell each letter in
+// both cases, which every one of them matches; its name is shown without
+// them.
+constexpr QFileDialog::Options kPickerOptions = QFileDialog::HideNameFilterDetails;
 
 } // namespace
 
@@ -42,20 +69,37 @@ bool QtDialogs::question(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::Yes | QMessageBox::No,
                     activeOwner());
-    box.setTextFormat(Qt::PlainText);
+    PrepareBox(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 bool QtDialogs::confirm(const QString &text, const QString &title, const QString &yes, const QString &no)
 {
     QMessageBox box(QMessageBox::Question, title, DisplayText(text), QMessageBox::NoButton, activeOwner());
-    box.setTextFormat(Qt::PlainText);
+    PrepareBox(box);
     QPushButton *yesButton = box.addButton(yes, QMessageBox::AcceptRole);
     QPushButton *noButton = box.addButton(no, QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
     box.exec();
     return box.clickedButton() == yesButton;
+}
+
+int QtDialogs::choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
+                      int escapeButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::NoButton, activeOwner());
+    PrepareBox(box);
+    QList<QPushButton *> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        added << box.addButton(buttons[i], i == escapeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(added[defaultButton]);
+    if (escapeButton >= 0 && escapeButton < added.size())
+        box.setEscapeButton(added[escapeButton]);
+    box.exec();
+    const auto pressed = std::find(added.cbegin(), added.cend(), box.clickedButton());
+    return pressed == added.cend() ? escapeButton : static_cast<int>(pressed - added.cbegin());
 }
 
 QString QtDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
@@ -66,15 +110,24 @@ QString QtDialogs::textInput(const QString &title, const QString &prompt, const 
     return ok ? answer : QString();
 }
 
-QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filter)
+QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place)
 {
-    QFileDialog dialog(owner, title, QString(), filter);
+    QFileDialog dialog(owner, title, place.folder, filters);
     dialog.setOptions(kPickerOptions);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!place.filter.isEmpty())
+        dialog.selectNameFilter(place.filter);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    place.folder = QDir::toNativeSeparators(dialog.directory().absolutePath());
+    // The filter as given: some dialogs name it without its patterns.
+    const QString chosen = dialog.selectedNameFilter();
+    for (const QString &filter : filters.split(QStringLiteral(";;"))) {
+        if (filter == chosen || filter.startsWith(chosen + QStringLiteral(" (")))
+            place.filter = filter;
+    }
     QStringList files;
     for (const QString &f : dialog.selectedFiles())
         files << QDir::toNativeSeparators(f);

@@ -1,8 +1,11 @@
 #include "support/ScriptedDialogs.h"
 
-void ScriptedDialogs::record(Kind kind, const QString &title, const QString &text, const QString &extra)
+#include <QFileInfo>
+
+void ScriptedDialogs::record(Kind kind, const QString &title, const QString &text, const QString &extra,
+                             const QString &filter)
 {
-    shown.append({kind, title, text, extra});
+    shown.append({kind, title, text, extra, filter});
     if (onShow)
         onShow(shown.last());
 }
@@ -29,16 +32,32 @@ bool ScriptedDialogs::confirm(const QString &text, const QString &title, const Q
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
+int ScriptedDialogs::choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
+                            int escapeButton)
+{
+    QStringList shownButtons = buttons;
+    if (defaultButton >= 0 && defaultButton < shownButtons.size())
+        shownButtons[defaultButton] = QLatin1Char('[') + shownButtons[defaultButton] + QLatin1Char(']');
+    record(Choice, title, text, shownButtons.join(QLatin1Char('|')));
+    return choiceAnswers.isEmpty() ? escapeButton : choiceAnswers.dequeue();
+}
+
 QString ScriptedDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
 {
     record(TextInput, title, prompt, initial);
     return textAnswers.isEmpty() ? QString() : textAnswers.dequeue();
 }
 
-QStringList ScriptedDialogs::openFiles(QWidget *, const QString &title, const QString &filter)
+QStringList ScriptedDialogs::openFiles(QWidget *, const QString &title, const QString &filters, FilePlace &place)
 {
-    record(OpenFiles, title, QString(), filter);
-    return fileAnswers.isEmpty() ? QStringList() : fileAnswers.dequeue();
+    record(OpenFiles, title, place.folder, filters, place.filter);
+    const QStringList picked = fileAnswers.isEmpty() ? QStringList() : fileAnswers.dequeue();
+    const QString filter = filterAnswers.isEmpty() ? place.filter : filterAnswers.dequeue();
+    if (!picked.isEmpty()) {
+        place.folder = QFileInfo(picked.first()).path();
+        place.filter = filter;
+    }
+    return picked;
 }
 
 QString ScriptedDialogs::browseForFolder(QWidget *, const QString &title, const QString &startFolder)
@@ -71,5 +90,17 @@ QStringList ScriptedDialogs::errorReports() const
     for (const Shown &s : shown)
         if (s.kind == Warning && s.title == QLatin1String("Application Error"))
             result << s.text;
+    return result;
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList result;
+    for (const Shown &s : shown) {
+        if (s.kind == Message)
+            result << s.text;
+        else if (s.kind == Choice && s.extra.endsWith(QLatin1String("|Show in &Folder")))
+            result << s.text.section(QStringLiteral("\r\r"), 0, 0);
+    }
     return result;
 }

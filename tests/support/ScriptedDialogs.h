@@ -14,27 +14,34 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum Kind { Message, Warning, Question, TextInput, OpenFiles, BrowseFolder };
+    enum Kind { Message, Warning, Question, Choice, TextInput, OpenFiles, BrowseFolder };
 
     struct Shown
     {
         Kind kind;
         QString title;
         QString text;   // message, question or prompt text; the start folder for pickers
-        QString extra;  // initial text of a prompt; the filter of a file dialog; "yes|no" of a confirm
+        // initial text of a prompt; the filters of a file dialog; "yes|no" of a
+        // confirm; the buttons of a choice, "|"-separated, the default one in brackets
+        QString extra;
+        QString filter; // the filter a file dialog opened with
     };
 
     void message(const QString &text, const QString &title) override;
     void warning(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
     bool confirm(const QString &text, const QString &title, const QString &yes, const QString &no) override;
+    int choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
+               int escapeButton) override;
     QString textInput(const QString &title, const QString &prompt, const QString &initial) override;
-    QStringList openFiles(QWidget *owner, const QString &title, const QString &filter) override;
+    QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
 
     QQueue<bool> questionAnswers;       // default: No
     QQueue<QString> textAnswers;        // default: "" (Cancel)
+    QQueue<int> choiceAnswers;          // default: the escape button
     QQueue<QStringList> fileAnswers;    // default: none (Cancel)
+    QQueue<QString> filterAnswers;      // the filter a pick leaves chosen; default: the one it opened with
     QQueue<QString> folderAnswers;      // default: "" (Cancel)
 
     // Runs while a dialog is "open", for tests that act meanwhile.
@@ -44,10 +51,14 @@ public:
 
     QList<Shown> ofKind(Kind kind) const;
     QStringList texts(Kind kind) const;
+    // The plain messages shown so far, with the "Done." box of a window's
+    // join as its first part ("Done.", without the output's path).
+    QStringList messages() const;
     // The error reports shown so far (warning boxes titled "Application Error").
     QStringList errorReports() const;
     void clear() { shown.clear(); }
 
 private:
-    void record(Kind kind, const QString &title, const QString &text, const QString &extra = QString());
+    void record(Kind kind, const QString &title, const QString &text, const QString &extra = QString(),
+                const QString &filter = QString());
 };

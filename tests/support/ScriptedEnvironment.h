@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -22,6 +23,11 @@ public:
         openedFolders << folder;
         return folderOpens;
     }
+    bool showInFolder(const QString &file) override
+    {
+        shownFiles << file;
+        return folderOpens;
+    }
     void openWebPage(const QUrl &page) override { openedPages << page; }
     QString homePageAddress() const override { return homePage; }
     int homePageDraw() override { return draw; }
@@ -33,6 +39,7 @@ public:
     QString appFolder;
     bool folderOpens = true;
     QList<QUrl> openedFolders;
+    QStringList shownFiles;
     QList<QUrl> openedPages;
     QString homePage;
     int draw = 1; // never 7: no home page unless a test asks for it
