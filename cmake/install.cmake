@@ -13,7 +13,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/x/o.cjs DESTINATION ${MARROWTUNE_I
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${MARROWTUNE_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/${MARROWTUNE_APP_ID}.metainfo.xml
+# The screenshots the software centres show are those of the README, where
+# they are published.
+configure_file(${PROJECT_SOURCE_DIR}/resources/${MARROWTUNE_APP_ID}.metainfo.xml.in
+  ${PROJECT_BINARY_DIR}/${MARROWTUNE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${MARROWTUNE_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 get_property(marrowtune_icons GLOBAL PROPERTY MARROWTUNE_ICON_FILES)

@@ -39,6 +39,9 @@ depends=", $(field Depends),"
 for p in ffmpeg libqt6core6 libqt6gui6 libqt6widgets6 libavformat[0-9]+ libavcodec[0-9]+ libc6; do
   [[ "$depends" =~ ,\ $p[\ ,] ]] || fail "Depends lacks $p: $depends"
 done
+# Each package once.
+twice=$(field Depends | tr ',' '\n' | sed -E 's/^ *([^ (|]+).*/\1/' | sort | uniq -d)
+[ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 
 # Every file with its mode ("mode path" per line), all owned by root.
 strangers=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')

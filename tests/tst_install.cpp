@@ -88,9 +88,12 @@ void TestInstall::desktopEntryValidates()
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral("Exec=marrowtune %F"))); // "Open With" hands over the files
     QVERIFY(lines.contains(QStringLiteral("Icon=") + kAppId));     // the installed icon's name
+    // "Open With" offers it for every kind of file it joins without re-encoding.
     const QStringList mime = lines.filter(QRegularExpression(QStringLiteral("^MimeType=")));
     QCOMPARE(mime.size(), 1);
-    QVERIFY(mime.first().contains(QStringLiteral("audio/aac;")));
+    const QStringList types = mime.first().mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const char *type : {"audio/aac", "audio/mp4", "audio/x-m4a", "audio/x-m4b"})
+        QVERIFY2(types.contains(QString::fromLatin1(type)), qPrintable(mime.first()));
 }
 
 void TestInstall::metainfoValidates()
@@ -104,9 +107,13 @@ void TestInstall::metainfoValidates()
              qPrintable(validate.output));
     QFile file(metainfo);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>")
-                                        .arg(kAppId)
-                                        .toUtf8()));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(kAppId).toUtf8()));
+    // The README's two screenshots, at the configured address.
+    QVERIFY(text.contains("<image>https://"));
+    for (const char *picture : {"/screenshot.png</image>", "/screenshot-join.png</image>"})
+        QVERIFY2(text.contains(picture), picture);
+    QVERIFY(text.contains("<mediatype>audio/x-m4b</mediatype>"));
 }
 
 void TestInstall::applicationFolderRule()
