@@ -10,7 +10,6 @@
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
 #include "join/JoinEngine.h"
-#include "join/ShellAndWait.h"
 #include "window/ProgressBar.h"
 #include "window/ExistingOutput.h"
 #include "window/Form1Location.h"
@@ -20,25 +19,11 @@
 
 namespace {
 
-class ProgressBarIndicator : public ProgressIndicator
-{
-public:
-    explicit ProgressBarIndicator(ProgressBar &bar) : m_bar(bar) {}
-    QString text() const override { return m_bar.caption(); }
-    void setText(const QString &text) override { m_bar.setCaption(text); }
-    double value() const override { return m_bar.progress(); }
-    void setValue(double value) override { m_bar.setProgress(value); }
-
-private:
-    ProgressBar &m_bar;
-};
-
 class WindowHost : public JoinHost
 {
 public:
     WindowHost(const JoinContext &context, JoinCommand &command, const bool &stopRequested, JoinOptions options)
-        : m_context(context), m_indicator(context.progressBar), m_command(command), m_stopRequested(stopRequested),
-          m_options(std::move(options))
+        : m_context(context), m_command(command), m_stopRequested(stopRequested), m_options(std::move(options))
     {
     }
 
@@ -49,7 +34,12 @@ public:
     bool joinRunning() const override { return m_command.joinRunning(); }
     void setJoinRunning(bool running) override { m_command.setJoinRunning(running); }
     void setPointer(int value) override { m_context.pointer.setValue(value); }
-    ProgressIndicator &indicator() override { return m_indicator; }
+    // The bar shows the whole join's share, which only goes forward.
+    void showProgress(const ProgressReport &report) override
+    {
+        m_context.progressBar.setProgress(report.share * 100);
+        m_context.progressBar.setCaption(report.text);
+    }
     bool abandoned() const override { return m_context.life.ending() || m_stopRequested; }
     bool stopRequested() const override { return m_stopRequested && !m_context.life.ending(); }
     QString stopHint() const override { return QStringLiteral("press Escape to stop"); }
@@ -66,7 +56,6 @@ public:
 
 private:
     const JoinContext &m_context;
-    ProgressBarIndicator m_indicator;
     JoinCommand &m_command;
     const bool &m_stopRequested;
     JoinOptions m_options;

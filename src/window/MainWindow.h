@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <QStringList>
 
 class Dialogs;
 class Environment;
@@ -20,6 +21,10 @@ public:
     ~MainWindow() override;
 
     Form1 &form() const { return *m_form; }
+    // The form's load sequence, run once before the window is shown.
+    void load();
+    // Files and folders given at start-up, added as if dropped.
+    void addStartupArguments(const QStringList &arguments);
 
     // "Help" > "About Marrowtune".
     void about();
