@@ -1,6 +1,7 @@
 #include "joblist/DropPaths.h"
 
 #include "base/AppError.h"
+#include "base/AppInfo.h"
 #include "base/Posix.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
@@ -49,7 +50,7 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
 
 namespace {
 
-enum class Skip { None, Hidden, Tilde, Unreadable };
+enum class Skip { None, Hidden, Tilde, Unreadable, Output };
 
 // Counts the regular files below the open folder fd; skip is why all of
 // them are left out (None: each is judged by its own name).
@@ -70,6 +71,8 @@ void CountBelow(int fd, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &c
         Skip why = skip;
         if (why == Skip::None && HasUnsafeCharacter(raw))
             why = Skip::Unreadable;
+        else if (why == Skip::None && S_ISREG(st.st_mode) && IsJoinOutputName(QFile::decodeName(raw)))
+            why = Skip::Output;
         else if (why == Skip::None && raw.startsWith('.'))
             why = Skip::Hidden;
         if (S_ISDIR(st.st_mode)) {
@@ -93,6 +96,9 @@ void CountBelow(int fd, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &c
             break;
         case Skip::Unreadable:
             ++counts.unreadable;
+            break;
+        case Skip::Output:
+            ++counts.outputs;
             break;
         case Skip::None:
             break;

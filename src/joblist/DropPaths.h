@@ -11,7 +11,8 @@ class ProgramLife;
 
 // Item texts for dropped paths, in the order given: a file as given (whatever
 // its type), a folder walked with every file in it and below it, of any
-// extension, except names starting with "~" or ".". A path that cannot be
+// extension, except names starting with "~" or "." and the program's own
+// outputs. A path that cannot be
 // examined (it vanished, say) or a folder whose files cannot be listed is
 // reported through the error report with location, and the next path or
 // folder is tried.
@@ -30,8 +31,9 @@ struct SkippedFiles
     int hidden = 0;     // name starting with ".", or in a hidden folder
     int tilde = 0;      // name starting with "~"
     int unreadable = 0; // name not valid UTF-8, or with control characters
+    int outputs = 0;    // an output of an earlier join (joined.m4a, ...)
 
-    int total() const { return hidden + tilde + unreadable; }
+    int total() const { return hidden + tilde + unreadable + outputs; }
 };
 
 // Counts what a walk of folder (as ExpandDroppedPaths walks it) leaves out.

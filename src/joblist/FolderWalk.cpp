@@ -1,6 +1,7 @@
 #include "joblist/FolderWalk.h"
 
 #include "base/AppError.h"
+#include "base/AppInfo.h"
 #include "base/FileHelpers.h"
 #include "base/Posix.h"
 #include "base/ProgramLife.h"
@@ -190,7 +191,7 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
         const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
             // ListFiles has kept only names that open as existing regular files.
-            if (!name.startsWith(QLatin1Char('~')) && !IsHiddenName(name))
+            if (!name.startsWith(QLatin1Char('~')) && !IsHiddenName(name) && !IsJoinOutputName(name))
                 items << prefix + name;
         }
     }

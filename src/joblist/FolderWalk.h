@@ -38,7 +38,7 @@ QString ComposeFilePath(const QString &folder, const QString &name);
 
 // The files of every walked folder (entries as GetSubDirectories2016 leaves
 // them) whose names match pattern, as item texts in list order. Names starting
-// with "~" or "." are skipped, and so is anything that is not an existing
-// regular file. A folder that cannot be listed is reported through trap with
+// with "~" or ".", the program's own outputs (IsJoinOutputName) and anything
+// that is not an existing regular file are skipped. A folder that cannot be listed is reported through trap with
 // listStep and the next folder is tried.
 QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern);

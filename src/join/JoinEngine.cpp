@@ -8,10 +8,13 @@
 #include "base/Posix.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
+#include "join/ChannelLayout.h"
 #include "join/EncoderTool.h"
+#include "join/InputStamp.h"
 #include "join/JoinFiles.h"
 #include "join/JoinProgress.h"
 #include "join/MediaProbe.h"
+#include "join/RunEnding.h"
 #include "join/Mp4Output.h"
 #include "join/ShellAndWait.h"
 #include "join/StreamCopy.h"
@@ -58,18 +61,6 @@ constexpr int kEncoderRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000, 
 QString ForTool(const QString &path)
 {
     return QFileInfo(path).isRelative() ? QDir::current().absoluteFilePath(path) : path;
-}
-
-QString StartFailureText(int number)
-{
-    switch (number) {
-    case AppError::FileNotFound:
-        return QStringLiteral("file not found");
-    case AppError::PermissionDenied:
-        return QStringLiteral("permission denied");
-    default:
-        return QStringLiteral("error %1").arg(number);
-    }
 }
 
 // Runs one step whose failure stops the join with a message: the text is
@@ -129,12 +120,6 @@ void AllowOpenFiles(qsizetype count)
     }
 }
 
-QString LayoutForChannels(int channels)
-{
-    static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
-    return QString::fromLatin1(layouts[std::clamp(channels, 1, 8) - 1]);
-}
-
 } // namespace
 
 struct JoinEngine::Run
@@ -144,6 +129,7 @@ struct JoinEngine::Run
         QString item; // as the list shows it
         QString path; // what the encoder reads: the item or its copy
         AudioLength facts;
+        InputStamp stamp; // the item before its first look
     };
 
     std::unique_ptr<JoinFolder> folder;
@@ -162,8 +148,11 @@ struct JoinEngine::Run
     bool convert = false;
     int rate = 0;
     int channels = 0;
+    QString layout;
     qint64 bitRate = 0;
     bool encoderStarted = false;
+    // How the last run of the encoder ended.
+    WaitEnding ending;
     // Per input, in list order: the samples (at the output's rate) it gives
     // the output; filled once the output passed its length check. Chapters
     // start where the earlier inputs' samples end.
@@ -456,12 +445,18 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
         trap.run(138, [&] { item = m_host.itemText(i); });
         items << item;
     }
+    // Each input as it is before it is read: a later failure can then tell
+    // whether it changed underneath the join.
+    QList<InputStamp> stamps;
+    for (const QString &item : std::as_const(items))
+        stamps << StampOf(item);
     // Every input is checked before the encoder starts: the encoder would
     // skip a bad one and still end well. The checks run ahead of the list.
     InputCheck firstLook(items, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
     for (int i = 1; i <= count; ++i) {
         Run::Input input;
         input.item = items[i - 1];
+        input.stamp = stamps[i - 1];
         if (!firstLook.waitFor(i - 1, [this] { return m_host.abandoned(); }) || m_host.abandoned())
             return false;
         input.facts = firstLook.result(i - 1);
@@ -485,7 +480,8 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
         }
         input.path = ForTool(input.path);
 
-        trap.run(150, [&] { m_host.indicator().setValue(double(i) / m_host.itemCount() * 100); });
+        // Of the list as it was at the start: the user may edit it meanwhile.
+        trap.run(150, [&] { m_host.indicator().setValue(double(i) / count * 100); });
         trap.run(152, [&] { m_host.indicator().setText(QStringLiteral("Processing: ") + GetFileName(input.path)); });
         run.inputs << input;
         if (!yieldAndGoOn()) // [154]
@@ -510,7 +506,13 @@ bool JoinEngine::collectInputs(StepTrap &trap, Run &run)
         run.bitRate = std::max(run.bitRate, input.facts.bitRate);
     }
     run.rate = OutputRate(highestRate);
-    run.convert = !run.copy && (run.convert || run.rate != first.sampleRate);
+    const OutputLayout layout = LayoutFor(facts);
+    run.layout = layout.name;
+    run.channels = std::max(run.channels, layout.channels);
+    // Channels in places AAC has no configuration for would be written in
+    // another's places: they are put in the layout's first.
+    const bool otherPlaces = first.channels > 1 && first.channelMask != 0 && first.channelMask != layout.mask;
+    run.convert = !run.copy && (run.convert || run.rate != first.sampleRate || otherPlaces);
     if (run.copy)
         run.rate = first.sampleRate;
     // The encoder's range: its own limit per channel (6144 bits a frame) and ours.
@@ -568,12 +570,13 @@ QStringList JoinEngine::encoderArguments(Run &run)
         QByteArray graph;
         QByteArray joined;
         const QByteArray format = "aresample=" + QByteArray::number(run.rate) + ",aformat=sample_fmts=fltp:channel_layouts="
-                                  + LayoutForChannels(run.channels).toLatin1();
+                                  + run.layout.toLatin1();
         for (qsizetype i = 0; i < run.inputs.size(); ++i) {
             const Run::Input &input = run.inputs[i];
             arguments << ToolInput(input.facts.format, input.path);
             const QByteArray n = QByteArray::number(i);
-            graph += "[" + n + ":a:0]" + format + "[a" + n + "];\n";
+            // The stream the checks measured: the default one, where a file has several.
+            graph += "[" + n + ":" + QByteArray::number(input.facts.streamIndex) + "]" + format + "[a" + n + "];\n";
             joined += "[a" + n + "]";
         }
         graph += joined + "concat=n=" + QByteArray::number(run.inputs.size()) + ":v=0:a=1[out]\n";
@@ -621,9 +624,11 @@ bool JoinEngine::rewriteAsAdts(Run &run, const WaitOptions &wait)
             if (alone == kStopped)
                 return false;
             if (alone != 0) {
-                run.failure = QStringLiteral("The frames of this file cannot be read for the join (exit code %1).")
-                                  .arg(alone)
-                              + kTwoParts + run.inputs[batch[k]].item;
+                run.failure = changedUnderneath(run);
+                if (run.failure.isEmpty())
+                    run.failure = QStringLiteral("The frames of this file cannot be read for the join (%1).")
+                                      .arg(EndingText(alone, run.ending))
+                                  + kTwoParts + run.inputs[batch[k]].item;
                 return false;
             }
         }
@@ -638,7 +643,8 @@ int JoinEngine::rewriteBatch(Run &run, const QList<qsizetype> &batch, const Wait
     QList<AdtsRewrite> rewrites;
     for (const qsizetype i : batch) {
         const Run::Input &input = run.inputs[i];
-        rewrites.append({input.path, input.facts.format, run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1))});
+        rewrites.append({input.path, input.facts.format, input.facts.streamIndex,
+                         run.folder->file(QStringLiteral("input-%1.aac").arg(i + 1))});
     }
     AllowOpenFiles(2 * rewrites.size());
     return ShellAndWait(run.toolPath, RewriteAsAdtsArguments(rewrites), 0, nullptr, QString(), 0, 1, wait);
@@ -660,6 +666,7 @@ void JoinEngine::encode(StepTrap &trap, Run &run)
     options.keepOpenFd = run.folder->lockFd();
     // Short pauses: the window is served between them.
     options.pollMilliseconds = 20;
+    options.ending = &run.ending;
     run.encoderStarted = true;
     if (run.copy && !rewriteAsAdts(run, options))
         return;
@@ -671,7 +678,7 @@ void JoinEngine::encode(StepTrap &trap, Run &run)
     if (!StopOnFailure(run.failure, QStringLiteral("The list file cannot be written."),
                        [&] { arguments = encoderArguments(run); }))
         return;
-    JoinProgress progress(run.folder->file(progressName()), totalSeconds, m_host.itemCount(), run.copy,
+    JoinProgress progress(run.folder->file(progressName()), totalSeconds, int(run.inputs.size()), run.copy,
                           m_host.stopHint());
     trap.run(166, [&] { m_host.indicator().setText(progress.startText()); });
     if (!yieldAndGoOn()) // [168]
@@ -697,16 +704,20 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
 {
     if (check.damaged() >= 0) {
         const Run::Input &input = run.inputs[check.damaged()];
-        run.failure = QStringLiteral("This file cannot be joined: %1.").arg(check.result(check.damaged()).problem)
-                      + kTwoParts + input.item;
+        run.failure = changedUnderneath(run);
+        if (run.failure.isEmpty())
+            run.failure = QStringLiteral("This file cannot be joined: %1.").arg(check.result(check.damaged()).problem)
+                          + kTwoParts + input.item;
         return;
     }
     QString reason;
     bool withLog = true;
     if (exitCode < 0) {
         reason = QStringLiteral("The encoder could not be started (%1).")
-                     .arg(StartFailureText(exitCode - kStartFailureBase));
+                     .arg(AppError::fromErrno(run.ending.startError).description());
         withLog = false;
+    } else if (run.ending.signal != 0) {
+        reason = QStringLiteral("The encoder stopped: %1.").arg(EndingText(exitCode, run.ending));
     } else if (exitCode != 0) {
         reason = QStringLiteral("The encoder stopped with an error (exit code %1).").arg(exitCode);
     } else {
@@ -764,6 +775,11 @@ void JoinEngine::verify(Run &run, int exitCode, const InputCheck &check)
         withLog = false;
     }
 
+    // A file that changed underneath the join is the cause, whatever the
+    // encoder or the checks made of it.
+    run.failure = changedUnderneath(run);
+    if (!run.failure.isEmpty())
+        return;
     run.failure = QStringLiteral("Joining failed. ") + reason;
     const QStringList tail = withLog ? LastLines(run.folder->file(logName()), kTailLines, kTailBytes) : QStringList();
     if (!tail.isEmpty())
@@ -815,6 +831,20 @@ QString JoinEngine::writeMp4(Run &run, qint64 joinedSamples)
         DeleteFileQuietly(run.temporaryOutput);
     run.temporaryOutput = mp4;
     run.temporaryIdentity = IdentityOf(mp4, false);
+    return QString();
+}
+
+QString JoinEngine::changedUnderneath(const Run &run) const
+{
+    for (const Run::Input &input : run.inputs) {
+        const QString change = ChangeSince(input.stamp, input.item);
+        if (!change.isEmpty())
+            return QStringLiteral("This file changed while it was joined: %1.").arg(change) + kTwoParts + input.item;
+    }
+    if (run.folder && !QFileInfo::exists(run.folder->path()))
+        return QStringLiteral("The join's temporary folder was removed while the join ran, and the encoder's "
+                              "list and files with it. Was the temporary folder (TEMP) cleaned?")
+               + kTwoParts + run.folder->path();
     return QString();
 }
 

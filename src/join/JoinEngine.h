@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/AppInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -118,7 +120,7 @@ public:
     // joined.<format>
     static QString outputName(JoinOptions::Format format = JoinOptions::Format::Aac)
     {
-        return QStringLiteral("joined.") + JoinOptions::formatWord(format);
+        return JoinOutputName(JoinOptions::formatWord(format));
     }
     static QString listName() { return QStringLiteral("joinlist.txt"); }
     static QString graphName() { return QStringLiteral("joingraph.txt"); }
@@ -142,6 +144,9 @@ private:
     static JoinedStream joinedStream(const Run &run, qint64 samples, qint64 leadIn, const QList<qint64> &contributions);
     void prepareMp4InRun(Run &run);
     QString writeMp4(Run &run, qint64 joinedSamples);
+    // The input that changed while the join read it, or the join's folder
+    // that went, as the failure's message; "" when neither.
+    QString changedUnderneath(const Run &run) const;
     void cleanUp(StepTrap &trap, Run &run);
     bool yieldAndGoOn();
 

@@ -5,6 +5,7 @@
 #include "base/ProgramLife.h"
 #include "join/JoinFiles.h"
 #include "join/MediaProbe.h"
+#include "join/RunEnding.h"
 #include "join/ShellAndWait.h"
 
 #include <QFile>
@@ -206,12 +207,13 @@ QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &outpu
     options.keepOpenFd = tool.keepOpenFd;
     // Short pauses: the window is served between them.
     options.pollMilliseconds = 20;
+    WaitEnding ending;
+    options.ending = &ending;
     const int exitCode = ShellAndWait(tool.path, arguments, 0, nullptr, QString(), 0, 1, options);
     if (exitCode == kStopped)
         *reason = QStringLiteral("The join was stopped.");
     else if (exitCode != 0)
-        *reason = QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (exit code %1).")
-                      .arg(exitCode);
+        *reason = QStringLiteral("The encoder failed while it wrote the MP4 file (%1).").arg(EndingText(exitCode, ending));
     else if (IdentityOf(temporary, false) != identity)
         *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
     else

@@ -109,7 +109,7 @@ public:
         return 0;
     }
 
-    State poll(int &exitCode)
+    State poll(int &exitCode, int &signal)
     {
         if (m_pid <= 0)
             return State::Unknown;
@@ -124,6 +124,7 @@ public:
             return State::Unknown;
         m_pid = -1; // reaped: the number may be reused, never signal it again
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return State::Ended;
     }
 
@@ -269,8 +270,11 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
         throw AppError(QStringLiteral("Division by zero"), 11);
 
     ChildProcess child;
-    if (const int err = child.start(program, arguments, options.outputFile, options.programFd, options.keepOpenFd))
+    if (const int err = child.start(program, arguments, options.outputFile, options.programFd, options.keepOpenFd)) {
+        if (options.ending)
+            options.ending->startError = err;
         return ErrorNumberFor(err) + kStartFailureBase;
+    }
 
     bool abandoned = false;
     auto yield = [&] {
@@ -280,11 +284,12 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
     };
 
     int exitCode = 0;
+    int signal = 0;
     int pass = 0;
     // One poll: read the state, yield, pause, count on the indicator, yield.
     // Returns whether to go on polling.
     auto onePass = [&] {
-        const ChildProcess::State state = child.poll(exitCode);
+        const ChildProcess::State state = child.poll(exitCode, signal);
         if (state == ChildProcess::State::Running)
             exitCode = kStillActive;
         if (!yield())
@@ -319,6 +324,8 @@ int ShellAndWait(const QString &program, const QStringList &arguments, std::opti
         return kStopped;
     }
 
+    if (options.ending)
+        options.ending->signal = signal;
     if (indicator)
         indicator->setText(caption.isEmpty() ? QString::fromLatin1(kIdleProgressCaption) : caption);
     return exitCode;

@@ -23,6 +23,13 @@ inline constexpr int kStillActive = 259;
 // Added to the error number of a program that could not be started.
 inline constexpr int kStartFailureBase = -2147221504;
 
+// How a program's run ended beyond its exit code, for a message in words.
+struct WaitEnding
+{
+    int signal = 0;     // the signal that ended the program, 0 when it exited
+    int startError = 0; // the errno that kept it from starting, 0 when it started
+};
+
 struct WaitOptions
 {
     // Where the program's standard output and error go; empty sends them to
@@ -43,6 +50,8 @@ struct WaitOptions
     std::function<void()> onPoll;
     // The pause between polls; shorter keeps the event loop closer at hand.
     int pollMilliseconds = 100;
+    // When given, told how the program ended.
+    WaitEnding *ending = nullptr;
 };
 
 // The result of a wait that was abandoned: the program was stopped.

@@ -25,7 +25,7 @@ bool CanCopyFrames(const QList<AudioLength> &inputs)
         return false;
     const AudioLength &first = inputs.first();
     for (const AudioLength &input : inputs) {
-        if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.profile < 0
+        if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.formatNamed || input.profile < 0
             || input.profile > kLastPlainProfile || input.profile != first.profile || input.sampleRate != first.sampleRate
             || input.channels != first.channels)
             return false;
@@ -44,7 +44,7 @@ QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
     for (const AdtsRewrite &rewrite : rewrites)
         arguments << ToolInput(rewrite.format.section(QLatin1Char(','), 0, 0), rewrite.input);
     for (qsizetype i = 0; i < rewrites.size(); ++i)
-        arguments << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(i) << QStringLiteral("-c")
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(i).arg(rewrites[i].stream) << QStringLiteral("-c")
                   << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
                   << QStringLiteral("file:") + rewrites[i].adts;
     return arguments;

@@ -9,7 +9,9 @@
 // sample rate and channel count, in ADTS or MP4, the output is the inputs'
 // frames one after the other, with no loss and at the speed of a copy.
 
-// True when the inputs' frames can simply follow one another.
+// True when the inputs' frames can simply follow one another, read by the
+// list reader (which cannot be told an input's format: an input that is
+// read only with its format named is re-encoded).
 bool CanCopyFrames(const QList<AudioLength> &inputs);
 // True for an ADTS file, whose frames the copy reads as they are; an MP4 one
 // is first rewritten as ADTS (the list reader would otherwise mix the two
@@ -20,6 +22,7 @@ struct AdtsRewrite
 {
     QString input;
     QString format; // the input's demuxer, as the probe names it
+    int stream = 0; // the input's audio stream that is joined, by index
     QString adts;
 };
 // The encoder's arguments that do the rewrites in one run.
