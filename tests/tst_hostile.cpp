@@ -183,9 +183,12 @@ void TestHostile::faultsFound_data()
         earlier.start(work.filePath(QStringLiteral("out")), {"--join", "--format", "m4a", "."});
         if (!earlier.finish() || earlier.process.exitCode() != 0)
             return {};
+        // And the hidden temporary output of a join that is running there.
+        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw"))))
+            return {};
         return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("out")};
     }) << Check([](const Result &r) {
-        QVERIFY2(r.err.contains(QStringLiteral("skipped 1 file: 1 earlier output of this program (joined.")),
+        QVERIFY2(r.err.contains(QStringLiteral("skipped 2 files: 2 earlier outputs of this program (joined.")),
                  qPrintable(r.err));
         Tones(QStringLiteral("out/joined.aac"), {{400, 2}, {800, 3}})(r);
         QCOMPARE(DecodedSamples(r.output(QStringLiteral("out/joined.aac"))),

@@ -171,6 +171,7 @@ private slots:
     void damagedInputAmongMany();
     void causesNamed_data();
     void causesNamed();
+    void listEditsDuringAJoin();
     void mixedFormats_data();
     void mixedFormats();
     void withoutReencoding_data();
@@ -600,6 +601,44 @@ void TestJoin::causesNamed()
     verifyReset(w);
     QCOMPARE(LeftOver(out), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
+}
+
+// Every edit of the list works during a join, as adding does; the join
+// joins the list as it was when it started.
+void TestJoin::listEditsDuringAJoin()
+{
+    QTemporaryDir out;
+    Window w;
+    w.setUp({m_a, m_b, m_a}, Folder(out.path()));
+    bool edited = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (edited || !w.progressBar().caption().startsWith(QLatin1String("Processing:")))
+            return;
+        edited = true;
+        w.listView().selectPosition(1);
+        w.WindowFixture::click("PushButton5"); // Move Down
+        QCOMPARE(w.list().texts(), (QStringList{m_b, m_a, m_a}));
+        QTest::keyClick(&w.listView(), Qt::Key_Delete);
+        QCOMPARE(w.list().texts(), (QStringList{m_b, m_a}));
+        w.WindowFixture::click("PushButton6"); // Clear List
+        QCOMPARE(w.list().count(), 0);
+        w.list().append(m_b);
+    });
+    watcher.start();
+    w.click();
+
+    QVERIFY(edited);
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    verifyReset(w);
+    QCOMPARE(w.list().texts(), QStringList{m_b});
+    const QString output = out.filePath(QStringLiteral("joined.aac"));
+    QCOMPARE(DecodedSamples(output), 2 * m_aSamples + m_bSamples);
+    const QVector<float> mono = DecodedMono(output, kRate);
+    const double first = double(m_aSamples) / kRate;
+    QVERIFY(ToneShare(mono, kRate, 0.2, first - 0.2, 440) > 0.8);
+    QVERIFY(ToneShare(mono, kRate, first + 0.2, first + 2.8, 660) > 0.8);
 }
 
 void TestJoin::mixedFormats_data()
