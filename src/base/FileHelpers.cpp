@@ -155,7 +155,7 @@ void NaturalSort(QStringList &names)
     std::sort(names.begin(), names.end(), NaturalLess);
 }
 
-QStringList ListFiles(const QString &folder, const QString &pattern)
+QStringList ListFiles(const QString &folder, const QString &pattern, int *undecodable)
 {
     QString dir = folder;
     if (!dir.endsWith(PathSeparator()))
@@ -168,15 +168,18 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
             continue;
         const QString name = QFile::decodeName(raw);
         // A name that does not survive decoding cannot be opened by its text.
-        if (QFile::encodeName(name) != QByteArray(raw))
-            continue;
-        if (!WildcardMatch(name, pattern))
+        const bool decodable = QFile::encodeName(name) == QByteArray(raw);
+        if (decodable && !WildcardMatch(name, pattern))
             continue;
         // IsExistingFile's test, made relative to the open folder so that the
         // whole path is not looked up again for every name.
         struct stat st;
-        if (::fstatat(reader.fd(), raw, &st, 0) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(reader.fd(), raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (decodable)
             names << name;
+        else if (undecodable)
+            ++*undecodable;
     }
     NaturalSort(names);
     return names;

@@ -7,9 +7,11 @@
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <set>
 #include <sys/stat.h>
@@ -68,7 +70,7 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
         struct stat st;
         if (::fstatat(reader.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
             const QByteArray raw(entry->d_name);
-            subfolders.push_back({raw, QFile::decodeName(raw), {st.st_dev, st.st_ino}});
+            subfolders.push_back({raw, QFile::decodeName(raw), {quint64(st.st_dev), quint64(st.st_ino)}});
         }
     }
     std::sort(subfolders.begin(), subfolders.end(),
@@ -76,18 +78,54 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
     return subfolders;
 }
 
+// Counts the regular files in folder and below it into count, each
+// directory once: the files of a folder the walk leaves out.
+void CountFilesBelow(const QString &folder, std::set<FileIdentity> &seen, int &count)
+{
+    try {
+        DirReader reader(folder);
+        while (const struct dirent *entry = reader.next()) {
+            struct stat st;
+            if (::fstatat(reader.fd(), entry->d_name, &st, 0) != 0)
+                continue;
+            if (S_ISREG(st.st_mode))
+                ++count;
+            else if (S_ISDIR(st.st_mode) && seen.insert({quint64(st.st_dev), quint64(st.st_ino)}).second)
+                CountFilesBelow(QDir(folder).filePath(QFile::decodeName(entry->d_name)), seen, count);
+        }
+    } catch (const AppError &) {
+        // What cannot be listed is not counted.
+    }
+}
+
 class Walk
 {
 public:
-    Walk(Dialogs &dialogs, ProgramLife &life) : m_dialogs(dialogs), m_life(life) {}
+    Walk(Dialogs &dialogs, ProgramLife &life, SkippedFiles *skipped)
+        : m_dialogs(dialogs), m_life(life), m_skipped(skipped)
+    {
+    }
 
     void run(QStringList &folders, bool recursive, bool startingEntries);
 
 private:
+    // A folder left out, with every file below it, for reason.
+    void leaveOut(const QString &folder, int SkippedFiles::*reason);
+
     Dialogs &m_dialogs;
     ProgramLife &m_life;
-    std::set<FileIdentity> m_seen; // every directory met so far
+    SkippedFiles *m_skipped;
+    std::set<FileIdentity> m_seen;    // every directory met so far
+    std::set<FileIdentity> m_counted; // every directory whose files were counted as left out
 };
+
+void Walk::leaveOut(const QString &folder, int SkippedFiles::*reason)
+{
+    // Each directory counts once, however many links lead to it.
+    const std::optional<FileIdentity> id = IdentityOf(folder, true);
+    if (m_skipped && id && m_counted.insert(*id).second)
+        CountFilesBelow(folder, m_counted, m_skipped->*reason);
+}
 
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 {
@@ -102,17 +140,23 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
             if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || encoded.size() >= kPathLimit)
                 continue;
             if (startingEntries)
-                m_seen.insert({st.st_dev, st.st_ino});
+                m_seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
             if (!m_life.yield())
                 return;
             // The entries the caller passed are walked whatever their name.
-            if (!startingEntries && IsHiddenName(LastName(folder)))
+            if (!startingEntries && IsHiddenName(LastName(folder))) {
+                leaveOut(folder, &SkippedFiles::hidden);
                 continue;
+            }
             for (const Subfolder &sub : ListSubfolders(folder)) {
                 if (!m_life.yield())
                     return;
-                if (sub.raw.size() >= kPathLimit || HasUnsafeCharacter(sub.raw))
+                if (sub.raw.size() >= kPathLimit)
                     continue;
+                if (HasUnsafeCharacter(sub.raw)) {
+                    leaveOut(QDir(folder).filePath(sub.name), &SkippedFiles::unreadable);
+                    continue;
+                }
                 // A hidden folder is left out below, so it does not claim its directory.
                 if (!IsHiddenName(sub.name) && !m_seen.insert(sub.id).second)
                     continue;
@@ -151,10 +195,11 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 
 } // namespace
 
-void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive)
+void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive,
+                           SkippedFiles *skipped)
 {
     const ProgramLife::Command walking(life);
-    Walk(dialogs, life).run(folders, recursive, true);
+    Walk(dialogs, life, skipped).run(folders, recursive, true);
 }
 
 bool HasUnsafeCharacter(const QByteArray &name)
@@ -180,20 +225,35 @@ QString ComposeFilePath(const QString &folder, const QString &name)
     return NormalizePath(WithoutTrailingSeparators(folder) + PathSeparator() + name);
 }
 
-QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern)
+QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern,
+                        SkippedFiles *skipped)
 {
+    int undecodable = 0;
     QStringList items;
     for (const QString &entry : folders) {
         const QString folder = entry.chopped(1);
-        const QStringList names = trap.value(listStep, [&] { return ListFiles(folder, pattern); }, QStringList());
+        const QStringList names =
+            trap.value(listStep, [&] { return ListFiles(folder, pattern, &undecodable); }, QStringList());
         // A bare name holds no separator, so cleaning the folder part once
         // gives the same texts as cleaning every composed path.
         const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
             // ListFiles has kept only names that open as existing regular files.
-            if (!name.startsWith(QLatin1Char('~')) && !IsHiddenName(name) && !IsJoinOutputName(name))
+            if (IsJoinOutputName(name)) {
+                if (skipped)
+                    ++skipped->outputs;
+            } else if (IsHiddenName(name)) {
+                if (skipped)
+                    ++skipped->hidden;
+            } else if (name.startsWith(QLatin1Char('~'))) {
+                if (skipped)
+                    ++skipped->tilde;
+            } else {
                 items << prefix + name;
+            }
         }
     }
+    if (skipped)
+        skipped->unreadable += undecodable;
     return items;
 }

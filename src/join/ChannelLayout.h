@@ -5,9 +5,9 @@
 #include <QList>
 #include <QString>
 
-// The channel layout of a re-encoded join: one that AAC carries as it is
-// (mono, stereo, 3.0, 4.0, 5.0, 5.1, 7.1) with a place for every channel
-// of every input, so that no input's channel is folded into another's.
+// The channel layout of a re-encoded join: the smallest of libav's standard
+// layouts with a place for every channel of every input, so that no input's
+// channel is folded into another's.
 struct OutputLayout
 {
     QString name; // as libav names it ("4.0")

@@ -24,7 +24,7 @@ struct AudioLength
     qint64 packets = 0; // the audio stream's packets (frames, for AAC)
     // The stream that is measured and joined: the file's default audio
     // stream (the one players pick), by its index among all its streams.
-    int streamIndex = -1;
+    int streamIndex = 0;
     // The channels' places (libav's channel mask), 0 when unknown.
     quint64 channelMask = 0;
     // Read only with its format named: libav does not recognise it by its
