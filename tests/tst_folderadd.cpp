@@ -199,7 +199,7 @@ void TestFolderAdd::busyWhileWalking()
     bool busyMeanwhile = false;
     QTimer::singleShot(0, &form, [&] {
         busyMeanwhile = form.isBusy();
-        form.PushButton6_Click(); // "Clear List" does nothing while busy
+        form.PushButton6_Click(); // "Clear List" works while busy too
         window.list().append(QStringLiteral("added meanwhile"));
     });
     form.PushButton4_Click();
@@ -207,7 +207,7 @@ void TestFolderAdd::busyWhileWalking()
     QVERIFY(busyMeanwhile);
     QCOMPARE(form.mousePointer(), 0);
     QCOMPARE(window.list().texts(),
-             QStringList({"before", "added meanwhile"}) + under(dir.path(), {"a.aac", "sub/b.aac"}));
+             QStringList({"added meanwhile"}) + under(dir.path(), {"a.aac", "sub/b.aac"}));
 }
 
 void TestFolderAdd::cancelAndSettings()

@@ -364,7 +364,7 @@ void TestFormats::refusals()
 }
 
 // MP4 inputs have their frames rewritten together; when that fails, the
-// file at fault is named. Here it went away after its first look.
+// file at fault is named, and why. Here it went away after its first look.
 void TestFormats::rewriteFailureNamesTheFile()
 {
     QTemporaryDir in;
@@ -385,7 +385,7 @@ void TestFormats::rewriteFailureNamesTheFile()
     QCOMPARE(join.run(), JoinOutcome::Failed);
     QCOMPARE(join.dialogs.shown.size(), 1);
     const QString text = join.dialogs.shown[0].text;
-    QVERIFY2(text.startsWith(QLatin1String("The frames of this file cannot be read for the join"))
+    QVERIFY2(text.startsWith(QLatin1String("This file changed while it was joined: it was deleted."))
                  && text.endsWith(QStringLiteral("\r\r") + gone),
              qPrintable(text));
     QCOMPARE(Names(out.path()), QStringList());

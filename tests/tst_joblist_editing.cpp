@@ -9,7 +9,7 @@
 #include <QtTest>
 
 // Editing the job list through the real window: removal, Move Up / Move Down,
-// Clear List, the busy state, and adding files through the file dialog.
+// Clear List, editing while busy, and adding files through the file dialog.
 class TestJobListEditing : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ private slots:
     void movesScrollOnlyToKeepTheItemInView();
     void removalByDoubleClickAndDelete();
     void nothingSelectedDoesNotFail();
-    void busyStateFreezesEditing();
+    void editingWhileBusy();
     void clearList();
     void modelRejectsBadPositions();
     void fileDialogAdder_data();
@@ -191,21 +191,21 @@ void TestJobListEditing::nothingSelectedDoesNotFail()
     // cleanup() checks that no error report was shown
 }
 
-void TestJobListEditing::busyStateFreezesEditing()
+// The busy pointer shows work going on; it freezes no edit of the list.
+void TestJobListEditing::editingWhileBusy()
 {
-    fill({"a", "b", "c"});
+    fill({"a", "b", "c", "d"});
     m_list->selectPosition(2);
     m_form->setMousePointer(11);
     click("PushButton3");
+    QCOMPARE(items(), (QStringList{"b", "a", "c", "d"}));
     click("PushButton5");
+    QCOMPARE(items(), (QStringList{"a", "b", "c", "d"}));
     QTest::keyClick(m_list, Qt::Key_Delete);
-    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    click("PushButton6");
-    QCOMPARE(items(), (QStringList{"a", "b", "c"}));
-
-    m_form->setMousePointer(0);
+    QCOMPARE(items(), (QStringList{"a", "c", "d"}));
     click("PushButton6");
     QCOMPARE(items(), QStringList());
+    QCOMPARE(m_form->mousePointer(), 11);
 }
 
 void TestJobListEditing::clearList()

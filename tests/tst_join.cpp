@@ -170,6 +170,9 @@ private slots:
     void failures_data();
     void failures();
     void damagedInputAmongMany();
+    void causesNamed_data();
+    void causesNamed();
+    void listEditsDuringAJoin();
     void mixedFormats_data();
     void mixedFormats();
     void withoutReencoding_data();
@@ -526,6 +529,134 @@ void TestJoin::damagedInputAmongMany()
     QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
     QCOMPARE(LeftOver(out.path()), QStringList());
     QVERIFY(Names(m_temp).isEmpty());
+}
+
+// Something done to the join's window, files or encoder; last is the join's
+// last input.
+using Act = std::function<void(Window &w, const QString &last)>;
+Q_DECLARE_METATYPE(Act)
+
+void TestJoin::causesNamed_data()
+{
+    QTest::addColumn<bool>("longRun"); // a long re-encoding, acted on once the encoder writes
+    QTest::addColumn<Act>("before");   // before the join starts
+    QTest::addColumn<Act>("during");   // as the encoder starts, or once it writes
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("namesLast"); // the message ends with the last input
+    const Act none;
+    QTest::newRow("input cut short") << false << none << Act([](Window &, const QString &last) {
+        QVERIFY(::truncate(QFile::encodeName(last).constData(), QFileInfo(last).size() / 2) == 0);
+    }) << "This file changed while it was joined: it was cut short from" << true;
+    QTest::newRow("input still being written") << false << none << Act([](Window &, const QString &last) {
+        QFile file(last);
+        QVERIFY(file.open(QIODevice::Append) && file.write(ReadAll(last)) > 0);
+    }) << "This file changed while it was joined: it grew from" << true;
+    QTest::newRow("input deleted") << false << none << Act([](Window &, const QString &last) {
+        QVERIFY(QFile::remove(last));
+    }) << "This file changed while it was joined: it was deleted." << true;
+    QTest::newRow("temporary folder removed") << false << none << Act([this](Window &, const QString &) {
+        QVERIFY(QDir(JoinFolderIn(m_temp)).removeRecursively());
+    }) << "The join's temporary folder was removed while the join ran" << false;
+    QTest::newRow("encoder killed") << true << none << Act([](Window &, const QString &last) {
+        const qint64 group = EncoderGroup(QFileInfo(last).absolutePath() + QStringLiteral("/out"));
+        QVERIFY(group > 0 && ::kill(pid_t(-group), SIGKILL) == 0);
+    }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)." << false;
+    QTest::newRow("encoder that cannot start") << false << Act([](Window &w, const QString &last) {
+        const QString root = QFileInfo(last).absolutePath() + QStringLiteral("/slots");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/64")));
+        QVERIFY(WriteAll(root + QStringLiteral("/64/") + ToolFileName(), "not a program\n"));
+        w.environment.slotRoot = root;
+        w.environment.width = QStringLiteral("64");
+    }) << none << "The encoder could not be started (Exec format error)." << false;
+}
+
+// A join that fails for a cause outside it says what the cause was.
+void TestJoin::causesNamed()
+{
+    QFETCH(bool, longRun);
+    QFETCH(Act, before);
+    QFETCH(Act, during);
+    QFETCH(QString, expected);
+    QFETCH(bool, namesLast);
+    QTemporaryDir user;
+    const QString out = user.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const QString first = user.filePath(QStringLiteral("first.aac"));
+    const QString last = user.filePath(QStringLiteral("last.aac"));
+    if (longRun)
+        QVERIFY(MakeTone(first, 120, 300) && QFile::copy(first, last));
+    else
+        QVERIFY(QFile::copy(m_a, first) && QFile::copy(m_b, last));
+    Setting::setReencode(longRun);
+    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+
+    Window w;
+    w.setUp({first, last}, Folder(out));
+    if (before)
+        before(w, last);
+    bool acted = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (acted || !during)
+            return;
+        const QStringList left = LeftOver(out);
+        if (longRun ? !left.isEmpty() && QFileInfo(QDir(out).filePath(left.first())).size() > 0
+                    : w.progressBar().caption().startsWith(QLatin1String("Joining"))) {
+            acted = true;
+            during(w, last);
+        }
+    });
+    watcher.start();
+    w.click();
+
+    QCOMPARE(acted, bool(during));
+    const QStringList warnings = w.dialogs.texts(ScriptedDialogs::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains(expected), qPrintable(warnings[0]));
+    if (namesLast)
+        QVERIFY2(warnings[0].endsWith(QStringLiteral("\r\r") + last), qPrintable(warnings[0]));
+    verifyReset(w);
+    QCOMPARE(LeftOver(out), QStringList());
+    QCOMPARE(Names(m_temp), QStringList());
+}
+
+// Every edit of the list works during a join, as adding does; the join
+// joins the list as it was when it started.
+void TestJoin::listEditsDuringAJoin()
+{
+    QTemporaryDir out;
+    Window w;
+    w.setUp({m_a, m_b, m_a}, Folder(out.path()));
+    bool edited = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (edited || !w.progressBar().caption().startsWith(QLatin1String("Processing:")))
+            return;
+        edited = true;
+        w.listView().selectPosition(1);
+        w.WindowFixture::click("PushButton5"); // Move Down
+        QCOMPARE(w.list().texts(), (QStringList{m_b, m_a, m_a}));
+        QTest::keyClick(&w.listView(), Qt::Key_Delete);
+        QCOMPARE(w.list().texts(), (QStringList{m_b, m_a}));
+        w.WindowFixture::click("PushButton6"); // Clear List
+        QCOMPARE(w.list().count(), 0);
+        w.list().append(m_b);
+    });
+    watcher.start();
+    w.click();
+
+    QVERIFY(edited);
+    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    verifyReset(w);
+    QCOMPARE(w.list().texts(), QStringList{m_b});
+    const QString output = out.filePath(QStringLiteral("joined.aac"));
+    QCOMPARE(DecodedSamples(output), 2 * m_aSamples + m_bSamples);
+    const QVector<float> mono = DecodedMono(output, kRate);
+    const double first = double(m_aSamples) / kRate;
+    QVERIFY(ToneShare(mono, kRate, 0.2, first - 0.2, 440) > 0.8);
+    QVERIFY(ToneShare(mono, kRate, first + 0.2, first + 2.8, 660) > 0.8);
 }
 
 void TestJoin::mixedFormats_data()

@@ -1,6 +1,7 @@
 #include "marrowtune_config.h"
 #include "app/JoinCli.h"
 #include "join/JoinFixtures.h"
+#include "join/ProgramRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,35 +26,9 @@ using namespace JoinFixtures;
 namespace {
 
 // The real program, run the way a user runs it from a shell.
-struct Program
+struct Program : ProgramRun
 {
-    QProcess process;
-    QTemporaryDir temp;
-    // Where the program's error output goes instead of a pipe (-1: a pipe).
-    int errorFd = -1;
-
-    void start(const QString &workingFolder, const QStringList &arguments, const QString &tempFolder = QString(),
-               const QString &cacheFolder = QString())
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TEMP"), tempFolder.isEmpty() ? temp.path() : tempFolder);
-        if (!cacheFolder.isEmpty())
-            env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);
-        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // no window, so no display needed
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workingFolder);
-        // A group of its own, as a shell's job: signals go to the group.
-        process.setChildProcessModifier([fd = errorFd] {
-            ::setpgid(0, 0);
-            if (fd >= 0)
-                ::dup2(fd, STDERR_FILENO);
-        });
-        process.start(QStringLiteral(MARROWTUNE_EXE), arguments);
-    }
-    bool finish() { return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit; }
-    QString err() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-    QString tempFile(const QString &name) const { return QDir(temp.path()).filePath(name); }
+    Program() : ProgramRun(QStringLiteral(MARROWTUNE_EXE)) {}
 };
 
 // Mounts a tmpfs that allows no programs to run at folder, for the life of

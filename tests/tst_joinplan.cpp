@@ -65,6 +65,24 @@ void TestJoinPlan::plan_data()
     QTest::newRow("the most channels") << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 1, -1, 0),
                                                              Input("flac", "flac", 48000, 6, -1, 0)}
                                        << false << JoinMethod::DecoderPerInput << 48000 << "5.1" << qint64(0);
+    // Places, not counts: a 4.0 input keeps its centre and back channels.
+    AudioLength surround = Input(kAdts, "aac", 44100, 4);
+    surround.channelMask = 0x107; // front left, right, centre; back centre
+    AudioLength stereo = Input(kAdts, "aac", 44100, 2);
+    stereo.channelMask = 0x3;
+    QTest::newRow("4.0 with stereo: 4.0") << QList<AudioLength>{surround, stereo} << false
+                                          << JoinMethod::DecoderPerInput << 44100 << "4.0" << qint64(128000);
+    AudioLength quad = Input(kAdts, "aac", 44100, 4);
+    quad.channelMask = 0x33; // front and back pairs
+    QTest::newRow("4.0 with quad: the places of both") << QList<AudioLength>{surround, quad} << false
+                                                       << JoinMethod::DecoderPerInput << 44100 << "hexagonal"
+                                                       << qint64(128000);
+    // An ADTS file of a frame or two: the list reader would not know it.
+    AudioLength named = adts;
+    named.formatNamed = true;
+    QTest::newRow("an input read only with its format named") << QList<AudioLength>{adts, named} << false
+                                                              << JoinMethod::DecoderPerInput << 44100 << "stereo"
+                                                              << qint64(128000);
     QTest::newRow("alike WAV: one decoder") << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 2, -1, 0),
                                                                   Input("wav", "pcm_s16le", 48000, 2, -1, 0)}
                                             << false << JoinMethod::OneDecoder << 48000 << "stereo" << qint64(0);

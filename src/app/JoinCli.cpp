@@ -50,7 +50,8 @@ QString HelpText()
         "\n"
         "Folders: a folder stands for every file in it and below it, in natural order,\n"
         "except hidden ones (name or folder starting with \".\"), names starting with\n"
-        "\"~\" and names that are not valid UTF-8; how many were skipped is said.\n"
+        "\"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
+        "joined.m4a, joined.m4b); how many were skipped is said.\n"
         "Only file:// arguments are URLs; anything else is a path.\n"
         "\n"
         "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
@@ -207,6 +208,10 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             if (skipped.unreadable)
                 why << QStringLiteral("%1 with a name that is not valid UTF-8 or holds control characters")
                            .arg(skipped.unreadable);
+            if (skipped.outputs)
+                why << QStringLiteral("%1 earlier output%2 of this program (joined.aac, joined.m4a, joined.m4b)")
+                           .arg(skipped.outputs)
+                           .arg(skipped.outputs == 1 ? "" : "s");
             progress.endLine();
             err << kProgram << ": " << QDir::toNativeSeparators(path) << ": skipped " << skipped.total()
                 << (skipped.total() == 1 ? " file: " : " files: ") << why.join(QStringLiteral(", ")) << '\n';

@@ -1,5 +1,7 @@
 #include "base/AppInfo.h"
 
+#include <QRegularExpression>
+
 namespace {
 QString g_applicationTitle = QString::fromLatin1(kProductName);
 } // namespace
@@ -30,4 +32,16 @@ void SetApplicationTitleFrom(const QString &name)
 void SetApplicationTitle()
 {
     SetApplicationTitleFrom(QString::fromLatin1(kProductName));
+}
+
+QString JoinOutputName(const QString &extension)
+{
+    return QStringLiteral("joined.") + extension;
+}
+
+bool IsJoinOutputName(const QString &name)
+{
+    // The temporary one's ending is mkstemp's six characters.
+    static const QRegularExpression pattern(QStringLiteral("^(?:joined\\.(?:aac|m4a|m4b)|\\.joined\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
+    return pattern.match(name).hasMatch();
 }

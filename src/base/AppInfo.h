@@ -16,3 +16,10 @@ void SetApplicationTitleFrom(const QString &name);
 
 // The progress bar's caption while nothing runs.
 inline const char kIdleProgressCaption[] = "Progress Bar";
+
+// The files a join writes into its output folder: joined.aac, joined.m4a or
+// joined.m4b, and while it runs a hidden temporary one beside it
+// (".joined.m4a.XXXXXX"). Folder walks leave them out, so that a folder
+// joined again does not take in an earlier result.
+QString JoinOutputName(const QString &extension);
+bool IsJoinOutputName(const QString &name);

@@ -36,11 +36,13 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    // Starts the program; 0, or the failure's error number (AppError's).
-    int start(const Launch &launch);
+    // Starts the program; 0, or the failure's error number (AppError's),
+    // and then in systemError, when given, the system's own (errno).
+    int start(const Launch &launch, int *systemError = nullptr);
     // Whether it still runs; once ended, exitCode is its exit code (128 +
-    // the signal's number for a program killed by a signal).
-    State poll(int &exitCode);
+    // the signal's number for a program killed by a signal) and signal that
+    // signal's number (0 for a program that exited).
+    State poll(int &exitCode, int &signal);
     // Waits up to milliseconds, less when the program ends first.
     void pause(int milliseconds);
     // Kills the program and what it started, and reaps it.

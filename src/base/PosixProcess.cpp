@@ -95,7 +95,7 @@ struct ChildProcess::Impl
         return 0;
     }
 
-    State poll(int &exitCode)
+    State poll(int &exitCode, int &signal)
     {
         if (m_pid <= 0)
             return State::Unknown;
@@ -110,6 +110,7 @@ struct ChildProcess::Impl
             return State::Unknown;
         m_pid = -1; // reaped: the number may be reused, never signal it again
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return State::Ended;
     }
 
@@ -230,17 +231,20 @@ ChildProcess::~ChildProcess()
     d->stop();
 }
 
-int ChildProcess::start(const Launch &launch)
+int ChildProcess::start(const Launch &launch, int *systemError)
 {
     if (const int err = d->start(launch.program, launch.arguments, launch.outputFile, launch.programHandle,
-                                 launch.keepOpenHandle))
+                                 launch.keepOpenHandle)) {
+        if (systemError)
+            *systemError = err;
         return ErrorNumberFor(err);
+    }
     return 0;
 }
 
-ChildProcess::State ChildProcess::poll(int &exitCode)
+ChildProcess::State ChildProcess::poll(int &exitCode, int &signal)
 {
-    return d->poll(exitCode);
+    return d->poll(exitCode, signal);
 }
 
 void ChildProcess::pause(int milliseconds)

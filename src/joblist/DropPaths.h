@@ -13,7 +13,8 @@ class ProgramLife;
 
 // Item texts for dropped paths, in the order given: a file as given (whatever
 // its type), a folder walked with every file in it and below it, of any
-// extension, except names starting with "~" or ".". A path that cannot be
+// extension, except names starting with "~" or "." and the program's own
+// outputs. A path that cannot be
 // examined (it vanished, say) or a folder whose files cannot be listed is
 // reported through the error report with location, and the next path or
 // folder is tried. skipped, when given, counts the files the folder rules

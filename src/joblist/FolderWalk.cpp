@@ -1,6 +1,7 @@
 #include "joblist/FolderWalk.h"
 
 #include "base/AppError.h"
+#include "base/AppInfo.h"
 #include "base/FileHelpers.h"
 #include "base/Posix.h"
 #include "base/ProgramLife.h"
@@ -238,7 +239,10 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
         const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
             // ListFiles has kept only names that open as existing regular files.
-            if (IsHiddenName(name)) {
+            if (IsJoinOutputName(name)) {
+                if (skipped)
+                    ++skipped->outputs;
+            } else if (IsHiddenName(name)) {
                 if (skipped)
                     ++skipped->hidden;
             } else if (name.startsWith(QLatin1Char('~'))) {

@@ -14,8 +14,9 @@ struct SkippedFiles
     int hidden = 0;     // name starting with ".", or in a hidden folder
     int tilde = 0;      // name starting with "~"
     int unreadable = 0; // name not valid UTF-8, or in a folder whose name holds control characters
+    int outputs = 0;    // an output of an earlier join (joined.m4a, .joined.aac.XXXXXX, ...)
 
-    int total() const { return hidden + tilde + unreadable; }
+    int total() const { return hidden + tilde + unreadable + outputs; }
 };
 
 // The recursive folder walk of "Add All AAC File(s) In Folder" and of dropped
@@ -50,8 +51,8 @@ QString ComposeFilePath(const QString &folder, const QString &name);
 
 // The files of every walked folder (entries as GetSubDirectories2016 leaves
 // them) whose names match pattern, as item texts in list order. Names starting
-// with "~" or "." are skipped, and so is anything that is not an existing
-// regular file. A folder that cannot be listed is reported through trap with
+// with "~" or ".", the program's own outputs (IsJoinOutputName) and anything
+// that is not an existing regular file are skipped. A folder that cannot be listed is reported through trap with
 // listStep and the next folder is tried. skipped, when given, counts the
 // files left out by their names.
 QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern,

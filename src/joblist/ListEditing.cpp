@@ -3,12 +3,11 @@
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
 #include "joblist/ListContext.h"
-#include "base/PointerState.h"
 
 void ListEditing::removeCurrent()
 {
     RunGuarded(m_context.dialogs, m_context.location(QStringLiteral("ListView1_Remove")), [this] {
-        if (m_context.pointer.isBusy() || m_context.list.count() == 0)
+        if (m_context.list.count() == 0)
             return;
         const int p = m_context.selection.currentPosition();
         if (p == 0)
@@ -35,8 +34,6 @@ void ListEditing::move(int direction, const char *procedure)
     JobListModel &list = m_context.list;
     ListSelection &view = m_context.selection;
 
-    if (trap.test(100, [&] { return m_context.pointer.isBusy(); }))
-        return;
     if (trap.test(102, [&] { return list.count() == 0; }))
         return;
     const int p = trap.value(104, [&] { return view.currentPosition(); }, 0);
@@ -63,8 +60,5 @@ void ListEditing::move(int direction, const char *procedure)
 void ListEditing::PushButton6_Click()
 {
     StepTrap trap(m_context.dialogs, m_context.location(QStringLiteral("PushButton6_Click")));
-    trap.run(100, [&] {
-        if (!m_context.pointer.isBusy())
-            m_context.list.clear();
-    });
+    trap.run(100, [&] { m_context.list.clear(); });
 }

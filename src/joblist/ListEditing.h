@@ -2,8 +2,9 @@
 
 struct ListContext;
 
-// Removing the current item, "Move Up", "Move Down" and "Clear List". Every
-// operation does nothing while the window is busy.
+// Removing the current item, "Move Up", "Move Down" and "Clear List". Like
+// adding and dragging, each works at any time, during a join too: a join
+// works on the list as it was when it started.
 class ListEditing
 {
 public:

@@ -36,7 +36,7 @@ StageResult RewriteAsAdts(JoinWorkspace &workspace, QList<EncoderInput> &inputs,
     const auto rewrite = [&](const QList<qsizetype> &batch) {
         QList<AdtsRewrite> rewrites;
         for (const qsizetype i : batch)
-            rewrites.append({inputs[i].path, facts[i].format, workspace.file(RewrittenName(i))});
+            rewrites.append({inputs[i].path, facts[i].format, inputs[i].stream, workspace.file(RewrittenName(i))});
         return RunEncoder(workspace, RewriteAsAdtsArguments(rewrites), stop);
     };
     for (qsizetype from = 0; from < pending.size(); from += perRun) {
@@ -54,7 +54,7 @@ StageResult RewriteAsAdts(JoinWorkspace &workspace, QList<EncoderInput> &inputs,
                     items[batch[k]]);
         }
         for (const qsizetype i : batch)
-            inputs[i].path = workspace.file(RewrittenName(i));
+            inputs[i] = {workspace.file(RewrittenName(i)), QStringLiteral("aac"), 0};
     }
     return std::nullopt;
 }

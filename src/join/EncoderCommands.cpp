@@ -49,15 +49,16 @@ QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy)
     return lines.join("\r\n");
 }
 
-QByteArray JoinGraph(qsizetype inputCount, const JoinPlan &plan)
+QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan)
 {
+    const qsizetype inputCount = inputs.size();
     QByteArray graph;
     QByteArray joined;
     const QByteArray format = "aresample=" + QByteArray::number(plan.rate)
                               + ",aformat=sample_fmts=fltp:channel_layouts=" + plan.layout.toLatin1();
     for (qsizetype i = 0; i < inputCount; ++i) {
         const QByteArray n = QByteArray::number(i);
-        graph += "[" + n + ":a:0]" + format + "[a" + n + "];\n";
+        graph += "[" + n + ":" + QByteArray::number(inputs[i].stream) + "]" + format + "[a" + n + "];\n";
         joined += "[a" + n + "]";
     }
     return graph + joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1[out]\n";
@@ -102,7 +103,7 @@ QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
     for (const AdtsRewrite &rewrite : rewrites)
         arguments << ToolInput(rewrite.format.section(QLatin1Char(','), 0, 0), rewrite.input);
     for (qsizetype i = 0; i < rewrites.size(); ++i)
-        arguments << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(i) << QStringLiteral("-c")
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(i).arg(rewrites[i].stream) << QStringLiteral("-c")
                   << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
                   << FileUrl(rewrites[i].adts);
     return arguments;

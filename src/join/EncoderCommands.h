@@ -32,6 +32,9 @@ struct EncoderInput
 {
     QString path;
     QString format;
+    // The stream the checks measured (a file's default audio stream), by its
+    // index: the one that is joined.
+    int stream = 0;
 };
 
 // The concat list of a join read by one decoder: each input as the format
@@ -40,7 +43,7 @@ QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy);
 // The filter graph of a join with a decoder per input: each converted to
 // the plan's rate and layout, then joined. It goes in a file, as a thousand
 // inputs make it long.
-QByteArray JoinGraph(qsizetype inputCount, const JoinPlan &plan);
+QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan);
 
 // The join's run. joinFile is the concat list (one decoder, a copy) or the
 // filter graph (a decoder per input); progressFile receives how far the run
@@ -63,6 +66,7 @@ struct AdtsRewrite
 {
     QString input;
     QString format; // the input's demuxer, as the probe names it
+    int stream = 0; // its stream that is joined, by index
     QString adts;
 };
 // The run that does the rewrites.

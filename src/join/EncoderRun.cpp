@@ -3,6 +3,8 @@
 #include "base/AppError.h"
 #include "join/JoinWorkspace.h"
 
+#include <cstring>
+
 RunResult RunEncoder(const JoinWorkspace &workspace, const QStringList &arguments, const std::function<bool()> &stop,
                      const std::function<void()> &onPoll)
 {
@@ -23,9 +25,24 @@ QString StartFailureText(int number)
     }
 }
 
+QString StartFailureText(const RunResult &result)
+{
+    return result.startErrno != 0 ? QString::fromLocal8Bit(std::strerror(result.startErrno))
+                                  : StartFailureText(result.startError);
+}
+
 QString RunEndText(const RunResult &result)
 {
     if (result.status == RunResult::Status::NotStarted)
-        return QStringLiteral("the encoder could not be started: %1").arg(StartFailureText(result.startError));
+        return QStringLiteral("the encoder could not be started: %1").arg(StartFailureText(result));
+    if (result.signal != 0) {
+        // The signal's short name and its description, as the C library has them.
+        const char *name = ::sigabbrev_np(result.signal);
+        const char *description = ::strsignal(result.signal);
+        return QStringLiteral("it was stopped by signal %1 (%2%3)")
+            .arg(result.signal)
+            .arg(name ? QStringLiteral("SIG") + QString::fromLatin1(name) + QStringLiteral(": ") : QString())
+            .arg(description ? QString::fromLocal8Bit(description) : QString());
+    }
     return QStringLiteral("exit code %1").arg(result.exitCode);
 }

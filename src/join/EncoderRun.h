@@ -15,9 +15,12 @@ class JoinWorkspace;
 RunResult RunEncoder(const JoinWorkspace &workspace, const QStringList &arguments, const std::function<bool()> &stop,
                      const std::function<void()> &onPoll = {});
 
-// Why a run that could not start did not: "file not found", "permission
+// Why a run that could not start did not, in the system's words ("Exec
+// format error"), or by its number alone: "file not found", "permission
 // denied", "error 5".
+QString StartFailureText(const RunResult &result);
 QString StartFailureText(int number);
-// How a run that did not succeed ended: "exit code 1", or why it could not
-// start.
+// How a run that did not succeed ended, in words: "exit code 1", "it was
+// stopped by signal 9 (SIGKILL: Killed)", or why it could not start ("the
+// encoder could not be started: Exec format error").
 QString RunEndText(const RunResult &result);

@@ -12,6 +12,7 @@
 #include "join/EncoderRun.h"
 #include "join/EncoderTool.h"
 #include "join/InputChecks.h"
+#include "join/InputStamp.h"
 #include "join/JoinFiles.h"
 #include "join/JoinPlan.h"
 #include "join/JoinProgress.h"
@@ -55,6 +56,7 @@ struct JoinEngine::Join
     CarriedBuild build;
     std::unique_ptr<JoinWorkspace> workspace;
     QStringList items;          // as the list shows them
+    QList<InputStamp> stamps;   // each before its first look
     QList<AudioLength> facts;   // their first looks
     QList<EncoderInput> inputs; // what the encoder reads of each
     JoinPlan plan;
@@ -200,6 +202,10 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
         trap.run(kReadItem, [&] { item = m_host.itemText(i); });
         join.items << item;
     }
+    // Each input as it is before it is read: a later failure can then tell
+    // whether it changed underneath the join.
+    for (const QString &item : std::as_const(join.items))
+        join.stamps << StampOf(item);
     InputChecks firstLooks(join.items, MeasureMode::CheckFirstFrame, m_environment.probeModuleFolder());
     for (qsizetype i = 0; i < join.items.size(); ++i) {
         const QString &item = join.items[i];
@@ -217,9 +223,10 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
                                           [&] { path = ForTool(join.workspace->readablePath(item)); }))
             return failure;
         join.facts << facts;
-        join.inputs.append({path, facts.format});
+        join.inputs.append({path, facts.format, facts.streamIndex});
         trap.run(kShowInput, [&] {
-            m_progress->show(ProgressReport::Phase::CheckingInputs, double(i + 1) / m_host.itemCount(),
+            // Of the list as it was at the start: the user may edit it meanwhile.
+            m_progress->show(ProgressReport::Phase::CheckingInputs, double(i + 1) / join.items.size(),
                              QStringLiteral("Processing: ") + GetFileName(path));
         });
         if (!yieldAndGoOn())
@@ -249,7 +256,7 @@ StageResult JoinEngine::readyInputs(Join &join)
 {
     if (join.plan.copies()) {
         if (StageResult failure = RewriteAsAdts(*join.workspace, join.inputs, join.facts, join.items, join.stop))
-            return failure;
+            return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
     }
     if (join.plan.copies() && join.mp4()) {
         const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
@@ -265,7 +272,7 @@ StageResult JoinEngine::readyInputs(Join &join)
     }
     return Attempt(QStringLiteral("The list file cannot be written."), [&] {
         if (join.plan.method == JoinMethod::DecoderPerInput) {
-            WriteFileReplacing(join.workspace->file(JoinFileNames::graph()), JoinGraph(join.inputs.size(), join.plan));
+            WriteFileReplacing(join.workspace->file(JoinFileNames::graph()), JoinGraph(join.inputs, join.plan));
             // Every input is open at once.
             AllowOpenFiles(join.inputs.size() + 64);
         } else {
@@ -293,7 +300,7 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                         join.mp4InRun ? &*join.mp4InRun : nullptr,
                         join.chapters(),
                         join.output->path()};
-    EncoderProgress progress(join.workspace->file(JoinFileNames::progress()), totalSeconds, m_host.itemCount(),
+    EncoderProgress progress(join.workspace->file(JoinFileNames::progress()), totalSeconds, int(join.items.size()),
                              join.plan.copies(), m_host.stopHint());
     trap.run(kShowRun, [&] { m_progress->show(ProgressReport::Phase::Joining, 0, progress.startText()); });
     if (!yieldAndGoOn())
@@ -317,16 +324,16 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (abandoned())
         return JoinFailure::stop();
     if (const std::optional<qsizetype> damaged = decoded.failed())
-        return JoinFailure::failed(
+        return changedUnderneath(join).value_or(JoinFailure::failed(
             QStringLiteral("This file cannot be joined: %1.").arg(decoded.result(*damaged).problem),
-            join.items[*damaged]);
+            join.items[*damaged]));
     if (!run)
         return JoinFailure::failed(QStringLiteral("The wait for the encoder failed."));
     if (run->status == RunResult::Status::NotStarted)
-        return joiningFailed(join,
-                             QStringLiteral("The encoder could not be started (%1).")
-                                 .arg(StartFailureText(run->startError)),
+        return joiningFailed(join, QStringLiteral("The encoder could not be started (%1).").arg(StartFailureText(*run)),
                              false);
+    if (run->signal != 0)
+        return joiningFailed(join, QStringLiteral("The encoder stopped: %1.").arg(RunEndText(*run)), true);
     if (run->exitCode != 0)
         return joiningFailed(join, QStringLiteral("The encoder stopped with an error (exit code %1).").arg(run->exitCode),
                              true);
@@ -381,8 +388,29 @@ StageResult JoinEngine::placeOutput(Join &join)
     return std::nullopt;
 }
 
+// An input that changed while the join read it, or the join's folder that
+// went, is the cause of a failure, whatever the encoder or the checks made of
+// it.
+std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
+{
+    for (qsizetype i = 0; i < join.stamps.size(); ++i) {
+        const QString change = ChangeSince(join.stamps[i], join.items[i]);
+        if (!change.isEmpty())
+            return JoinFailure::failed(QStringLiteral("This file changed while it was joined: %1.").arg(change),
+                                       join.items[i]);
+    }
+    if (join.workspace && !QFileInfo::exists(join.workspace->folder().path()))
+        return JoinFailure::failed(QStringLiteral("The join's temporary folder was removed while the join ran, and "
+                                                  "the encoder's list and files with it. Was the temporary folder "
+                                                  "(TEMP) cleaned?"),
+                                   join.workspace->folder().path());
+    return std::nullopt;
+}
+
 JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, bool withLog) const
 {
+    if (std::optional<JoinFailure> changed = changedUnderneath(join))
+        return *changed;
     QString text = QStringLiteral("Joining failed. ") + reason;
     const QStringList tail = withLog && join.workspace
                                  ? LastLines(join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)

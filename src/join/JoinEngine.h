@@ -84,6 +84,9 @@ private:
 
     // A failure of the run or its result: the reason, and the encoder's last
     // messages when its log may tell more.
+    // An input that changed underneath the join, or its folder that went,
+    // as the failure's message.
+    static std::optional<JoinFailure> changedUnderneath(const Join &join);
     JoinFailure joiningFailed(const Join &join, const QString &reason, bool withLog) const;
     bool yieldAndGoOn();
     bool abandoned() const { return m_host.abandoned(); }

@@ -1,5 +1,7 @@
 #include "join/JoinPlan.h"
 
+#include "join/ChannelLayout.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -26,12 +28,6 @@ int OutputRate(int highest)
     return kEncoderRates[std::size(kEncoderRates) - 1];
 }
 
-QString LayoutForChannels(int channels)
-{
-    static const char *const layouts[] = {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
-    return QString::fromLatin1(layouts[std::clamp(channels, 1, 8) - 1]);
-}
-
 bool InAdtsOrMp4(const AudioLength &input)
 {
     // libav's name for the MP4 family's reader.
@@ -52,7 +48,9 @@ JoinPlan PlanJoin(const QList<AudioLength> &inputs, const JoinOptions &options)
         plan.channels = std::max(plan.channels, input.channels);
         plan.bitRate = std::max(plan.bitRate, input.bitRate);
     }
-    plan.layout = LayoutForChannels(plan.channels);
+    const OutputLayout layout = LayoutFor(inputs);
+    plan.layout = layout.name;
+    plan.channels = std::max(plan.channels, layout.channels);
     // Inputs of one AAC form are joined as they are, unless re-encoding is
     // asked for.
     if (!options.reencode && CanCopyFrames(inputs)) {
@@ -64,7 +62,11 @@ JoinPlan PlanJoin(const QList<AudioLength> &inputs, const JoinOptions &options)
     // One decoder for all only when all are alike and the encoder takes them
     // as they are; otherwise each is decoded by its own and converted.
     plan.rate = OutputRate(highestRate);
-    plan.method = alike && plan.rate == first.sampleRate ? JoinMethod::OneDecoder : JoinMethod::DecoderPerInput;
+    // Channels in places the output's layout puts elsewhere are moved to
+    // their places by a decoder of their own.
+    const bool otherPlaces = first.channels > 1 && first.channelMask != 0 && first.channelMask != layout.mask;
+    plan.method = alike && plan.rate == first.sampleRate && !otherPlaces ? JoinMethod::OneDecoder
+                                                                          : JoinMethod::DecoderPerInput;
     const qint64 encoderMax = kMaxFrameBitsPerChannel * plan.rate / kFrameSamples * std::max(plan.channels, 1);
     if (plan.bitRate > 0)
         plan.bitRate = std::clamp(plan.bitRate, kMinBitRate, std::min(kMaxBitRate, encoderMax));
@@ -77,9 +79,9 @@ bool CanCopyFrames(const QList<AudioLength> &inputs)
         return false;
     const AudioLength &first = inputs.first();
     for (const AudioLength &input : inputs) {
-        if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.profile < 0
+        if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.formatNamed || input.profile < 0
             || input.profile > kLastPlainProfile || input.profile != first.profile || input.sampleRate != first.sampleRate
-            || input.channels != first.channels)
+            || input.channels != first.channels || input.channelMask != first.channelMask)
             return false;
     }
     return true;

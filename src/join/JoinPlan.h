@@ -11,7 +11,7 @@
 
 // The method of a join.
 enum class JoinMethod {
-    // Every input holds AAC of one profile, rate and channel count, in ADTS
+    // Every input holds AAC of one profile, rate and channel layout, in ADTS
     // or MP4: the inputs' frames follow one another, with no loss and at the
     // speed of a copy.
     CopyFrames,
@@ -28,7 +28,7 @@ struct JoinPlan
     JoinMethod method = JoinMethod::OneDecoder;
     int rate = 0;     // the output's sample rate
     int channels = 0; // the output's channel count
-    QString layout;   // its channel layout, as the encoder names it ("mono", "stereo", "5.1")
+    QString layout;   // its channel layout, as libav names it: a place for every input's channels ("4.0")
     qint64 bitRate = 0; // bits per second asked of the encoder; 0 for a copy or when no input tells
 
     bool copies() const { return method == JoinMethod::CopyFrames; }
@@ -37,7 +37,9 @@ struct JoinPlan
 // The plan for inputs (their first looks, in list order, at least one).
 JoinPlan PlanJoin(const QList<AudioLength> &inputs, const JoinOptions &options);
 
-// True when the inputs' frames can simply follow one another.
+// True when the inputs' frames can simply follow one another, read by the
+// list reader (which cannot be told an input's format: an input that is read
+// only with its format named is re-encoded).
 bool CanCopyFrames(const QList<AudioLength> &inputs);
 // True for an ADTS file, whose frames a copy reads as they are; an MP4 one
 // is first rewritten as ADTS (the list reader would otherwise mix the two

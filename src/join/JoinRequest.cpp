@@ -1,5 +1,6 @@
 #include "join/JoinRequest.h"
 
+#include "base/Dialogs.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 

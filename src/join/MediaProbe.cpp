@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <algorithm>
+#include <mutex>
+
 namespace {
 
 using MeasureFunction = void (*)(const QString *, int, const std::atomic<bool> *, AudioLength *);
@@ -26,44 +29,48 @@ AudioLength Failed(const QString &problem)
     return r;
 }
 
-struct LoadedModule
-{
-    ModuleFunctions functions;
-    QString problem;
-};
-
 // The module is looked for beside the executable (build tree, portable copy)
 // and in the installed library folder; the first that loads is kept. Loaded
-// once, by whichever thread asks first.
-LoadedModule Load(const QString &moduleFolder)
+// once, by whichever thread asks first; a load that failed (for lack of
+// memory, say) is tried again by the next call.
+const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
 {
-    LoadedModule loaded;
+    static std::mutex mutex;
+    static ModuleFunctions loaded;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (loaded.measure)
+        return loaded;
     const QString exeDir = QCoreApplication::applicationDirPath();
     QStringList folders{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" MARROWTUNE_PROBE_RELDIR))};
     if (!moduleFolder.isEmpty())
         folders.prepend(moduleFolder);
-    for (const QString &folder : folders) {
+    // A module that is there but does not load says why; its absence
+    // elsewhere says nothing more.
+    QString failure;
+    for (const QString &folder : std::as_const(folders)) {
         QLibrary library(QDir(folder).filePath(QStringLiteral("marrowtune-probe")));
         if (!library.load()) {
-            loaded.problem = library.errorString();
+            const QStringList present = QDir(folder).entryList({QStringLiteral("marrowtune-probe.*")}, QDir::Files);
+            if (failure.isEmpty() && std::any_of(present.cbegin(), present.cend(), QLibrary::isLibrary))
+                failure = library.errorString();
             continue;
         }
-        loaded.functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
-        loaded.functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
-        if (loaded.functions.measure && loaded.functions.inspect)
-            break;
-        loaded.functions = {};
-        loaded.problem = library.errorString();
+        ModuleFunctions functions;
+        functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
+        functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
+        if (functions.measure && functions.inspect) {
+            loaded = functions;
+            return loaded;
+        }
+        if (failure.isEmpty())
+            failure = library.errorString();
     }
+    *problem = failure.isEmpty() ? QStringLiteral("the audio checker (marrowtune-probe) is not installed: it is "
+                                                  "neither in %1 nor in %2")
+                                       .arg(QDir::toNativeSeparators(folders.at(folders.size() - 2)),
+                                            QDir::toNativeSeparators(folders.last()))
+                                 : QStringLiteral("the audio checker cannot be loaded (%1)").arg(failure);
     return loaded;
-}
-
-const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
-{
-    static const LoadedModule loaded = Load(moduleFolder);
-    if (!loaded.functions.measure)
-        *problem = QStringLiteral("the audio checker cannot be loaded (%1)").arg(loaded.problem);
-    return loaded.functions;
 }
 
 } // namespace

@@ -22,12 +22,24 @@ struct AudioLength
     qint64 bitRate = 0; // bits per second, 0 when unknown
     int profile = -1;   // the codec's profile (AAC: LC, HE, ...), -1 when unknown
     qint64 packets = 0; // the audio stream's packets (frames, for AAC)
+    // The stream that is measured and joined: the file's default audio
+    // stream (the one players pick), by its index among all its streams.
+    int streamIndex = 0;
+    // The channels' places (libav's channel mask), 0 when unknown.
+    quint64 channelMask = 0;
+    // Read only with its format named: libav does not recognise it by its
+    // content (an ADTS file of a frame or two), so a reader that guesses,
+    // as a list of files does, cannot read it.
+    bool formatNamed = false;
 
-    // Decoded the same way: one decoder and one set of parameters serve both.
+    // Decoded the same way: one decoder and one set of parameters serve both,
+    // and each is its file's first stream, as a list of files joins them
+    // stream by stream.
     bool sameStreamAs(const AudioLength &other) const
     {
         return codec == other.codec && sampleRate == other.sampleRate && channels == other.channels
-               && sampleFormat == other.sampleFormat;
+               && sampleFormat == other.sampleFormat && streamIndex == 0 && other.streamIndex == 0 && !formatNamed
+               && !other.formatNamed;
     }
 };
 

@@ -6,18 +6,21 @@
 RunResult ShellAndWait(const QString &program, const QStringList &arguments, const WaitOptions &options)
 {
     ChildProcess child;
-    if (const int err = child.start({program, arguments, options.outputFile, options.programFd, options.keepOpenFd}))
-        return {RunResult::Status::NotStarted, 0, err};
+    int systemError = 0;
+    if (const int err = child.start({program, arguments, options.outputFile, options.programFd, options.keepOpenFd},
+                                    &systemError))
+        return {RunResult::Status::NotStarted, 0, err, systemError, 0};
 
     const auto abandoned = [&] {
         DoEvents();
         return options.abandon && options.abandon();
     };
     int exitCode = 0;
+    int signal = 0;
     for (;;) {
         // The state read before the pause decides: a program that ended
         // meanwhile is seen at the next pass.
-        const ChildProcess::State state = child.poll(exitCode);
+        const ChildProcess::State state = child.poll(exitCode, signal);
         if (abandoned())
             break;
         child.pause(options.pollMilliseconds);
@@ -26,8 +29,8 @@ RunResult ShellAndWait(const QString &program, const QStringList &arguments, con
         if (abandoned())
             break;
         if (state != ChildProcess::State::Running)
-            return {RunResult::Status::Exited, exitCode, 0};
+            return {RunResult::Status::Exited, exitCode, 0, 0, signal};
     }
     child.stop();
-    return {RunResult::Status::Stopped, 0, 0};
+    return {RunResult::Status::Stopped, 0, 0, 0, 0};
 }

@@ -37,6 +37,8 @@ struct RunResult
     Status status = Status::Exited;
     int exitCode = 0;
     int startError = 0;
+    int startErrno = 0; // the system's error number behind startError, for its words
+    int signal = 0;     // the signal that ended the program, 0 when it exited
 
     bool succeeded() const { return status == Status::Exited && exitCode == 0; }
     bool stopped() const { return status == Status::Stopped; }

@@ -43,13 +43,17 @@ bool MakeSound(const QString &path, double seconds, int frequency, int rate, int
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-QVector<float> DecodedMono(const QString &path, int rate)
+QVector<float> DecodedMono(const QString &path, int rate, const QString &channel)
 {
+    const QStringList mix = channel.isEmpty() ? QStringList{QStringLiteral("-ac"), QStringLiteral("1")}
+                                              : QStringList{QStringLiteral("-af"), QStringLiteral("pan=mono|c0=") + channel};
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
-                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate),
-                  QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                             QStringLiteral("-i"), path}
+                     + mix
+                     + QStringList{QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-f"),
+                                   QStringLiteral("f32le"), QStringLiteral("-")});
     QByteArray bytes;
     if (!ffmpeg.waitForStarted())
         return {};

@@ -21,8 +21,9 @@ bool MakeSound(const QString &path, double seconds, int frequency, int rate, int
                const QStringList &codec);
 // The samples that the real ffmpeg decodes from a file; -1 when it fails.
 qint64 DecodedSamples(const QString &path);
-// The file decoded by the real ffmpeg to mono at rate; empty when it fails.
-QVector<float> DecodedMono(const QString &path, int rate);
+// The file decoded by the real ffmpeg to mono at rate (or only its channel
+// of that name, "FC"); empty when it fails.
+QVector<float> DecodedMono(const QString &path, int rate, const QString &channel = QString());
 // The share of the signal's power at frequency (0 to 1) between two times:
 // near 1 for a clean tone of that frequency, near 0 for another sound.
 double ToneShare(const QVector<float> &mono, int rate, double from, double to, double frequency);

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <array>
+#include <optional>
+
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -55,6 +58,136 @@ AudioLength Failed(const QString &problem)
     return r;
 }
 
+// Why a file cannot be read, in words: lack of memory is said as such, not
+// taken for a fault of the file.
+QString ReadProblem(int err, const char *what = "it cannot be read")
+{
+    if (err == AVERROR(ENOMEM))
+        return QStringLiteral("there is not enough memory to read it");
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(what), ErrorText(err));
+}
+
+const QString kNoMemory = QStringLiteral("there is not enough memory to read it");
+
+// The facts of one ADTS frame header.
+struct AdtsHeader
+{
+    int profile = 0;     // the audio object type less one
+    int rateIndex = 0;
+    int channelConfig = 0;
+    int length = 0;      // the frame's bytes, header included
+    int blocks = 1;      // raw blocks of 1024 samples each
+};
+
+constexpr std::array<int, 13> kAdtsRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                         22050, 16000, 12000, 11025, 8000, 7350};
+
+std::optional<AdtsHeader> ParseAdts(const uint8_t *p, qint64 size)
+{
+    // 12 bits of sync and a layer of 0 (an MPEG audio frame has another layer).
+    if (size < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        return std::nullopt;
+    AdtsHeader h;
+    h.profile = p[2] >> 6;
+    h.rateIndex = (p[2] >> 2) & 0x0F;
+    h.channelConfig = ((p[2] & 0x01) << 2) | (p[3] >> 6);
+    h.length = ((p[3] & 0x03) << 11) | (p[4] << 3) | (p[5] >> 5);
+    h.blocks = (p[6] & 0x03) + 1;
+    if (h.rateIndex >= int(kAdtsRates.size()) || h.length < 7)
+        return std::nullopt;
+    return h;
+}
+
+// True when the file starts (after any ID3v2 tags) with an ADTS frame. The
+// general probe wants several frames before it trusts the format, which a
+// file of one or two frames does not have.
+bool StartsWithAdts(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (;;) {
+        const QByteArray head = file.peek(10);
+        if (head.size() < 10 || !head.startsWith("ID3"))
+            break;
+        // A syncsafe size: 7 bits a byte; a footer adds 10 bytes.
+        const qint64 size = (qint64(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7)
+                            | (head[9] & 0x7F);
+        if (!file.seek(file.pos() + 10 + size + ((head[5] & 0x10) ? 10 : 0)))
+            return false;
+    }
+    const QByteArray frame = file.read(7);
+    const auto header = ParseAdts(reinterpret_cast<const uint8_t *>(frame.constData()), frame.size());
+    if (!header)
+        return false;
+    // A second frame, where the file has one, must follow the first.
+    if (!file.seek(file.pos() - 7 + header->length))
+        return false;
+    const QByteArray next = file.read(7);
+    return next.isEmpty() || ParseAdts(reinterpret_cast<const uint8_t *>(next.constData()), next.size()).has_value();
+}
+
+QString ChannelText(int channels)
+{
+    if (channels == 1)
+        return QStringLiteral("mono");
+    if (channels == 2)
+        return QStringLiteral("stereo");
+    return QStringLiteral("%1 channels").arg(channels);
+}
+
+QString ProfileText(int profile)
+{
+    const char *const names[] = {"AAC Main", "AAC LC", "AAC SSR", "AAC LTP"};
+    return profile >= 0 && profile < 4 ? QString::fromLatin1(names[profile]) : QStringLiteral("AAC profile %1").arg(profile);
+}
+
+// Watches the form of a stream's frames, in order: a file whose frames
+// change rate, channels or profile partway cannot be copied (its later
+// frames would play at the first ones' rate) and is not re-encoded
+// correctly either, so it is refused, saying where it changes.
+class FormWatch
+{
+public:
+    // One frame's form and length; profile -1 when it is not known.
+    void add(int rate, int channels, int profile, qint64 samples)
+    {
+        if (rate <= 0)
+            return;
+        if (m_rate == 0) {
+            m_rate = rate;
+            m_channels = channels;
+            m_profile = profile;
+        } else if (m_change.isEmpty() && (rate != m_rate || channels != m_channels || profile != m_profile)) {
+            const bool profiles = profile != m_profile;
+            m_change = QStringLiteral("its audio changes from %1 to %2 at %3 s: a file must keep one sample rate, "
+                                      "channel count and profile throughout (it may be two files put together "
+                                      "byte by byte); please join its parts as files of their own")
+                           .arg(form(m_rate, m_channels, profiles ? m_profile : -1),
+                                form(rate, channels, profiles ? profile : -1))
+                           .arg(m_seconds, 0, 'f', 2);
+        }
+        m_seconds += double(samples) / rate;
+    }
+    const QString &change() const { return m_change; }
+    double seconds() const { return m_seconds; }
+
+private:
+    static QString form(int rate, int channels, int profile)
+    {
+        QString text = QStringLiteral("%1 Hz %2").arg(rate).arg(ChannelText(channels));
+        if (profile >= 0)
+            text += QLatin1Char(' ') + ProfileText(profile);
+        return text;
+    }
+
+    int m_rate = 0;
+    int m_channels = 0;
+    int m_profile = -1;
+    double m_seconds = 0;
+    QString m_change;
+};
+
 // Samples that the decoder will drop from this packet (encoder delay and
 // padding that the container records).
 qint64 SkippedSamples(const AVPacket *pkt)
@@ -67,8 +200,9 @@ qint64 SkippedSamples(const AVPacket *pkt)
 }
 
 // Feeds one packet (or the flush, for nullptr) to the decoder; returns the
-// samples of the frames it gives back, or a negative libav error.
-qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame)
+// samples of the frames it gives back, or a negative libav error. A watch,
+// when given, sees each frame's form.
+qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame, FormWatch *watch = nullptr)
 {
     int err = avcodec_send_packet(codec, pkt);
     if (err < 0 && err != AVERROR_EOF)
@@ -76,6 +210,8 @@ qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame)
     qint64 samples = 0;
     while ((err = avcodec_receive_frame(codec, frame)) >= 0) {
         samples += frame->nb_samples;
+        if (watch)
+            watch->add(frame->sample_rate, frame->ch_layout.nb_channels, -1, frame->nb_samples);
         av_frame_unref(frame);
     }
     return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
@@ -110,8 +246,7 @@ void Quiet()
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-// Opens path and reads its streams' parameters; a libav error when that fails.
-int OpenFile(FormatContext &format, const QString &path)
+int OpenAs(FormatContext &format, const QString &path, const AVInputFormat *as)
 {
     AVDictionary *options = nullptr;
     // Local files only, read as themselves: an input must not make us open
@@ -123,8 +258,22 @@ int OpenFile(FormatContext &format, const QString &path)
     // (by default it reads up to five seconds, that is all of a short file).
     av_dict_set(&options, "analyzeduration", "500000", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
-    const int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
+    const int err = avformat_open_input(&format.ctx, url.constData(), as, &options);
     av_dict_free(&options);
+    return err;
+}
+
+// Opens path and reads its streams' parameters; a libav error when that
+// fails. An ADTS file too short for libav to recognise (a frame or two) is
+// opened as ADTS, and named says so: only a reader told its format reads it.
+int OpenFile(FormatContext &format, const QString &path, bool *named = nullptr)
+{
+    int err = OpenAs(format, path, nullptr);
+    if (err == AVERROR_INVALIDDATA && StartsWithAdts(path)) {
+        err = OpenAs(format, path, av_find_input_format("aac"));
+        if (named)
+            *named = err >= 0;
+    }
     return err;
 }
 
@@ -134,18 +283,21 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
 {
     Quiet();
     FormatContext format;
-    int err = OpenFile(format, path);
+    bool named = false;
+    int err = OpenFile(format, path, &named);
     // Too short or not in any format libav knows.
     // (A format left out above shows as an invalid argument.)
     if (err == AVERROR_INVALIDDATA || err == AVERROR_EOF || err == AVERROR(EINVAL))
         return Failed(QStringLiteral("it is not a sound file that can be read"));
     if (err < 0)
-        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
+        return Failed(ReadProblem(err));
     if ((err = avformat_find_stream_info(format.ctx, nullptr)) < 0)
-        return Failed(QStringLiteral("it cannot be read (%1)").arg(ErrorText(err)));
+        return Failed(ReadProblem(err));
 
     const AVCodec *decoder = nullptr;
     const int index = av_find_best_stream(format.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index == AVERROR(ENOMEM))
+        return Failed(kNoMemory);
     if (index == AVERROR_STREAM_NOT_FOUND)
         return Failed(QStringLiteral("it holds no audio"));
     if (index < 0 || !decoder)
@@ -154,15 +306,24 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
 
     CodecContext codec;
     codec.ctx = avcodec_alloc_context3(decoder);
-    if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, stream->codecpar) < 0
-        || avcodec_open2(codec.ctx, decoder, nullptr) < 0)
-        return Failed(QStringLiteral("its audio (%1) cannot be decoded").arg(QString::fromLatin1(decoder->name)));
+    if (!codec.ctx)
+        return Failed(kNoMemory);
+    if ((err = avcodec_parameters_to_context(codec.ctx, stream->codecpar)) < 0
+        || (err = avcodec_open2(codec.ctx, decoder, nullptr)) < 0)
+        return Failed(err == AVERROR(ENOMEM)
+                          ? kNoMemory
+                          : QStringLiteral("its audio (%1) cannot be decoded").arg(QString::fromLatin1(decoder->name)));
 
     Packet packet;
     Frame frame;
     if (!packet.pkt || !frame.frame)
-        return Failed(QStringLiteral("out of memory"));
+        return Failed(kNoMemory);
 
+    // ADTS frames each state their form: every one is looked at, not only
+    // the first. Decoded frames say theirs too.
+    const bool adts = std::strcmp(format.ctx->iformat->name, "aac") == 0;
+    FormWatch headers;
+    FormWatch decodedForm;
     qint64 packetTime = 0;     // in the stream's time base
     qint64 skipped = 0;        // in samples
     qint64 decoded = 0;        // in samples
@@ -174,25 +335,37 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
             ++packets;
             packetTime += packet.pkt->duration;
             skipped += SkippedSamples(packet.pkt);
+            if (adts) {
+                if (const auto h = ParseAdts(packet.pkt->data, packet.pkt->size))
+                    headers.add(kAdtsRates[h->rateIndex], h->channelConfig, h->profile, qint64(h->blocks) * 1024);
+                if (!headers.change().isEmpty())
+                    return Failed(headers.change());
+            }
             if (mode == MeasureMode::DecodeAll || decoded == 0) {
-                const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame);
+                const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame, &decodedForm);
+                if (got == AVERROR(ENOMEM))
+                    return Failed(kNoMemory);
                 if (got < 0 && decoded > 0 && codec.ctx->sample_rate > 0)
                     return Failed(QStringLiteral("its audio is damaged: a frame at %1 s cannot be decoded (%2)")
-                                      .arg(double(decoded) / codec.ctx->sample_rate, 0, 'f', 2)
+                                      .arg(decodedForm.seconds(), 0, 'f', 2)
                                       .arg(ErrorText(int(got))));
                 if (got < 0)
                     return Failed(QStringLiteral("its audio cannot be decoded (%1)").arg(ErrorText(int(got))));
                 decoded += got;
+                if (!decodedForm.change().isEmpty())
+                    return Failed(decodedForm.change());
             }
         }
         av_packet_unref(packet.pkt);
     }
     if (err != AVERROR_EOF)
-        return Failed(QStringLiteral("it cannot be read to its end (%1)").arg(ErrorText(err)));
+        return Failed(ReadProblem(err, "it cannot be read to its end"));
     if (mode == MeasureMode::DecodeAll) {
-        const qint64 got = Decode(codec.ctx, nullptr, frame.frame);
+        const qint64 got = Decode(codec.ctx, nullptr, frame.frame, &decodedForm);
         if (got > 0)
             decoded += got;
+        if (!decodedForm.change().isEmpty())
+            return Failed(decodedForm.change());
     }
     if (packets == 0 || decoded == 0)
         return Failed(QStringLiteral("it holds no audio that can be decoded"));
@@ -206,13 +379,18 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.format = QString::fromLatin1(format.ctx->iformat->name);
     r.codec = QString::fromLatin1(decoder->name);
     r.channels = codec.ctx->ch_layout.nb_channels;
+    if (codec.ctx->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+        r.channelMask = codec.ctx->ch_layout.u.mask;
     r.sampleFormat = codec.ctx->sample_fmt;
     r.bitRate = stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : format.ctx->bit_rate;
     // The decoder knows the profile once it has read the stream's configuration.
     r.profile = codec.ctx->profile != FF_PROFILE_UNKNOWN ? codec.ctx->profile : stream->codecpar->profile;
     r.packets = packets;
+    r.streamIndex = index;
+    r.formatNamed = named;
+    // Each frame's samples at its own rate.
     if (mode == MeasureMode::DecodeAll)
-        r.seconds = double(decoded) / r.sampleRate;
+        r.seconds = decodedForm.seconds();
     else
         r.seconds = double(packetTime) * av_q2d(stream->time_base) - double(skipped) / r.sampleRate;
     return r;
@@ -283,7 +461,7 @@ void CompareWithReference(AVFormatContext *ctx, int index, const QString &refere
     Packet theirs;
     Frame frame;
     if (!ours.pkt || !theirs.pkt || !frame.frame) {
-        r.problem = QStringLiteral("out of memory");
+        r.problem = kNoMemory;
         return;
     }
     for (;;) {
@@ -323,7 +501,7 @@ static MediaFacts InspectWithLibav(const QString &path, const QString &reference
     if (err >= 0)
         err = avformat_find_stream_info(format.ctx, nullptr);
     if (err < 0) {
-        r.problem = QStringLiteral("it cannot be read (%1)").arg(ErrorText(err));
+        r.problem = ReadProblem(err);
         return r;
     }
     AVFormatContext *ctx = format.ctx;

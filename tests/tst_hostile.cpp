@@ -1,0 +1,307 @@
+#include "join/JoinFixtures.h"
+#include "join/ProgramRun.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace JoinFixtures;
+
+// Inputs and conditions that once gave wrong audio behind "Done." or a
+// message naming the wrong cause: each row is a join as a user ran it.
+
+namespace {
+
+struct Program : ProgramRun
+{
+    Program() : ProgramRun(QStringLiteral(MARROWTUNE_EXE)) {}
+};
+
+// Runs ffmpeg with arguments; true when it succeeded.
+bool Ffmpeg(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("ffmpeg"),
+                             QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                         QStringLiteral("-y")}
+                                 + arguments)
+           == 0;
+}
+
+QString Sine(int frequency, int rate, double seconds)
+{
+    return QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds);
+}
+
+// An AAC tone of one rate, mono, in the container the name says.
+bool Tone(const QString &path, int frequency, int rate, double seconds)
+{
+    return MakeSound(path, seconds, frequency, rate, 1, {QStringLiteral("-c:a"), QStringLiteral("aac")});
+}
+
+// Where a row's join writes, and what it said.
+struct Result
+{
+    QDir work;
+    int status = -1;
+    QString err;
+    QString output(const QString &name) const { return work.filePath(name); }
+};
+
+// A row: makes its inputs in the folder and gives the arguments after
+// --join; then looks at what the join did.
+using Arrange = std::function<QStringList(const QDir &work)>;
+using Check = std::function<void(const Result &result)>;
+
+// The output holds these tones one after the other, each for its seconds.
+Check Tones(const QString &name, const QList<QPair<int, double>> &tones)
+{
+    return [=](const Result &r) {
+        QCOMPARE(r.status, 0);
+        const QVector<float> mono = DecodedMono(r.output(name), kRate);
+        double start = 0;
+        for (const auto &[frequency, seconds] : tones) {
+            const double share = ToneShare(mono, kRate, start + 0.3, start + seconds - 0.3, frequency);
+            QVERIFY2(share > 0.8, qPrintable(QStringLiteral("%1 Hz at %2 s: %3").arg(frequency).arg(start).arg(share)));
+            start += seconds;
+        }
+    };
+}
+
+// The join is refused with a message that says what, and leaves nothing.
+Check Refused(const QString &says)
+{
+    return [=](const Result &r) {
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(Names(r.work.filePath(QStringLiteral("out"))), QStringList());
+    };
+}
+
+// count ADTS frames of bytes, from frame first on.
+QByteArray AdtsFrames(const QByteArray &bytes, int first, int count)
+{
+    QByteArray frames;
+    qsizetype at = 0;
+    for (int i = 0; i < first + count && at + 7 <= bytes.size(); ++i) {
+        const qsizetype length = ((quint8(bytes[at + 3]) & 0x03) << 11) | (quint8(bytes[at + 4]) << 3)
+                                 | (quint8(bytes[at + 5]) >> 5);
+        if (i >= first)
+            frames += bytes.mid(at, length);
+        at += length;
+    }
+    return frames;
+}
+
+// What ffprobe says of a file's first audio stream (one entry, "channel_layout").
+QString StreamEntry(const QString &path, const QString &entry)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("stream=") + entry, QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Arrange)
+Q_DECLARE_METATYPE(Check)
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultsFound_data();
+    void faultsFound();
+    void shortAdtsInputs_data();
+    void shortAdtsInputs();
+    void surroundWithStereo();
+};
+
+void TestHostile::faultsFound_data()
+{
+    QTest::addColumn<Arrange>("arrange");
+    QTest::addColumn<Check>("check");
+
+    // A 44.1 kHz tone followed byte for byte by a 48 kHz one, as a naive
+    // join makes, after a 44.1 kHz file: copied, its second half played
+    // slow; re-encoded, a wrong length claim.
+    const auto rateChange = [](const QStringList &options) {
+        return Arrange([options](const QDir &work) -> QStringList {
+            const QString a = work.filePath(QStringLiteral("a44.aac"));
+            const QString b = work.filePath(QStringLiteral("b48.aac"));
+            if (!Tone(work.filePath(QStringLiteral("first.aac")), 500, 44100, 2) || !Tone(a, 1000, 44100, 3)
+                || !Tone(b, 2000, 48000, 3) || !WriteAll(work.filePath(QStringLiteral("mid.aac")), ReadAll(a) + ReadAll(b)))
+                return {};
+            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("first.aac"),
+                                         QStringLiteral("mid.aac")};
+        });
+    };
+    const QString changes = QStringLiteral("its audio changes from 44100 Hz mono to 48000 Hz mono at 3.0");
+    QTest::newRow("rate change, copied to .m4a") << rateChange({"--format", "m4a"}) << Refused(changes);
+    QTest::newRow("rate change, copied to .m4b") << rateChange({"--format", "m4b"}) << Refused(changes);
+    QTest::newRow("rate change, re-encoded") << rateChange({"--reencode"}) << Refused(changes);
+
+    // An MP4 file with two audio tracks of unequal length, the second marked
+    // default (the one players pick): that track is joined in every mode.
+    const auto twoTracks = [](const QStringList &options) {
+        return Arrange([options](const QDir &work) -> QStringList {
+            if (!Ffmpeg({"-f", "lavfi", "-i", Sine(300, kRate, 2), "-f", "lavfi", "-i", Sine(900, kRate, 3), "-map", "0",
+                         "-map", "1", "-c:a", "aac", "-disposition:a:0", "0", "-disposition:a:1", "default",
+                         work.filePath(QStringLiteral("two.m4a"))})
+                || !Tone(work.filePath(QStringLiteral("plain.aac")), 1500, kRate, 2))
+                return {};
+            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("two.m4a"),
+                                         QStringLiteral("plain.aac")};
+        });
+    };
+    for (const char *format : {"aac", "m4a"}) {
+        for (const bool reencode : {false, true}) {
+            QStringList options{QStringLiteral("--format"), QString::fromLatin1(format)};
+            if (reencode)
+                options << QStringLiteral("--reencode");
+            QTest::addRow("default of two tracks, .%s, %s", format, reencode ? "re-encoded" : "copied")
+                << twoTracks(options)
+                << Tones(QStringLiteral("out/joined.") + QString::fromLatin1(format), {{900, 3}, {1500, 2}});
+        }
+    }
+
+    // A folder joined again in another format: the earlier output is not an
+    // input, and the user is told it was left out.
+    QTest::newRow("earlier output of another format in the folder") << Arrange([](const QDir &work) -> QStringList {
+        if (!Tone(work.filePath(QStringLiteral("out/a.aac")), 400, kRate, 2)
+            || !Tone(work.filePath(QStringLiteral("out/b.aac")), 800, kRate, 3))
+            return {};
+        Program earlier;
+        earlier.start(work.filePath(QStringLiteral("out")), {"--join", "--format", "m4a", "."});
+        if (!earlier.finish() || earlier.process.exitCode() != 0)
+            return {};
+        // And the hidden temporary output of a join that is running there.
+        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw"))))
+            return {};
+        return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("out")};
+    }) << Check([](const Result &r) {
+        QVERIFY2(r.err.contains(QStringLiteral("skipped 2 files: 2 earlier outputs of this program (joined.")),
+                 qPrintable(r.err));
+        Tones(QStringLiteral("out/joined.aac"), {{400, 2}, {800, 3}})(r);
+        QCOMPARE(DecodedSamples(r.output(QStringLiteral("out/joined.aac"))),
+                 DecodedSamples(r.output(QStringLiteral("out/a.aac"))) + DecodedSamples(r.output(QStringLiteral("out/b.aac"))));
+    });
+}
+
+void TestHostile::faultsFound()
+{
+    QFETCH(Arrange, arrange);
+    QFETCH(Check, check);
+    QTemporaryDir work;
+    Result result{QDir(work.path()), -1, QString()};
+    result.work.mkdir(QStringLiteral("out"));
+    const QStringList arguments = arrange(result.work);
+    QVERIFY(!arguments.isEmpty());
+    Program program;
+    program.start(work.path(), QStringList{QStringLiteral("--join")} + arguments);
+    QVERIFY(program.finish());
+    result.status = program.process.exitCode();
+    result.err = program.err();
+    check(result);
+    if (QTest::currentTestFailed())
+        qWarning("%s", qPrintable(result.err));
+    // Nothing of the join's own is left in its temporary folder.
+    QCOMPARE(Names(program.temp.path()), QStringList());
+}
+
+void TestHostile::shortAdtsInputs_data()
+{
+    QTest::addColumn<int>("firstFrames"); // of the first input; 0: a whole tone
+    QTest::addColumn<int>("secondFrames");
+    QTest::newRow("one frame, then a tone") << 1 << 0;
+    QTest::newRow("a tone, then two frames") << 0 << 2;
+    QTest::newRow("one frame and two frames") << 1 << 2;
+}
+
+// ADTS files of a frame or two are read as what they are. The list reader
+// that copies frames cannot be told their format, so where it would not
+// recognise them they are re-encoded.
+void TestHostile::shortAdtsInputs()
+{
+    QFETCH(int, firstFrames);
+    QFETCH(int, secondFrames);
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    const QString tone = dir.filePath(QStringLiteral("tone.aac"));
+    QVERIFY(Tone(tone, 700, kRate, 2));
+    const QByteArray toneBytes = ReadAll(tone);
+    QStringList names;
+    QByteArray joined;
+    qint64 inputs = 0; // decoded samples: an ADTS frame gives 1024
+    for (const int frames : {firstFrames, secondFrames}) {
+        names << (frames ? QStringLiteral("short%1.aac").arg(frames) : QStringLiteral("tone.aac"));
+        // Frames from the tone's middle: each decodes to sound of its own.
+        const QByteArray bytes = frames ? AdtsFrames(toneBytes, 10, frames) : toneBytes;
+        QVERIFY(frames == 0 || WriteAll(dir.filePath(names.last()), bytes));
+        joined += bytes;
+        inputs += frames ? 1024 * frames : DecodedSamples(tone);
+    }
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    Program program;
+    program.start(work.path(), QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + names);
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
+    // A file that libav happens to recognise alone has its frames copied.
+    if (err.endsWith(QLatin1String("joined without re-encoding\n"))) {
+        QCOMPARE(ReadAll(output), joined);
+        return;
+    }
+    QVERIFY2(err.endsWith(QLatin1String("joined by re-encoding\n")), qPrintable(err));
+    // The inputs' decoded samples and the encoder's delay, padded to a frame.
+    const qint64 samples = DecodedSamples(output);
+    QVERIFY2(samples >= inputs + 1024 && samples < inputs + 2048, qPrintable(QString::number(samples)));
+}
+
+// A 4.0 input (front left, right, centre and a back centre) re-encoded with
+// a stereo one: the output is 4.0 and each channel keeps its own sound.
+void TestHostile::surroundWithStereo()
+{
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    const QString surround = dir.filePath(QStringLiteral("surround.aac"));
+    const QString stereo = dir.filePath(QStringLiteral("stereo.aac"));
+    const QList<QPair<QString, int>> places{{"FL", 300}, {"FR", 500}, {"FC", 700}, {"BC", 900}};
+    QStringList arguments;
+    for (const auto &place : places)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << Sine(place.second, kRate, 2);
+    QVERIFY(Ffmpeg(arguments + QStringList{"-filter_complex", "join=inputs=4:channel_layout=4.0:map=0.0-FL|1.0-FR|2.0-FC|3.0-BC", "-c:a", "aac",
+                                           "-b:a", "256k", "-f", "adts", surround}));
+    QCOMPARE(StreamEntry(surround, QStringLiteral("channel_layout")), QStringLiteral("4.0"));
+    QVERIFY(MakeSound(stereo, 2, 1100, kRate, 2, {QStringLiteral("-c:a"), QStringLiteral("aac")}));
+
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    Program program;
+    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out"), surround, stereo});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
+    QCOMPARE(StreamEntry(output, QStringLiteral("channel_layout")), QStringLiteral("4.0"));
+    for (const auto &[place, frequency] : places) {
+        const QVector<float> channel = DecodedMono(output, kRate, place);
+        const double share = ToneShare(channel, kRate, 0.3, 1.7, frequency);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("%1: %2").arg(place).arg(share)));
+    }
+    for (const char *place : {"FL", "FR"}) {
+        const double share = ToneShare(DecodedMono(output, kRate, QString::fromLatin1(place)), kRate, 2.3, 3.7, 1100);
+        QVERIFY2(share > 0.8, qPrintable(QStringLiteral("stereo %1: %2").arg(QLatin1String(place)).arg(share)));
+    }
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
