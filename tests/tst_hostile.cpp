@@ -183,12 +183,14 @@ void TestHostile::faultsFound_data()
         earlier.start(work.filePath(QStringLiteral("out")), {"--join", "--format", "m4a", "."});
         if (!earlier.finish() || earlier.process.exitCode() != 0)
             return {};
-        // And the hidden temporary output of a join that is running there.
-        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw"))))
+        // And the hidden temporary output of a join that is running there,
+        // and a newer output kept beside the earlier one.
+        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw")))
+            || !QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/joined (2).m4a"))))
             return {};
         return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("out")};
     }) << Check([](const Result &r) {
-        QVERIFY2(r.err.contains(QStringLiteral("skipped 2 files: 2 earlier outputs of this program (joined.")),
+        QVERIFY2(r.err.contains(QStringLiteral("skipped 3 files: 3 earlier outputs of this program (joined.")),
                  qPrintable(r.err));
         Tones(QStringLiteral("out/joined.aac"), {{400, 2}, {800, 3}})(r);
         QCOMPARE(DecodedSamples(r.output(QStringLiteral("out/joined.aac"))),

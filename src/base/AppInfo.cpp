@@ -41,7 +41,9 @@ QString JoinOutputName(const QString &extension)
 
 bool IsJoinOutputName(const QString &name)
 {
-    // The temporary one's ending is mkstemp's six characters.
-    static const QRegularExpression pattern(QStringLiteral("^(?:joined\\.(?:aac|m4a|m4b)|\\.joined\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
+    // "joined (2).m4b" is what keeping both outputs names the newer one; the
+    // temporary one's ending is mkstemp's six characters.
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
     return pattern.match(name).hasMatch();
 }
