@@ -64,7 +64,7 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan)
     return graph + joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1[out]\n";
 }
 
-QStringList JoinArguments(const JoinCommand &command)
+QStringList JoinArguments(const EncoderJob &command)
 {
     const JoinPlan &plan = command.plan;
     QStringList arguments = ToolArguments();

@@ -48,7 +48,7 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan);
 // The join's run. joinFile is the concat list (one decoder, a copy) or the
 // filter graph (a decoder per input); progressFile receives how far the run
 // got; mp4, when given, has the run write the MP4 output at once.
-struct JoinCommand
+struct EncoderJob
 {
     JoinPlan plan;
     QString encoderName;
@@ -59,7 +59,7 @@ struct JoinCommand
     bool chapters = false;
     QString output;
 };
-QStringList JoinArguments(const JoinCommand &command);
+QStringList JoinArguments(const EncoderJob &command);
 
 // An MP4 file whose AAC frames are to be written, unchanged, as an ADTS file.
 struct AdtsRewrite

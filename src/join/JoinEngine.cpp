@@ -292,7 +292,7 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
         paths << join.inputs[i].path;
     }
     const bool graph = join.plan.method == JoinMethod::DecoderPerInput;
-    JoinCommand command{join.plan,
+    EncoderJob command{join.plan,
                         join.build.encoderName,
                         join.inputs,
                         join.workspace->file(graph ? JoinFileNames::graph() : JoinFileNames::list()),
