@@ -1,6 +1,7 @@
 #include "app/JoinCli.h"
 
 #include "base/AppInfo.h"
+#include "base/Console.h"
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -252,5 +252,5 @@ int RunCommandLine(const QStringList &arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunCommandLine(arguments, out, err, ::isatty(STDERR_FILENO) == 1);
+    return RunCommandLine(arguments, out, err, ErrorOutputIsTerminal());
 }

@@ -2,17 +2,13 @@
 
 #include "base/AppError.h"
 #include "base/Dialogs.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QChar PathSeparator()
 {
@@ -46,34 +42,6 @@ QString NormalizePath(const QString &path, QChar separator)
     // of a network path: it stays one. Two or more become exactly two.
     const int prefix = first == 1 ? 1 : 2;
     return QString(prefix, separator) + collapsePairs(path.mid(first), separator);
-}
-
-bool IsFolder(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsExistingFile(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    // O_PATH asks for no access, so files that others hold open or that we may
-    // not read still count; the type test keeps out folders and special files
-    // that would block a reader for ever.
-    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC));
-    struct stat st;
-    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool FileExistsByDate(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 namespace {
@@ -160,22 +128,20 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
     QString dir = folder;
     if (!dir.endsWith(PathSeparator()))
         dir += PathSeparator();
-    DirReader reader(dir, folder);
+    FolderReader reader(dir, folder);
     QStringList names;
-    while (const struct dirent *entry = reader.next()) {
-        const char *raw = entry->d_name;
-        if (entry->d_type == DT_DIR)
+    while (reader.next()) {
+        if (reader.listedAsFolder())
             continue;
-        const QString name = QFile::decodeName(raw);
         // A name that does not survive decoding cannot be opened by its text.
-        if (QFile::encodeName(name) != QByteArray(raw))
+        if (!reader.nameDecodes())
             continue;
+        const QString name = reader.name();
         if (!WildcardMatch(name, pattern))
             continue;
         // IsExistingFile's test, made relative to the open folder so that the
         // whole path is not looked up again for every name.
-        struct stat st;
-        if (::fstatat(reader.fd(), raw, &st, 0) == 0 && S_ISREG(st.st_mode))
+        if (reader.kind() == FolderReader::Kind::File)
             names << name;
     }
     NaturalSort(names);

@@ -1,7 +1,7 @@
 #include "joblist/DropPaths.h"
 
 #include "base/AppError.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/FolderWalk.h"
@@ -11,12 +11,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
@@ -28,12 +23,7 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
         if (life.ending())
             break;
         bool isFolder = false;
-        const bool examined = trap.run(100, [&] {
-            struct stat st;
-            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-                throw AppError::fromErrno(errno, path);
-            isFolder = S_ISDIR(st.st_mode);
-        });
+        const bool examined = trap.run(100, [&] { isFolder = KindOfPath(path) == FolderReader::Kind::Folder; });
         if (!examined)
             continue;
         if (!isFolder) {
@@ -51,36 +41,35 @@ namespace {
 
 enum class Skip { None, Hidden, Tilde, Unreadable };
 
-// Counts the regular files below the open folder fd; skip is why all of
-// them are left out (None: each is judged by its own name).
-void CountBelow(int fd, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &counts)
+// Counts the regular files below the open folder; skip is why all of them
+// are left out (None: each is judged by its own name).
+void CountBelow(FolderReader &dir, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &counts)
 {
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw == "." || raw == "..")
-            continue;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+    for (;;) {
+        try {
+            if (!dir.next())
+                return;
+        } catch (const AppError &) {
+            return;
+        }
+        const QByteArray &raw = dir.rawName();
+        const FolderReader::Kind kind = dir.kind();
+        if (kind == FolderReader::Kind::Missing)
             continue;
         Skip why = skip;
         if (why == Skip::None && HasUnsafeCharacter(raw))
             why = Skip::Unreadable;
         else if (why == Skip::None && raw.startsWith('.'))
             why = Skip::Hidden;
-        if (S_ISDIR(st.st_mode)) {
-            if (!seen.insert({st.st_dev, st.st_ino}).second)
+        if (kind == FolderReader::Kind::Folder) {
+            const std::optional<FileIdentity> id = dir.identity();
+            if (!id || !seen.insert(*id).second)
                 continue;
-            const int sub = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (sub >= 0)
-                CountBelow(sub, why, seen, counts);
+            if (const std::unique_ptr<FolderReader> sub = dir.openEntry())
+                CountBelow(*sub, why, seen, counts);
             continue;
         }
-        if (!S_ISREG(st.st_mode))
+        if (kind != FolderReader::Kind::File)
             continue;
         if (why == Skip::None && raw.startsWith('~'))
             why = Skip::Tilde;
@@ -98,7 +87,6 @@ void CountBelow(int fd, Skip skip, std::set<FileIdentity> &seen, SkippedFiles &c
             break;
         }
     }
-    ::closedir(dir);
 }
 
 } // namespace
@@ -107,12 +95,14 @@ SkippedFiles CountSkippedFiles(const QString &folder)
 {
     SkippedFiles counts;
     std::set<FileIdentity> seen;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0)
-        seen.insert({st.st_dev, st.st_ino});
-    if (fd >= 0)
-        CountBelow(fd, Skip::None, seen, counts);
+    if (const std::optional<FileIdentity> id = FolderIdentity(folder))
+        seen.insert(*id);
+    try {
+        FolderReader dir(folder);
+        CountBelow(dir, Skip::None, seen, counts);
+    } catch (const AppError &) {
+        // An unreadable folder has nothing to count.
+    }
     return counts;
 }
 

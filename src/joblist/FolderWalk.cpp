@@ -2,25 +2,15 @@
 
 #include "base/AppError.h"
 #include "base/FileHelpers.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <climits>
 #include <set>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-#ifdef PATH_MAX
-constexpr int kPathLimit = PATH_MAX;
-#else
-constexpr int kPathLimit = 260;
-#endif
 
 struct Subfolder
 {
@@ -57,18 +47,16 @@ bool IsHiddenName(const QString &name)
 // Direct subfolders of folder (links to folders included), in natural order.
 std::vector<Subfolder> ListSubfolders(const QString &folder)
 {
-    DirReader reader(folder);
+    FolderReader reader(folder);
     std::vector<Subfolder> subfolders;
-    while (const struct dirent *entry = reader.next()) {
-        const unsigned char type = entry->d_type;
-        if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
+    while (reader.next()) {
+        if (!reader.mayBeFolder())
             continue;
         // Relative to the open folder: no second lookup of the whole path.
-        struct stat st;
-        if (::fstatat(reader.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-            const QByteArray raw(entry->d_name);
-            subfolders.push_back({raw, QFile::decodeName(raw), {st.st_dev, st.st_ino}});
-        }
+        if (reader.kind() != FolderReader::Kind::Folder)
+            continue;
+        if (const std::optional<FileIdentity> id = reader.identity())
+            subfolders.push_back({reader.rawName(), reader.name(), *id});
     }
     std::sort(subfolders.begin(), subfolders.end(),
               [](const Subfolder &a, const Subfolder &b) { return NaturalLess(a.name, b.name); });
@@ -91,17 +79,17 @@ private:
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 {
     const QChar sep = PathSeparator();
+    const int pathLimit = PathLengthLimit();
     QStringList found;
 
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
         try {
-            const QByteArray encoded = QFile::encodeName(folder);
-            struct stat st;
-            if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || encoded.size() >= kPathLimit)
+            const std::optional<FileIdentity> id = FolderIdentity(folder);
+            if (!id || FileSystemName(folder).size() >= pathLimit)
                 continue;
             if (startingEntries)
-                m_seen.insert({st.st_dev, st.st_ino});
+                m_seen.insert(*id);
             if (!m_life.yield())
                 return;
             // The entries the caller passed are walked whatever their name.
@@ -110,7 +98,7 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
             for (const Subfolder &sub : ListSubfolders(folder)) {
                 if (!m_life.yield())
                     return;
-                if (sub.raw.size() >= kPathLimit || HasUnsafeCharacter(sub.raw))
+                if (sub.raw.size() >= pathLimit || HasUnsafeCharacter(sub.raw))
                     continue;
                 // A hidden folder is left out below, so it does not claim its directory.
                 if (!IsHiddenName(sub.name) && !m_seen.insert(sub.id).second)
@@ -158,8 +146,8 @@ void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &fol
 
 bool HasUnsafeCharacter(const QByteArray &name)
 {
-    const QString decoded = QFile::decodeName(name);
-    if (QFile::encodeName(decoded) != name)
+    const QString decoded = DecodeFileSystemName(name);
+    if (FileSystemName(decoded) != name)
         return true;
     return std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
         const char16_t code = c.unicode();

@@ -75,7 +75,7 @@ QString homeDir()
 
 void resetSettings()
 {
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApp)));
+    ClearSettingsStore(QString::fromLatin1(kSettingsApp));
 }
 
 ScopedVariable::ScopedVariable(const char *name, const QByteArray &value)

@@ -2,7 +2,7 @@
 // program loads on first use: the libav libraries then cost nothing at start-up.
 #include "join/MediaProbe.h"
 
-#include <QFile>
+#include "base/FileSystemName.h"
 
 #include <cstring>
 #include <mutex>
@@ -122,7 +122,7 @@ int OpenFile(FormatContext &format, const QString &path)
     // from reading every packet below, so the search need not read further
     // (by default it reads up to five seconds, that is all of a short file).
     av_dict_set(&options, "analyzeduration", "500000", 0);
-    const QByteArray url = "file:" + QFile::encodeName(path);
+    const QByteArray url = "file:" + FileSystemName(path);
     const int err = avformat_open_input(&format.ctx, url.constData(), nullptr, &options);
     av_dict_free(&options);
     return err;
