@@ -12,33 +12,6 @@
 
 namespace {
 
-// What a path leads to, links followed: its attributes, volume and index.
-std::optional<BY_HANDLE_FILE_INFORMATION> FollowedInformation(const QString &path, DWORD *error = nullptr)
-{
-    // No access asked: files others hold open, or that we may not read,
-    // still answer.
-    const HANDLE file = ::CreateFileW(WinPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (error)
-            *error = ::GetLastError();
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = ::GetFileInformationByHandle(file, &info);
-    if (!known && error)
-        *error = ::GetLastError();
-    ::CloseHandle(file);
-    if (!known)
-        return std::nullopt;
-    return info;
-}
-
-FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION &info)
-{
-    return FileIdentity{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 FolderReader::Kind KindFrom(DWORD attributes)
 {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderReader::Kind::Folder : FolderReader::Kind::File;
@@ -81,7 +54,7 @@ struct FolderReader::Impl
     {
         if (!looked) {
             looked = true;
-            info = FollowedInformation(entryPath());
+            info = FileInformation(entryPath(), true);
         }
         return info ? &*info : nullptr;
     }
@@ -169,7 +142,7 @@ std::optional<FileIdentity> FolderReader::identity()
     const BY_HANDLE_FILE_INFORMATION *info = d->look();
     if (!info)
         return std::nullopt;
-    return IdentityFrom(*info);
+    return IdentityFromInformation(*info);
 }
 
 std::unique_ptr<FolderReader> FolderReader::openEntry()
@@ -189,16 +162,16 @@ int PathLengthLimit()
 
 std::optional<FileIdentity> FolderIdentity(const QString &path)
 {
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FollowedInformation(path);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(path, true);
     if (!info || !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return IdentityFrom(*info);
+    return IdentityFromInformation(*info);
 }
 
 FolderReader::Kind KindOfPath(const QString &path)
 {
     DWORD error = 0;
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FollowedInformation(path, &error);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(path, true, &error);
     if (!info)
         throw WinError(error, path);
     return KindFrom(info->dwFileAttributes);
@@ -213,7 +186,7 @@ bool IsExistingFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FollowedInformation(path);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(path, true);
     return info && !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

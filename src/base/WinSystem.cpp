@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include <windows.h>
 
 std::wstring WinPath(const QString &path)
 {
@@ -50,4 +49,32 @@ AppError WinError(unsigned long code, const QString &what)
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;
     return AppError(text, number);
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const QString &path, bool followLinks, DWORD *error)
+{
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE file = ::CreateFileW(WinPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = ::GetLastError();
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = ::GetFileInformationByHandle(file, &info);
+    if (!known && error)
+        *error = ::GetLastError();
+    ::CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return info;
+}
+
+FileIdentity IdentityFromInformation(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    FileIdentity id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
 }
