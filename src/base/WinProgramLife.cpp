@@ -70,7 +70,7 @@ ProgramLife::ProgramLife(QObject *parent) : QObject(parent) {}
 
 ProgramLife::~ProgramLife()
 {
-    if (m_signals)
+    if (m_signals && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(m_signals.get());
 }
 
