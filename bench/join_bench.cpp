@@ -11,6 +11,7 @@
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
+#include "join/EncoderCommands.h"
 #include "join/EncoderTool.h"
 #include "join/JoinEngine.h"
 #include "join/JoinFiles.h"
@@ -31,19 +32,6 @@
 #include <functional>
 
 namespace {
-
-class NoIndicator : public ProgressIndicator
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-    double value() const override { return m_value; }
-    void setValue(double value) override { m_value = value; }
-
-private:
-    QString m_text;
-    double m_value = 0;
-};
 
 bool Run(const QString &program, const QStringList &arguments)
 {
@@ -112,8 +100,7 @@ QStringList MakeInputs(const QString &in, int count, int seconds, bool mixed)
 // One join through the engine, as the command line runs it; the output's path.
 QString Join(const QStringList &items, const QString &outFolder, JoinOptions options)
 {
-    NoIndicator indicator;
-    ListJoinHost host(items, outFolder, indicator, nullptr, options);
+    ListJoinHost host(items, outFolder, nullptr, options);
     ConsoleDialogs dialogs(nullptr, QStringLiteral("bench"));
     const ScriptedEnvironment environment;
     JoinEngine engine(host, dialogs, environment, QStringLiteral("bench"));
@@ -170,7 +157,7 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
         for (const QString &item : std::as_const(items))
             lines += ListLine(item) + "\r\noption format_whitelist aac\r\n";
         lines.chop(2);
-        WriteFileReplacing(list, lines, 0600);
+        WriteFileReplacing(list, lines);
         inputArguments = {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
                           QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
                           list, QStringLiteral("-map"), QStringLiteral("0:a:0")};
@@ -186,7 +173,7 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
         }
         graph += joined + "concat=n=" + QByteArray::number(items.size()) + ":v=0:a=1[out]\n";
         const QString graphPath = dir.filePath(name + QStringLiteral("/bare/joingraph.txt"));
-        WriteFileReplacing(graphPath, graph, 0600);
+        WriteFileReplacing(graphPath, graph);
         inputArguments << QStringLiteral("-filter_complex_script") << graphPath << QStringLiteral("-map")
                        << QStringLiteral("[out]");
     }
@@ -272,7 +259,7 @@ void CopyScenario(const QString &root, int rounds)
     QByteArray lines;
     for (const QString &item : items)
         lines += ListLine(item) + "\n";
-    WriteFileReplacing(list, lines, 0600);
+    WriteFileReplacing(list, lines);
     const QString bareOutput = dir.filePath(QStringLiteral("copy/bare.aac"));
     auto bare = [&] {
         QFile::remove(bareOutput);

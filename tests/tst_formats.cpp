@@ -23,23 +23,11 @@ namespace {
 
 constexpr qint64 kLeadIn = 1024; // the AAC encoder's delay at the start of a re-encoded join
 
-class NullIndicator : public ProgressIndicator
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-    double value() const override { return 0; }
-    void setValue(double) override {}
-
-private:
-    QString m_text;
-};
-
 // A join without the window; stopAt, when set, is asked whenever the join yields.
 struct Join
 {
     Join(const QStringList &items, const QString &folder, JoinOptions::Format format)
-        : host(items, folder + QLatin1Char('/'), indicator, nullptr, JoinOptions{format, false})
+        : host(items, folder + QLatin1Char('/'), nullptr, JoinOptions{format, false})
     {
     }
     struct Host : ListJoinHost
@@ -56,7 +44,6 @@ struct Join
         return outcome;
     }
     bool copied = false;
-    NullIndicator indicator;
     Host host;
     ScriptedDialogs dialogs;
     ScriptedEnvironment environment;
@@ -391,7 +378,7 @@ void TestFormats::rewriteFailureNamesTheFile()
     QTemporaryDir out;
     Join join(items, out.path(), JoinOptions::Format::M4b);
     join.host.stopAt = [&] {
-        if (join.indicator.text() == QStringLiteral("Processing: ") + QFileInfo(gone).fileName())
+        if (join.host.progress().text == QStringLiteral("Processing: ") + QFileInfo(gone).fileName())
             QFile::remove(gone);
         return false;
     };

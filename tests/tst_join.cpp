@@ -287,9 +287,9 @@ void TestJoin::joinsTwoFiles()
     const QList<Seen> expected{
         {QStringLiteral("Progress Bar"), 0, 0, true},
         {QStringLiteral("Progress Bar"), 0, 11, true},
-        {QStringLiteral("Processing: a.aac"), 50, 11, true},
-        {QStringLiteral("Processing: b.aac"), 100, 11, true},
-        {QStringLiteral("Joining 2 file(s) without re-encoding.. please wait."), 100, 11, true},
+        {QStringLiteral("Processing: a.aac"), 5, 11, true},
+        {QStringLiteral("Processing: b.aac"), 10, 11, true},
+        {QStringLiteral("Joining 2 file(s) without re-encoding.. please wait."), 10, 11, true},
     };
     QCOMPARE(recorder.states.mid(0, expected.size()), expected);
     // Then the copy's share written, the output's check and the end.
@@ -655,7 +655,8 @@ void TestJoin::withoutReencoding()
 }
 
 // A long re-encoding shows the share written and the time left, says how to
-// stop it, and the window is served while the output is checked.
+// stop it, the window is served while the output is checked, and the bar only
+// moves forward across the whole join.
 void TestJoin::progressOfALongRun()
 {
     QTemporaryDir user;
@@ -702,15 +703,27 @@ void TestJoin::progressOfALongRun()
         QVERIFY2(m.hasMatch(), qPrintable(s.text));
         if (m.captured(1).isEmpty())
             continue;
-        // The text tells the bar's value, and the bar only moves forward.
-        QCOMPARE(m.captured(1).toInt(), int(std::floor(s.value)));
-        QVERIFY2(s.value >= last && s.value <= 100, qPrintable(QString::number(s.value)));
-        last = s.value;
-        between = between || (s.value > 0 && s.value < 100);
+        // The text tells the run's share, which fills the run's stretch of
+        // the bar (10 to 90 %).
+        const double runPercent = (s.value - 10) / 0.8;
+        QVERIFY2(runPercent >= m.captured(1).toInt() - 0.01 && runPercent < m.captured(1).toInt() + 1.01,
+                 qPrintable(QStringLiteral("%1 at %2").arg(s.text).arg(s.value)));
+        between = between || (s.value > 10 && s.value < 90);
         timeLeft = timeLeft || !m.captured(2).isEmpty();
         hint = hint || !m.captured(3).isEmpty();
     }
     QVERIFY(between);
+    // One bar across the whole join: from the first input's check to the
+    // output's, it only moves forward; then it rests at 0.
+    for (const Seen &s : std::as_const(recorder.states)) {
+        if (s.text == QLatin1String("Progress Bar"))
+            continue;
+        QVERIFY2(s.value >= last && s.value <= 100, qPrintable(QStringLiteral("%1 at %2").arg(s.text).arg(s.value)));
+        last = s.value;
+    }
+    QVERIFY2(last >= 90, qPrintable(QString::number(last)));
+    QCOMPARE(w.progressBar().caption(), QStringLiteral("Progress Bar"));
+    QCOMPARE(w.progressBar().progress(), 0.0);
     // How much the texts can tell depends on how long the encoder took here.
     if (runEnd - runStart > 4000)
         QVERIFY(timeLeft);

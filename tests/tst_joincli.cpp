@@ -90,6 +90,8 @@ private slots:
     void usage_data();
     void usage();
     void joinsFilesAndFolders();
+    void skippedCountsWhatIsLeftOut_data();
+    void skippedCountsWhatIsLeftOut();
     void failureEndsWithReason();
     void fileColonIsAName();
     void folderToAudiobook();
@@ -195,6 +197,54 @@ void TestJoinCli::joinsFilesAndFolders()
 
     QCOMPARE(DecodedSamples(output), m_bSamples + 3 * m_aSamples);
     QVERIFY(Names(program.temp.path()).isEmpty());
+}
+
+void TestJoinCli::skippedCountsWhatIsLeftOut_data()
+{
+    QTest::addColumn<QByteArrayList>("names"); // in a folder given to --join
+    QTest::addColumn<int>("joined");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a tab in a file name: joined, not skipped")
+        << QByteArrayList{"a\tb.aac", "c.aac", "d.aac"} << 3 << "";
+    QTest::newRow("a name that is not UTF-8") << QByteArrayList{"caf\xe9.aac", "c.aac", "d.aac"} << 2
+                                              << "skipped 1 file: 1 with a name that is not valid UTF-8 or holds "
+                                                 "control characters";
+    QTest::newRow("a tab in a folder name") << QByteArrayList{"x\ty/a.aac", "x\ty/b.aac", "c.aac", "d.aac"} << 2
+                                            << "skipped 2 files: 2 with a name that is not valid UTF-8 or holds "
+                                               "control characters";
+}
+
+// The error output counts exactly the files the folder rules left out of the
+// join, measured by decoding the output.
+void TestJoinCli::skippedCountsWhatIsLeftOut()
+{
+    QFETCH(QByteArrayList, names);
+    QFETCH(int, joined);
+    QFETCH(QString, said);
+    QTemporaryDir work;
+    const QByteArray folder = QFile::encodeName(work.filePath(QStringLiteral("album")));
+    const QByteArray audio = ReadAll(m_a);
+    // Made byte for byte: some of these names cannot pass through a QString.
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray path = folder + '/' + name;
+        ::mkdir(folder.constData(), 0700);
+        ::mkdir(path.left(path.lastIndexOf('/')).constData(), 0700);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, audio.constData(), size_t(audio.size())) == audio.size();
+        ::close(fd);
+        QVERIFY(written);
+    }
+    Program program;
+    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("album")});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    if (said.isEmpty())
+        QVERIFY2(!err.contains(QStringLiteral("skipped")), qPrintable(err));
+    else
+        QVERIFY2(err.contains(said), qPrintable(err));
+    QCOMPARE(DecodedSamples(work.filePath(QStringLiteral("joined.aac"))), joined * m_aSamples);
 }
 
 void TestJoinCli::failureEndsWithReason()

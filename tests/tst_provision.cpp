@@ -1,6 +1,7 @@
 #include "base/AppError.h"
 #include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
+#include "join/JoinWorkspace.h"
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
 
@@ -182,7 +183,7 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
     QCOMPARE(st.st_mode & 07777, 0700u);
     QCOMPARE(ReadAll(tool), m_tool);
     // What runs now is the carried tool, and nothing elsewhere changed.
-    QCOMPARE(ShellAndWait(tool, {QStringLiteral("-version")}, 0, nullptr, QString(), 0, 1), 0);
+    QVERIFY(ShellAndWait(tool, {QStringLiteral("-version")}).succeeded());
     QCOMPARE(Snapshot(elsewhere.path()), planted);
     QCOMPARE(Names(m_temp.path()), QStringList{ToolFileName()});
 }
@@ -203,7 +204,7 @@ void TestProvision::toolReplacedAfterTheCheckNeverRuns()
     WaitOptions options;
     options.programFd = fd.get();
     options.outputFile = logs.filePath(QStringLiteral("log"));
-    QCOMPARE(ShellAndWait(tool, {QStringLiteral("-version")}, 0, nullptr, QString(), 0, 1, options), 0);
+    QVERIFY(ShellAndWait(tool, {QStringLiteral("-version")}, options).succeeded());
     QVERIFY(ReadAll(options.outputFile).startsWith("ffmpeg version"));
     QVERIFY(Names(elsewhere.path()).isEmpty());
 }

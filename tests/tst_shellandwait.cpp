@@ -7,137 +7,56 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 using namespace JoinFixtures;
-
-namespace {
-
-// Records every text and value set, starting from a text and value of its own.
-class RecordingIndicator : public ProgressIndicator
-{
-public:
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override
-    {
-        m_text = text;
-        texts << text;
-    }
-    double value() const override { return m_value; }
-    void setValue(double value) override
-    {
-        m_value = value;
-        values << value;
-    }
-
-    QString m_text = QStringLiteral("before");
-    double m_value = 37;
-    QStringList texts;
-    QList<double> values;
-};
-
-} // namespace
 
 class TestShellAndWait : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void indicatorValues_data();
-    void indicatorValues();
-    void windowStyles_data();
-    void windowStyles();
-    void quickProcess_data();
-    void quickProcess();
+    void exitCodes_data();
+    void exitCodes();
     void argumentsReachTheProgramUnchanged();
     void programThatCannotStart_data();
     void programThatCannotStart();
-    void countedWait_data();
-    void countedWait();
+    void pollsUntilTheProgramEnds();
     void outputGoesToAFreshFile();
     void programGetsOnlyItsOwnDescriptors();
     void abandonedWaitStopsTheProgramAndWhatItStarted();
 };
 
-void TestShellAndWait::indicatorValues_data()
+void TestShellAndWait::exitCodes_data()
 {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QList<double>>("expected"); // at passes 50, 200, 350, ...
-    QTest::newRow("2 files") << 2 << QList<double>{100, 105, 110, 115, 120, 125, 130, 135, 140, 145, 145, 145};
-    QTest::newRow("3 files") << 3 << QList<double>{100, 103, 106, 109, 112, 115, 118, 121, 124, 127, 130, 130};
-    QTest::newRow("4 files, 2.5 rounds to 2")
-        << 4 << QList<double>{100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 123, 123};
-    QTest::newRow("10 files") << 10 << QList<double>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 109};
-    QTest::newRow("20 files, 0.5 rounds to 0") << 20 << QList<double>{100, 100, 100};
-    QTest::newRow("100 files") << 100 << QList<double>{100, 100};
-}
-
-void TestShellAndWait::indicatorValues()
-{
-    QFETCH(int, count);
-    QFETCH(QList<double>, expected);
-    for (int k = 0; k < expected.size(); ++k) {
-        const int pass = 50 + 150 * k;
-        QCOMPARE(IndicatorValueAt(pass, 100, count), std::optional<double>(expected[k]));
-        // Only every 150th pass from the fiftieth sets a value.
-        QCOMPARE(IndicatorValueAt(pass + 1, 100, count), std::nullopt);
-        QCOMPARE(IndicatorValueAt(pass - 1, 100, count), std::nullopt);
-    }
-    QVERIFY_THROWS_EXCEPTION(AppError, IndicatorValueAt(50, 100, 0));
-}
-
-void TestShellAndWait::windowStyles_data()
-{
-    QTest::addColumn<std::optional<int>>("style");
-    QTest::newRow("missing") << std::optional<int>();
-    QTest::newRow("hidden") << std::optional<int>(0);
-    QTest::newRow("minimized without focus") << std::optional<int>(6);
-    QTest::newRow("below the range") << std::optional<int>(-1);
-    QTest::newRow("above the range") << std::optional<int>(7);
-}
-
-// Whatever the style, missing and out of range included, the program runs
-// and its exit code comes back.
-void TestShellAndWait::windowStyles()
-{
-    QFETCH(std::optional<int>, style);
-    QCOMPARE(ShellAndWait(QStringLiteral("true"), {}, style, nullptr, QString(), 0, 1), 0);
-    QCOMPARE(ShellAndWait(QStringLiteral("false"), {}, style, nullptr, QString(), 0, 1), 1);
-}
-
-void TestShellAndWait::quickProcess_data()
-{
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("finalText");
-    QTest::newRow("success, caption") << "true" << "Joining 3 file(s).. please wait." << 0
-                                      << "Joining 3 file(s).. please wait.";
-    QTest::newRow("failure, empty caption") << "false" << "" << 1 << "Progress Bar";
+    QTest::newRow("success") << "exit 0" << 0;
+    QTest::newRow("failure") << "exit 3" << 3;
+    QTest::newRow("killed by a signal") << "kill -9 $$" << 128 + 9;
 }
 
-void TestShellAndWait::quickProcess()
+// A quick program's end is seen at once and its exit code comes back.
+void TestShellAndWait::exitCodes()
 {
-    QFETCH(QString, program);
-    QFETCH(QString, caption);
+    QFETCH(QString, script);
     QFETCH(int, exitCode);
-    QFETCH(QString, finalText);
-    RecordingIndicator indicator;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(ShellAndWait(program, {}, 0, &indicator, caption, 100, 3), exitCode);
+    const RunResult result = ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    QCOMPARE(result.status, RunResult::Status::Exited);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.succeeded(), exitCode == 0);
     QVERIFY(clock.elapsed() < 2000);
-    // Only the closing text: the count starts after five seconds.
-    QCOMPARE(indicator.texts, QStringList{finalText});
-    QVERIFY(indicator.values.isEmpty());
-    QCOMPARE(indicator.value(), 37.0);
 }
 
 void TestShellAndWait::argumentsReachTheProgramUnchanged()
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("a b \"c\" 'd' $HOME;x & %e% | *");
-    QCOMPARE(ShellAndWait(QStringLiteral("touch"), {dir.filePath(name)}, 0, nullptr, QString(), 0, 1), 0);
+    QVERIFY(ShellAndWait(QStringLiteral("touch"), {dir.filePath(name)}).succeeded());
     QCOMPARE(Names(dir.path()), QStringList{name});
 }
 
@@ -145,8 +64,8 @@ void TestShellAndWait::programThatCannotStart_data()
 {
     QTest::addColumn<bool>("missing");
     QTest::addColumn<int>("expected");
-    QTest::newRow("missing program") << true << -2147221451;
-    QTest::newRow("not executable") << false << 70 + kStartFailureBase;
+    QTest::newRow("missing program") << true << int(AppError::FileNotFound);
+    QTest::newRow("not executable") << false << int(AppError::PermissionDenied);
 }
 
 void TestShellAndWait::programThatCannotStart()
@@ -157,45 +76,33 @@ void TestShellAndWait::programThatCannotStart()
     const QString program = dir.filePath(QStringLiteral("tool"));
     if (!missing)
         QVERIFY(WriteAll(program, "#!/bin/sh\nexit 0\n"));
-    RecordingIndicator indicator;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(ShellAndWait(program, {QStringLiteral("-x")}, 0, &indicator, QStringLiteral("caption"), 100, 2),
-             expected);
+    const RunResult result = ShellAndWait(program, {QStringLiteral("-x")});
+    QCOMPARE(result.status, RunResult::Status::NotStarted);
+    QCOMPARE(result.startError, expected);
     QVERIFY(clock.elapsed() < 1000);
-    QVERIFY(indicator.texts.isEmpty());
-    QVERIFY(indicator.values.isEmpty());
 }
 
-void TestShellAndWait::countedWait_data()
+// The wait polls while the program runs and ends with it: here the program
+// waits for a file that the third poll makes.
+void TestShellAndWait::pollsUntilTheProgramEnds()
 {
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("finalText");
-    QTest::newRow("caption") << "Joining 2 file(s).. please wait."
-                             << "Joining 2 file(s).. please wait., Please wait.. "
-                             << "Joining 2 file(s).. please wait.";
-    QTest::newRow("empty caption") << "" << "Please wait.. " << "Progress Bar";
-}
-
-// About six seconds: after five the text counts the passes and the value is
-// set to the start value once.
-void TestShellAndWait::countedWait()
-{
-    QFETCH(QString, caption);
-    QFETCH(QString, prefix);
-    QFETCH(QString, finalText);
-    RecordingIndicator indicator;
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(ShellAndWait(QStringLiteral("sleep"), {QStringLiteral("5.7")}, 0, &indicator, caption, 100, 2), 0);
-    QVERIFY(clock.elapsed() >= 5700);
-
-    QVERIFY2(indicator.texts.size() >= 3, qPrintable(indicator.texts.join(QLatin1Char('|'))));
-    for (int i = 0; i + 1 < indicator.texts.size(); ++i)
-        QCOMPARE(indicator.texts[i], prefix + QString::number(i));
-    QCOMPARE(indicator.texts.last(), finalText);
-    QCOMPARE(indicator.values, QList<double>{100});
+    QTemporaryDir dir;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    int polls = 0;
+    WaitOptions options;
+    options.pollMilliseconds = 5;
+    options.onPoll = [&] {
+        if (++polls == 3)
+            QVERIFY(WriteAll(go, ""));
+    };
+    const RunResult result = ShellAndWait(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), go},
+        options);
+    QCOMPARE(result.status, RunResult::Status::Exited);
+    QCOMPARE(result.exitCode, 7);
+    QVERIFY(polls >= 3);
 }
 
 void TestShellAndWait::outputGoesToAFreshFile()
@@ -208,9 +115,9 @@ void TestShellAndWait::outputGoesToAFreshFile()
 
     WaitOptions options;
     options.outputFile = log;
-    const int code = ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")},
-                                  0, nullptr, QString(), 0, 1, options);
-    QCOMPARE(code, 4);
+    const RunResult result = ShellAndWait(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, options);
+    QCOMPARE(result.exitCode, 4);
     QCOMPARE(ReadAll(log), QByteArray("out\nerr\n"));
     QVERIFY(!QFileInfo(log).isSymLink());
     QCOMPARE(ReadAll(victim), QByteArray("keep"));
@@ -226,9 +133,8 @@ void TestShellAndWait::programGetsOnlyItsOwnDescriptors()
     WaitOptions options;
     options.outputFile = dir.filePath(QStringLiteral("log.txt"));
     options.keepOpenFd = kept.handle();
-    QCOMPARE(ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ls /proc/$$/fd")}, 0, nullptr,
-                          QString(), 0, 1, options),
-             0);
+    QVERIFY(ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("ls /proc/$$/fd")}, options)
+                .succeeded());
     QList<int> open;
     for (const QByteArray &line : ReadAll(options.outputFile).trimmed().split('\n'))
         open << line.toInt();
@@ -241,7 +147,6 @@ void TestShellAndWait::programGetsOnlyItsOwnDescriptors()
 void TestShellAndWait::abandonedWaitStopsTheProgramAndWhatItStarted()
 {
     QTemporaryDir dir;
-    const QString marker = dir.filePath(QStringLiteral("marker"));
     const QString group = dir.filePath(QStringLiteral("group"));
     int asked = 0;
     WaitOptions options;
@@ -249,18 +154,18 @@ void TestShellAndWait::abandonedWaitStopsTheProgramAndWhatItStarted()
     options.abandon = [&] { return QFile::exists(group) && ++asked > 3; };
     QElapsedTimer clock;
     clock.start();
-    // The shell notes its process group, then leaves a child that would
-    // touch the marker a second later.
-    const int code = ShellAndWait(
+    // The shell leaves a child that would run for a minute, then notes its
+    // process group.
+    const RunResult result = ShellAndWait(
         QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f5 /proc/$$/stat > \"$1\"; (sleep 1; touch \"$0\") & wait"), marker, group},
-        0, nullptr, QString(), 0, 1, options);
-    QCOMPARE(code, kStopped);
+        {QStringLiteral("-c"), QStringLiteral("sleep 60 & cut -d' ' -f5 /proc/$$/stat > \"$0\"; wait"), group},
+        options);
+    QVERIFY(result.stopped());
     QVERIFY(clock.elapsed() < 5000);
-    const qint64 pgid = ReadAll(group).trimmed().toLongLong();
+    const pid_t pgid = pid_t(ReadAll(group).trimmed().toLongLong());
     QVERIFY(pgid > 0 && pgid != ::getpgrp());
-    QTest::qWait(1500);
-    QVERIFY(!QFile::exists(marker));
+    // Nothing of the group is left once the child is gone too.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(-pgid, 0) != 0 && errno == ESRCH, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestShellAndWait)

@@ -9,12 +9,10 @@
 #include "base/StepTrap.h"
 #include "joblist/DropPaths.h"
 #include "join/JoinEngine.h"
-#include "join/ShellAndWait.h"
 
 #include "marrowtune_config.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -57,22 +55,29 @@ QString HelpText()
 
 // The progress line on the error output, which it shares with the messages:
 // a message first ends a progress line that is showing.
-class ProgressLine : public ProgressIndicator
+class ProgressLine
 {
 public:
     ProgressLine(QTextStream &err, bool shown) : m_err(err), m_shown(shown) {}
 
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override
+    void show(const ProgressReport &report)
     {
-        m_text = text;
-        show();
-    }
-    double value() const override { return m_value; }
-    void setValue(double value) override
-    {
-        m_value = value;
-        show();
+        if (!m_shown)
+            return;
+        // Back at rest: the work is over.
+        if (report.phase == ProgressReport::Phase::Idle) {
+            endLine();
+            return;
+        }
+        m_err << "\r\x1b[K";
+        // The encoder's run tells its own share in its text, shown alone.
+        if (!(report.phase == ProgressReport::Phase::Joining && report.runShare)) {
+            const int percent = static_cast<int>(std::lround(std::clamp(report.share, 0.0, 1.0) * 100));
+            m_err << QStringLiteral("%1%  ").arg(percent, 3);
+        }
+        m_err << report.text;
+        m_err.flush();
+        m_lineOpen = true;
     }
     void endLine()
     {
@@ -83,31 +88,9 @@ public:
     }
 
 private:
-    void show()
-    {
-        if (!m_shown)
-            return;
-        // The idle caption means the work is over.
-        if (m_text == QLatin1String(kIdleProgressCaption)) {
-            endLine();
-            return;
-        }
-        // The encoder's run tells its own share in its text, shown alone.
-        static const QRegularExpression ownShare(QStringLiteral("^Joining .* \\d+ %"));
-        const int percent = static_cast<int>(std::lround(std::clamp(m_value, 0.0, 100.0)));
-        m_err << "\r\x1b[K";
-        if (!ownShare.match(m_text).hasMatch())
-            m_err << QStringLiteral("%1%  ").arg(percent, 3);
-        m_err << m_text;
-        m_err.flush();
-        m_lineOpen = true;
-    }
-
     QTextStream &m_err;
     bool m_shown;
     bool m_lineOpen = false;
-    QString m_text = QString::fromLatin1(kIdleProgressCaption);
-    double m_value = 0;
 };
 
 int UsageError(QTextStream &err, const QString &text)
@@ -204,9 +187,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             items << path;
             continue;
         }
-        items << ExpandDroppedPaths(console, life, {path}, location);
         // The folder rules leave some files out: say so, not silently.
-        const SkippedFiles skipped = CountSkippedFiles(path);
+        SkippedFiles skipped;
+        items << ExpandDroppedPaths(console, life, {path}, location, &skipped);
         if (skipped.total() > 0) {
             QStringList why;
             if (skipped.hidden)
@@ -232,7 +215,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     const QString folder =
         OutputFolderPath(output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output));
 
-    ListJoinHost host(items, folder, progress, &life, options);
+    ListJoinHost host(items, folder, &life, options);
+    host.onProgress = [&progress](const ProgressReport &report) { progress.show(report); };
     JoinEngine engine(host, console, environment, location);
     const JoinOutcome outcome = engine.run();
     if (outcome == JoinOutcome::Stopped)

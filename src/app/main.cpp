@@ -2,7 +2,6 @@
 #include "base/Console.h"
 #include "base/ProgramLife.h"
 #include "window/DesktopEnvironment.h"
-#include "window/Form1.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
@@ -38,12 +37,12 @@ int main(int argc, char *argv[])
     DesktopEnvironment environment;
     MainWindow window(dialogs, environment, life);
     QObject::connect(&life, &ProgramLife::endingStarted, &window, &QWidget::hide);
-    window.form().Form_Load();
+    window.load();
     if (life.ending())
         return 0;
     window.show();
     // Files and folders given at start-up ("Open With") are added as if dropped.
-    window.form().addStartupArguments(QCoreApplication::arguments().mid(1));
+    window.addStartupArguments(QCoreApplication::arguments().mid(1));
     if (life.ending())
         return 0;
     return app.exec();

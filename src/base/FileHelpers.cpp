@@ -123,7 +123,7 @@ void NaturalSort(QStringList &names)
     std::sort(names.begin(), names.end(), NaturalLess);
 }
 
-QStringList ListFiles(const QString &folder, const QString &pattern)
+QStringList ListFiles(const QString &folder, const QString &pattern, int *undecodable)
 {
     QString dir = folder;
     if (!dir.endsWith(PathSeparator()))
@@ -134,15 +134,18 @@ QStringList ListFiles(const QString &folder, const QString &pattern)
         if (reader.listedAsFolder())
             continue;
         // A name that does not survive decoding cannot be opened by its text.
-        if (!reader.nameDecodes())
-            continue;
+        const bool decodable = reader.nameDecodes();
         const QString name = reader.name();
-        if (!WildcardMatch(name, pattern))
+        if (decodable && !WildcardMatch(name, pattern))
             continue;
         // IsExistingFile's test, made relative to the open folder so that the
         // whole path is not looked up again for every name.
-        if (reader.kind() == FolderReader::Kind::File)
+        if (reader.kind() != FolderReader::Kind::File)
+            continue;
+        if (decodable)
             names << name;
+        else if (undecodable)
+            ++*undecodable;
     }
     NaturalSort(names);
     return names;

@@ -34,8 +34,10 @@ void NaturalSort(QStringList &names);
 
 // Bare names of the regular files in folder that match pattern, hidden files
 // included, folders excluded, in natural order; empty when none matches.
-// Throws AppError when the folder cannot be listed.
-QStringList ListFiles(const QString &folder, const QString &pattern);
+// Throws AppError when the folder cannot be listed. undecodable, when given,
+// counts the regular files left out because their names are not valid in
+// the file-system encoding (they cannot be opened by their text).
+QStringList ListFiles(const QString &folder, const QString &pattern, int *undecodable = nullptr);
 
 // The output folder as typed in the field, as a folder path the output's name
 // can follow: "~" and a leading "~/" stand for the home folder, and a

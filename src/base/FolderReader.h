@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/FileSystemName.h"
-#include "base/Posix.h"
+#include "base/FileSystem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,12 +47,7 @@ public:
     Kind kind();
     std::optional<FileIdentity> identity();
 
-    // A reader of the entry, a folder, opened relative to this one; nothing
-    // when it cannot be opened.
-    std::unique_ptr<FolderReader> openEntry();
-
 private:
-    FolderReader() = default;
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_folder;

@@ -39,23 +39,19 @@ int UniqueFd::close()
     return r == 0 ? 0 : errno;
 }
 
-std::optional<FileIdentity> IdentityOf(const QString &path, bool followLinks)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    struct stat st;
-    const QByteArray encoded = QFile::encodeName(path);
-    const int r = followLinks ? ::stat(encoded.constData(), &st) : ::lstat(encoded.constData(), &st);
-    if (r != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
 DirReader::DirReader(const QString &folder, const QString &shown) : m_folder(shown.isEmpty() ? folder : shown)
 {
     m_handle = ::opendir(QFile::encodeName(folder).constData());
     if (!m_handle)
         throw AppError::fromErrno(errno, QDir::toNativeSeparators(m_folder));
+}
+
+DirReader::DirReader(UniqueFd folder, const QString &shown) : m_folder(shown)
+{
+    m_handle = ::fdopendir(folder.get());
+    if (!m_handle)
+        throw AppError::fromErrno(errno, QDir::toNativeSeparators(m_folder));
+    folder.release(); // the reader closes it now
 }
 
 DirReader::~DirReader()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileSystem.h"
+
 #include <QString>
 
 #include <dirent.h>
@@ -33,27 +35,6 @@ private:
     int m_fd = -1;
 };
 
-// Which file a path leads to: device and inode.
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    friend bool operator==(const FileIdentity &a, const FileIdentity &b)
-    {
-        return a.device == b.device && a.inode == b.inode;
-    }
-    friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
-    friend bool operator<(const FileIdentity &a, const FileIdentity &b)
-    {
-        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
-    }
-};
-
-// The file a path names, following links or not; nothing when it cannot be
-// examined (or the path is empty).
-std::optional<FileIdentity> IdentityOf(const QString &path, bool followLinks);
-
 // Reads one folder's entries; the folder is closed with the reader.
 class DirReader
 {
@@ -61,6 +42,8 @@ public:
     // Throws AppError (with the errno number mapped) when the folder cannot be
     // opened; failures name the folder as shown (the folder itself when empty).
     explicit DirReader(const QString &folder, const QString &shown = QString());
+    // Reads the open folder fd (taken over), opened relative to another.
+    DirReader(UniqueFd folder, const QString &shown);
     ~DirReader();
     DirReader(const DirReader &) = delete;
     DirReader &operator=(const DirReader &) = delete;

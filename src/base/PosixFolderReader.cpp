@@ -4,6 +4,7 @@
 
 #include "base/AppError.h"
 #include "base/FileHelpers.h"
+#include "base/Posix.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,23 +113,7 @@ std::optional<FileIdentity> FolderReader::identity()
     const struct stat *st = d->look();
     if (!st)
         return std::nullopt;
-    return FileIdentity{st->st_dev, st->st_ino};
-}
-
-std::unique_ptr<FolderReader> FolderReader::openEntry()
-{
-    const int fd = ::openat(::dirfd(d->handle), d->entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    std::unique_ptr<FolderReader> sub(new FolderReader);
-    sub->d = std::make_unique<Impl>();
-    sub->m_folder = m_folder + PathSeparator() + name();
-    sub->d->handle = ::fdopendir(fd);
-    if (!sub->d->handle) {
-        ::close(fd);
-        return nullptr;
-    }
-    return sub;
+    return FileIdentity{quint64(st->st_dev), quint64(st->st_ino)};
 }
 
 std::optional<FileIdentity> FolderIdentity(const QString &path)
@@ -136,7 +121,7 @@ std::optional<FileIdentity> FolderIdentity(const QString &path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 int PathLengthLimit()

@@ -145,15 +145,6 @@ std::optional<FileIdentity> FolderReader::identity()
     return IdentityFromInformation(*info);
 }
 
-std::unique_ptr<FolderReader> FolderReader::openEntry()
-{
-    try {
-        return std::make_unique<FolderReader>(d->entryPath());
-    } catch (const AppError &) {
-        return nullptr;
-    }
-}
-
 int PathLengthLimit()
 {
     // The longest path of the "\\?\" form (the program declares itself long-path aware).

@@ -3,7 +3,7 @@
 // Windows pieces shared by the Windows files of the base layer.
 
 #include "base/AppError.h"
-#include "base/Posix.h"
+#include "base/FileSystem.h"
 
 #include <QString>
 

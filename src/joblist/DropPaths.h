@@ -1,5 +1,7 @@
 #pragma once
 
+#include "joblist/FolderWalk.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,25 +16,13 @@ class ProgramLife;
 // extension, except names starting with "~" or ".". A path that cannot be
 // examined (it vanished, say) or a folder whose files cannot be listed is
 // reported through the error report with location, and the next path or
-// folder is tried.
+// folder is tried. skipped, when given, counts the files the folder rules
+// left out.
 QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
-                               const QString &location);
+                               const QString &location, SkippedFiles *skipped = nullptr);
 
 // Paths named on a command line, made absolute (relative to the current
 // folder) so they still name the same files later. Only "file://" URLs are
 // URLs, turned into paths; anything else ("file:take2.aac" too) is a path.
 // Empty arguments are left out.
 QStringList ArgumentPaths(const QStringList &arguments);
-
-// The files below a folder that the folder rules leave out, by reason.
-struct SkippedFiles
-{
-    int hidden = 0;     // name starting with ".", or in a hidden folder
-    int tilde = 0;      // name starting with "~"
-    int unreadable = 0; // name not valid UTF-8, or with control characters
-
-    int total() const { return hidden + tilde + unreadable; }
-};
-
-// Counts what a walk of folder (as ExpandDroppedPaths walks it) leaves out.
-SkippedFiles CountSkippedFiles(const QString &folder);

@@ -6,7 +6,10 @@
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -63,18 +66,55 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
     return subfolders;
 }
 
+// Counts the regular files in folder and below it into count, each
+// directory once: the files of a folder the walk leaves out.
+void CountFilesBelow(const QString &folder, std::set<FileIdentity> &seen, int &count)
+{
+    try {
+        FolderReader reader(folder);
+        while (reader.next()) {
+            const FolderReader::Kind kind = reader.kind();
+            if (kind == FolderReader::Kind::File) {
+                ++count;
+            } else if (kind == FolderReader::Kind::Folder) {
+                const std::optional<FileIdentity> id = reader.identity();
+                if (id && seen.insert(*id).second)
+                    CountFilesBelow(QDir(folder).filePath(reader.name()), seen, count);
+            }
+        }
+    } catch (const AppError &) {
+        // What cannot be listed is not counted.
+    }
+}
+
 class Walk
 {
 public:
-    Walk(Dialogs &dialogs, ProgramLife &life) : m_dialogs(dialogs), m_life(life) {}
+    Walk(Dialogs &dialogs, ProgramLife &life, SkippedFiles *skipped)
+        : m_dialogs(dialogs), m_life(life), m_skipped(skipped)
+    {
+    }
 
     void run(QStringList &folders, bool recursive, bool startingEntries);
 
 private:
+    // A folder left out, with every file below it, for reason.
+    void leaveOut(const QString &folder, int SkippedFiles::*reason);
+
     Dialogs &m_dialogs;
     ProgramLife &m_life;
-    std::set<FileIdentity> m_seen; // every directory met so far
+    SkippedFiles *m_skipped;
+    std::set<FileIdentity> m_seen;    // every directory met so far
+    std::set<FileIdentity> m_counted; // every directory whose files were counted as left out
 };
+
+void Walk::leaveOut(const QString &folder, int SkippedFiles::*reason)
+{
+    // Each directory counts once, however many links lead to it.
+    const std::optional<FileIdentity> id = IdentityOf(folder, true);
+    if (m_skipped && id && m_counted.insert(*id).second)
+        CountFilesBelow(folder, m_counted, m_skipped->*reason);
+}
 
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 {
@@ -93,13 +133,19 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
             if (!m_life.yield())
                 return;
             // The entries the caller passed are walked whatever their name.
-            if (!startingEntries && IsHiddenName(LastName(folder)))
+            if (!startingEntries && IsHiddenName(LastName(folder))) {
+                leaveOut(folder, &SkippedFiles::hidden);
                 continue;
+            }
             for (const Subfolder &sub : ListSubfolders(folder)) {
                 if (!m_life.yield())
                     return;
-                if (sub.raw.size() >= pathLimit || HasUnsafeCharacter(sub.raw))
+                if (sub.raw.size() >= pathLimit)
                     continue;
+                if (HasUnsafeCharacter(sub.raw)) {
+                    leaveOut(QDir(folder).filePath(sub.name), &SkippedFiles::unreadable);
+                    continue;
+                }
                 // A hidden folder is left out below, so it does not claim its directory.
                 if (!IsHiddenName(sub.name) && !m_seen.insert(sub.id).second)
                     continue;
@@ -138,10 +184,11 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 
 } // namespace
 
-void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive)
+void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive,
+                           SkippedFiles *skipped)
 {
     const ProgramLife::Command walking(life);
-    Walk(dialogs, life).run(folders, recursive, true);
+    Walk(dialogs, life, skipped).run(folders, recursive, true);
 }
 
 bool HasUnsafeCharacter(const QByteArray &name)
@@ -167,20 +214,32 @@ QString ComposeFilePath(const QString &folder, const QString &name)
     return NormalizePath(WithoutTrailingSeparators(folder) + PathSeparator() + name);
 }
 
-QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern)
+QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern,
+                        SkippedFiles *skipped)
 {
+    int undecodable = 0;
     QStringList items;
     for (const QString &entry : folders) {
         const QString folder = entry.chopped(1);
-        const QStringList names = trap.value(listStep, [&] { return ListFiles(folder, pattern); }, QStringList());
+        const QStringList names =
+            trap.value(listStep, [&] { return ListFiles(folder, pattern, &undecodable); }, QStringList());
         // A bare name holds no separator, so cleaning the folder part once
         // gives the same texts as cleaning every composed path.
         const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
             // ListFiles has kept only names that open as existing regular files.
-            if (!name.startsWith(QLatin1Char('~')) && !IsHiddenName(name))
+            if (IsHiddenName(name)) {
+                if (skipped)
+                    ++skipped->hidden;
+            } else if (name.startsWith(QLatin1Char('~'))) {
+                if (skipped)
+                    ++skipped->tilde;
+            } else {
                 items << prefix + name;
+            }
         }
     }
+    if (skipped)
+        skipped->unreadable += undecodable;
     return items;
 }

@@ -8,6 +8,16 @@ class Dialogs;
 class ProgramLife;
 class StepTrap;
 
+// The files below a walked folder that the folder rules leave out, by reason.
+struct SkippedFiles
+{
+    int hidden = 0;     // name starting with ".", or in a hidden folder
+    int tilde = 0;      // name starting with "~"
+    int unreadable = 0; // name not valid UTF-8, or in a folder whose name holds control characters
+
+    int total() const { return hidden + tilde + unreadable; }
+};
+
 // The recursive folder walk of "Add All AAC File(s) In Folder" and of dropped
 // folders. folders holds folder paths, each ending with a separator; the walk
 // appends every folder below them, breadth-first by level (the given entries,
@@ -20,8 +30,10 @@ class StepTrap;
 // back up the tree cannot make the walk endless. The walk yields to the event
 // loop once per folder, once per subfolder name and once per folder merged.
 // Other failures are reported through the error report. When the program
-// starts ending during a yield, the walk stops where it is.
-void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive);
+// starts ending during a yield, the walk stops where it is. skipped, when
+// given, counts the regular files in the folders it leaves out.
+void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &folders, bool recursive,
+                           SkippedFiles *skipped = nullptr);
 
 // True when a folder name, as the file system stores it, holds a control
 // character (codes below 32, or 127 to 159) or bytes that are not valid in the
@@ -40,5 +52,7 @@ QString ComposeFilePath(const QString &folder, const QString &name);
 // them) whose names match pattern, as item texts in list order. Names starting
 // with "~" or "." are skipped, and so is anything that is not an existing
 // regular file. A folder that cannot be listed is reported through trap with
-// listStep and the next folder is tried.
-QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern);
+// listStep and the next folder is tried. skipped, when given, counts the
+// files left out by their names.
+QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern,
+                        SkippedFiles *skipped = nullptr);

@@ -117,7 +117,7 @@ UniqueFd ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *wr
         *written = false;
     if (UniqueFd found = OpenTrustedTool(toolPath, tool))
         return found;
-    WriteFileReplacing(toolPath, tool, 0700);
+    WriteFileReplacing(toolPath, tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (written)
         *written = true;
     UniqueFd fresh = OpenTrustedTool(toolPath, tool);

@@ -1,6 +1,6 @@
 #include "join/JoinProgress.h"
 
-#include "join/ShellAndWait.h"
+#include "base/AppInfo.h"
 
 #include <QFile>
 
@@ -16,16 +16,65 @@ constexpr qint64 kLeastMillisecondsForEstimate = 2000;
 // How long a run goes before the text says how to stop it.
 constexpr qint64 kStopHintAfterMilliseconds = 3000;
 
+// Where each phase starts on the bar; the next one's start is its end.
+double PhaseStart(ProgressReport::Phase phase)
+{
+    switch (phase) {
+    case ProgressReport::Phase::Idle:
+    case ProgressReport::Phase::CheckingInputs:
+        return 0;
+    case ProgressReport::Phase::Joining:
+        return 0.10;
+    case ProgressReport::Phase::CheckingOutput:
+        return 0.90;
+    case ProgressReport::Phase::WritingMp4:
+        return 0.95;
+    }
+    return 0;
+}
+
+double PhaseEnd(ProgressReport::Phase phase)
+{
+    switch (phase) {
+    case ProgressReport::Phase::Idle:
+        return 0;
+    case ProgressReport::Phase::CheckingInputs:
+        return PhaseStart(ProgressReport::Phase::Joining);
+    case ProgressReport::Phase::Joining:
+        return PhaseStart(ProgressReport::Phase::CheckingOutput);
+    case ProgressReport::Phase::CheckingOutput:
+        return PhaseStart(ProgressReport::Phase::WritingMp4);
+    case ProgressReport::Phase::WritingMp4:
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
-JoinProgress::JoinProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint)
+void ProgressMeter::show(ProgressReport::Phase phase, double done, const QString &text, std::optional<double> runShare,
+                         std::optional<qint64> secondsLeft)
+{
+    const double start = PhaseStart(phase);
+    m_share = std::max(m_share, start + (PhaseEnd(phase) - start) * std::clamp(done, 0.0, 1.0));
+    m_host.showProgress({phase, m_share, runShare, secondsLeft, text});
+}
+
+void ProgressMeter::showIdle()
+{
+    m_share = 0;
+    m_host.showProgress({ProgressReport::Phase::Idle, 0, std::nullopt, std::nullopt,
+                         QString::fromLatin1(kIdleProgressCaption)});
+}
+
+EncoderProgress::EncoderProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint)
     : m_file(std::move(file)), m_totalSeconds(totalSeconds), m_count(count), m_copying(copying),
       m_stopHint(std::move(stopHint))
 {
     m_clock.start();
 }
 
-QString JoinProgress::durationText(qint64 seconds)
+QString EncoderProgress::durationText(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 1);
     if (seconds < 60)
@@ -35,7 +84,7 @@ QString JoinProgress::durationText(qint64 seconds)
     return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
-QString JoinProgress::runText(int count, bool copying, std::optional<int> percent, std::optional<qint64> secondsLeft)
+QString EncoderProgress::runText(int count, bool copying, std::optional<int> percent, std::optional<qint64> secondsLeft)
 {
     QString text = copying ? QStringLiteral("Joining %1 file(s) without re-encoding.. please wait.").arg(count)
                            : QStringLiteral("Joining %1 file(s).. please wait.").arg(count);
@@ -46,7 +95,7 @@ QString JoinProgress::runText(int count, bool copying, std::optional<int> percen
     return text;
 }
 
-QString JoinProgress::text(std::optional<int> percent, std::optional<qint64> secondsLeft) const
+QString EncoderProgress::text(std::optional<int> percent, std::optional<qint64> secondsLeft) const
 {
     QString text = runText(m_count, m_copying, percent, secondsLeft);
     if (!m_stopHint.isEmpty() && m_clock.elapsed() >= kStopHintAfterMilliseconds)
@@ -54,7 +103,7 @@ QString JoinProgress::text(std::optional<int> percent, std::optional<qint64> sec
     return text;
 }
 
-void JoinProgress::update(ProgressIndicator &indicator)
+void EncoderProgress::update(ProgressMeter &meter)
 {
     // The file only grows: read what was added, keep a line not yet ended.
     QFile file(m_file);
@@ -78,17 +127,15 @@ void JoinProgress::update(ProgressIndicator &indicator)
         }
     }
 
+    std::optional<double> share;
     std::optional<int> percent;
     std::optional<qint64> left;
     if (m_totalSeconds > 0) {
-        const double share = std::clamp(m_written / m_totalSeconds, 0.0, 1.0);
-        percent = static_cast<int>(std::floor(share * 100));
+        share = std::clamp(m_written / m_totalSeconds, 0.0, 1.0);
+        percent = static_cast<int>(std::floor(*share * 100));
         const qint64 elapsed = m_clock.elapsed();
-        if (share >= kLeastShareForEstimate && elapsed >= kLeastMillisecondsForEstimate)
-            left = std::llround(double(elapsed) / 1000 * (1 - share) / share);
-        indicator.setValue(share * 100);
+        if (*share >= kLeastShareForEstimate && elapsed >= kLeastMillisecondsForEstimate)
+            left = std::llround(double(elapsed) / 1000 * (1 - *share) / *share);
     }
-    const QString now = text(percent, left);
-    if (indicator.text() != now)
-        indicator.setText(now);
+    meter.show(ProgressReport::Phase::Joining, share.value_or(0), text(percent, left), share, left);
 }

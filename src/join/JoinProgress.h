@@ -1,26 +1,45 @@
 #pragma once
 
+#include "join/JoinRequest.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
 #include <optional>
 
-class ProgressIndicator;
+// Where a join stands, told to its host as one share of the whole join: each
+// phase has its stretch of the bar, and the share never goes back.
+class ProgressMeter
+{
+public:
+    explicit ProgressMeter(JoinHost &host) : m_host(host) {}
+
+    // Shows text in phase, done (0 to 1) of the way through it; run facts
+    // only while the encoder runs.
+    void show(ProgressReport::Phase phase, double done, const QString &text,
+              std::optional<double> runShare = std::nullopt, std::optional<qint64> secondsLeft = std::nullopt);
+    // The bar back at rest: 0 and the idle caption.
+    void showIdle();
+
+private:
+    JoinHost &m_host;
+    double m_share = 0;
+};
 
 // The progress of the encoder's run, from the progress file it writes
 // (-progress): the share of the inputs' total length written so far and,
 // once it can be told, the time left.
-class JoinProgress
+class EncoderProgress
 {
 public:
     // stopHint: how the user can stop the join, shown once the run takes a
     // while ("" for none).
-    JoinProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint);
+    EncoderProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint);
 
     // The text before the encoder has said anything.
     QString startText() const { return text(std::nullopt, std::nullopt); }
     // Reads what the encoder added to its file and shows it.
-    void update(ProgressIndicator &indicator);
+    void update(ProgressMeter &meter);
 
     // "Joining 12 file(s).. please wait. 42 % - about 1 min 10 s left".
     static QString runText(int count, bool copying, std::optional<int> percent, std::optional<qint64> secondsLeft);

@@ -3,9 +3,11 @@
 #include "base/AppError.h"
 #include "base/Posix.h"
 #include "base/ProgramLife.h"
+#include "join/EncoderCommands.h"
+#include "join/EncoderRun.h"
 #include "join/JoinFiles.h"
+#include "join/JoinWorkspace.h"
 #include "join/MediaProbe.h"
-#include "join/ShellAndWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,44 +129,13 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &fold
     extras.metadataFile = folder.file(kMetadataName);
     WriteFileReplacing(extras.metadataFile,
                        Metadata(TagText(lead.album), TagText(lead.artist), extras.titles, extras.starts, stream.samples,
-                                stream.rate),
-                       0600);
+                                stream.rate));
     if (lead.coverStream >= 0) {
         extras.coverStream = lead.coverStream;
         extras.coverPath = first.path;
         extras.coverFormat = first.format;
     }
     return extras;
-}
-
-QStringList Mp4InputArguments(const Mp4Extras &extras)
-{
-    QStringList arguments = ToolInput(QStringLiteral("ffmetadata"), extras.metadataFile);
-    if (extras.coverStream >= 0)
-        arguments << ToolInput(extras.coverFormat, extras.coverPath);
-    return arguments;
-}
-
-QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
-                               const QString &file, int frameRate)
-{
-    const QString metadataInput = QString::number(firstExtraInput);
-    QStringList arguments{QStringLiteral("-map"), audioMap};
-    if (extras.coverStream >= 0)
-        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(firstExtraInput + 1).arg(extras.coverStream)
-                  << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
-    arguments << QStringLiteral("-map_metadata") << metadataInput << QStringLiteral("-map_chapters")
-              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c") << QStringLiteral("copy")
-              // The index first, so players can start before the end is read.
-              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
-              << QStringLiteral("ipod");
-    if (chapters)
-        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
-    if (frameRate > 0)
-        arguments << QStringLiteral("-bsf:a")
-                  << QStringLiteral("setts=ts=N*1024:duration=1024:time_base=1/%1").arg(frameRate);
-    arguments << QStringLiteral("file:") + file;
-    return arguments;
 }
 
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
@@ -175,47 +146,24 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
     return CheckWritten(facts, stream, extras.titles, extras.starts);
 }
 
-QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
-                 const ToolRun &tool, const QString &moduleFolder, QString *reason)
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const QString &output,
+                                        JoinWorkspace &workspace, const std::function<bool()> &stop,
+                                        const QString &moduleFolder, QString *reason)
 {
-    const Mp4Extras extras = PrepareMp4(stream, chapters, folder, moduleFolder);
-    const QString temporary = CreateTemporaryOutput(output);
-    const std::optional<FileIdentity> identity = IdentityOf(temporary, false);
-    // Whatever ends this function early, the file goes unless it passed.
-    struct Removal
-    {
-        const QString &path;
-        const std::optional<FileIdentity> &identity;
-        bool keep = false;
-        ~Removal()
-        {
-            if (!keep && IdentityOf(path, false) == identity)
-                DeleteFileQuietly(path);
-        }
-    } removal{temporary, identity};
-    // A join that dies now leaves both temporary outputs for a later one to remove.
-    folder.recordOutputs({stream.path, temporary});
-
-    QStringList arguments = ToolArguments() + ToolInput(QStringLiteral("aac"), stream.path);
-    arguments << Mp4InputArguments(extras) << Mp4OutputArguments(extras, chapters, QStringLiteral("0:a:0"), 1, temporary);
-
-    WaitOptions options;
-    options.outputFile = tool.logFile;
-    options.abandon = tool.abandon;
-    options.programFd = tool.programFd;
-    options.keepOpenFd = tool.keepOpenFd;
-    // Short pauses: the window is served between them.
-    options.pollMilliseconds = 20;
-    const int exitCode = ShellAndWait(tool.path, arguments, 0, nullptr, QString(), 0, 1, options);
-    if (exitCode == kStopped)
+    const Mp4Extras extras = PrepareMp4(stream, chapters, workspace.folder(), moduleFolder);
+    // Noted beside the stream's file: a join that dies now leaves both for a
+    // later one to remove.
+    TemporaryOutput mp4(output, workspace.folder());
+    const RunResult run = RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, chapters, mp4.path()), stop);
+    if (run.stopped())
         *reason = QStringLiteral("The join was stopped.");
-    else if (exitCode != 0)
-        *reason = QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (exit code %1).")
-                      .arg(exitCode);
-    else if (IdentityOf(temporary, false) != identity)
+    else if (!run.succeeded())
+        *reason = QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (%1).").arg(RunEndText(run));
+    else if (!mp4.isOurs())
         *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
     else
-        *reason = CheckMp4(temporary, stream, extras, moduleFolder);
-    removal.keep = reason->isEmpty();
-    return removal.keep ? temporary : QString();
+        *reason = CheckMp4(mp4.path(), stream, extras, moduleFolder);
+    if (!reason->isEmpty())
+        return std::nullopt;
+    return mp4;
 }

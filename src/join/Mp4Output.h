@@ -1,12 +1,16 @@
 #pragma once
 
+#include "join/TemporaryOutput.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class JoinFolder;
+class JoinWorkspace;
 
 // The checked ADTS stream of a join, and where each input's audio lies in it.
 struct JoinedStream
@@ -23,16 +27,6 @@ struct JoinedStream
     qint64 samples = 0; // its decoded length
     qint64 leadIn = 0;  // samples before the first input's audio (the encoder's delay)
     QList<Part> parts;  // the inputs in list order
-};
-
-// How the carried tool runs for this join.
-struct ToolRun
-{
-    QString path;
-    int programFd = -1;
-    int keepOpenFd = -1;
-    QString logFile;
-    std::function<bool()> abandon;
 };
 
 // What an MP4 output carries besides the audio: the file's title and
@@ -52,16 +46,6 @@ struct Mp4Extras
 // stream's parts and length must be known; its file need not exist yet.
 // Throws AppError when the file cannot be written.
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &folder, const QString &moduleFolder);
-// The tool's inputs for the extras (the metadata file, then the cover's
-// file), to come after the audio's inputs.
-QStringList Mp4InputArguments(const Mp4Extras &extras);
-// One MP4 output of the tool run: the audio of audioMap copied, with the
-// extras read from input number firstExtraInput on. With a frameRate (the
-// audio's sample rate), every frame is stamped 1024 samples after the one
-// before: joined files then meet without a gap, whatever length the reader
-// guessed for each.
-QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
-                               const QString &file, int frameRate = 0);
 // Reads the written file back: the same audio frames as the checked stream,
 // the stated length equal to the decoded one, the chapters as written.
 // Returns what is wrong, or "" when nothing is.
@@ -69,12 +53,13 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
                  const QString &moduleFolder);
 
 // Puts a checked ADTS stream, unchanged, into an MP4 file beside output (a
-// hidden temporary one) with its extras, in a run of its own, and checks it.
-// Returns the checked file's path; on failure (or a stop) it is gone and
-// reason says why. Files of its own go in folder. Throws AppError when a
-// file cannot be made.
-QString WriteMp4(const JoinedStream &stream, bool chapters, const QString &output, JoinFolder &folder,
-                 const ToolRun &tool, const QString &moduleFolder, QString *reason);
+// temporary output of its own) with its extras, in a run of its own, and
+// checks it. Returns the checked file; on failure (or a stop) it is gone and
+// reason says why. Files of its own go in the workspace. Throws AppError
+// when a file cannot be made.
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const QString &output,
+                                        JoinWorkspace &workspace, const std::function<bool()> &stop,
+                                        const QString &moduleFolder, QString *reason);
 
 // The chapter title of an input: its title tag, else its file name without
 // the extension.

@@ -4,24 +4,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
-
-// Something that shows the progress of a long run: a text and a value
-// (0 to 100 for ProgressBar1; values above are allowed and must not fail).
-class ProgressIndicator
-{
-public:
-    virtual ~ProgressIndicator() = default;
-    virtual QString text() const = 0;
-    virtual void setText(const QString &text) = 0;
-    virtual double value() const = 0;
-    virtual void setValue(double value) = 0;
-};
-
-// Exit code that the wait treats as "still running".
-inline constexpr int kStillActive = 259;
-// Added to the error number of a program that could not be started.
-inline constexpr int kStartFailureBase = -2147221504;
 
 struct WaitOptions
 {
@@ -29,43 +11,39 @@ struct WaitOptions
     // the null device. A file, never a pipe: the program may outlive us.
     QString outputFile;
     // Asked after every yield; true stops the program (its whole process
-    // group) and ends the wait. The result is then kStopped.
+    // group) and ends the wait.
     std::function<bool()> abandon;
-    // An open descriptor of the very file to run, when it was checked before:
+    // An open handle (ChildProcess) of the very file to run, when it was checked before:
     // that file starts, whatever the program's path names by then. -1: the
     // path is looked up as usual.
-    int programFd = -1;
-    // A descriptor the program gets open (a lock it holds while it runs);
+    qintptr programFd = -1;
+    // A handle the program gets open (a lock it holds while it runs);
     // -1: none.
-    int keepOpenFd = -1;
-    // Called once per poll, after the pause: a caller that shows progress of
-    // its own (and passes no indicator) updates it here.
+    qintptr keepOpenFd = -1;
+    // Called once per poll, after the pause.
     std::function<void()> onPoll;
     // The pause between polls; shorter keeps the event loop closer at hand.
     int pollMilliseconds = 100;
 };
 
-// The result of a wait that was abandoned: the program was stopped.
-inline constexpr int kStopped = -1;
+// How a run ended.
+struct RunResult
+{
+    enum class Status {
+        Exited,     // exitCode is the program's (128 + signal for one killed by a signal)
+        NotStarted, // startError is the failure's error number (AppError's)
+        Stopped,    // the wait was abandoned and the program stopped
+    };
+    Status status = Status::Exited;
+    int exitCode = 0;
+    int startError = 0;
+
+    bool succeeded() const { return status == Status::Exited && exitCode == 0; }
+    bool stopped() const { return status == Status::Stopped; }
+};
 
 // Starts program with arguments (no shell in between) in a process group of
-// its own and waits for it to end, yielding to the event loop about ten times
-// a second and, when an indicator is given, counting the wait on it after
-// five seconds. Returns the exit code (128 + signal for a program killed by a
-// signal), the start failure's error number plus kStartFailureBase, or
-// kStopped. Its own group keeps a terminal's Ctrl-C away from it: the caller
-// decides when it stops. The window style (a console window's look elsewhere)
-// has nothing to act on here: a console program opens no window on Linux, and
-// any style, missing or out of range, runs the program alike. Throws AppError
-// for count < 1.
-int ShellAndWait(const QString &program, const QStringList &arguments, std::optional<int> windowStyle,
-                 ProgressIndicator *indicator, const QString &caption, int startValue, int count,
-                 const WaitOptions &options = {});
-
-// The indicator value set on poll pass n (counted from 1), or nothing when
-// that pass sets none: from pass 50 on, every 150 passes, climbing by a
-// step of 100 / count / 10 from startValue up to a cap of 100 / count +
-// startValue - step (both rounded half to even).
-std::optional<double> IndicatorValueAt(int pass, int startValue, int count);
-// The indicator text on poll pass n >= 50.
-QString IndicatorTextAt(int pass, const QString &caption);
+// its own and waits for it to end, yielding to the event loop at every poll.
+// Its own group keeps a terminal's Ctrl-C away from it: the caller decides
+// when it stops; it dies with this program.
+RunResult ShellAndWait(const QString &program, const QStringList &arguments, const WaitOptions &options = {});

@@ -41,11 +41,6 @@ QFont arialBold(qreal points)
 
 } // namespace
 
-QString Form1Location(const QString &procedure)
-{
-    return LocationText(QStringLiteral("Korvath"), QStringLiteral("Form1"), procedure);
-}
-
 Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
     : QWidget(parent), m_dialogs(dialogs), m_environment(environment), m_life(life)
 {

@@ -9,7 +9,6 @@
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
 #include "join/JoinEngine.h"
-#include "join/ShellAndWait.h"
 #include "window/ProgressBar.h"
 #include "window/Form1Location.h"
 
@@ -17,24 +16,11 @@
 
 namespace {
 
-class ProgressBarIndicator : public ProgressIndicator
-{
-public:
-    explicit ProgressBarIndicator(ProgressBar &bar) : m_bar(bar) {}
-    QString text() const override { return m_bar.caption(); }
-    void setText(const QString &text) override { m_bar.setCaption(text); }
-    double value() const override { return m_bar.progress(); }
-    void setValue(double value) override { m_bar.setProgress(value); }
-
-private:
-    ProgressBar &m_bar;
-};
-
 class WindowHost : public JoinHost
 {
 public:
     WindowHost(const JoinContext &context, bool &running, const bool &stopRequested)
-        : m_context(context), m_indicator(context.progressBar), m_running(running), m_stopRequested(stopRequested)
+        : m_context(context), m_running(running), m_stopRequested(stopRequested)
     {
     }
 
@@ -45,7 +31,12 @@ public:
     bool joinRunning() const override { return m_running; }
     void setJoinRunning(bool running) override { m_running = running; }
     void setPointer(int value) override { m_context.pointer.setValue(value); }
-    ProgressIndicator &indicator() override { return m_indicator; }
+    // The bar shows the whole join's share, which only goes forward.
+    void showProgress(const ProgressReport &report) override
+    {
+        m_context.progressBar.setProgress(report.share * 100);
+        m_context.progressBar.setCaption(report.text);
+    }
     bool abandoned() const override { return m_context.life.ending() || m_stopRequested; }
     bool stopRequested() const override { return m_stopRequested && !m_context.life.ending(); }
     QString stopHint() const override { return QStringLiteral("press Escape to stop"); }
@@ -60,7 +51,6 @@ public:
 
 private:
     const JoinContext &m_context;
-    ProgressBarIndicator m_indicator;
     bool &m_running;
     const bool &m_stopRequested;
 };

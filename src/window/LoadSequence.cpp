@@ -4,7 +4,6 @@
 #include "base/AppInfo.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
-#include "base/HomePage.h"
 #include "base/Settings.h"
 #include "window/Skin.h"
 #include "base/StepTrap.h"
@@ -13,6 +12,7 @@
 #include "joblist/SampleFiles.h"
 #include "window/Twips.h"
 #include "window/Form1Location.h"
+#include "window/HomePageOpener.h"
 
 #include <QDir>
 #include <QGuiApplication>

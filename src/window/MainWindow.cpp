@@ -119,3 +119,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     else
         event->ignore();
 }
+
+void MainWindow::load()
+{
+    m_form->Form_Load();
+}
+
+void MainWindow::addStartupArguments(const QStringList &arguments)
+{
+    m_form->addStartupArguments(arguments);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 class Dialogs;
 class Environment;
@@ -18,6 +19,10 @@ public:
     ~MainWindow() override;
 
     Form1 &form() const { return *m_form; }
+    // The form's load sequence, run once before the window is shown.
+    void load();
+    // Files and folders given at start-up, added as if dropped.
+    void addStartupArguments(const QStringList &arguments);
 
     // "Help" > "About Marrowtune".
     void about();

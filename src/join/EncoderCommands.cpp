@@ -1,0 +1,145 @@
+#include "join/EncoderCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The stream every join reads and writes: the first audio stream of input 0.
+const QString kFirstAudio = QStringLiteral("0:a:0");
+
+QString FileUrl(const QString &path)
+{
+    return QStringLiteral("file:") + path;
+}
+
+} // namespace
+
+QStringList ToolArguments()
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+            QStringLiteral("error"), QStringLiteral("-y")};
+}
+
+QStringList ToolInput(const QString &format, const QString &path)
+{
+    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"), format,
+            QStringLiteral("-i"), FileUrl(path)};
+}
+
+QString ForTool(const QString &path)
+{
+    return QFileInfo(path).isRelative() ? QDir::current().absoluteFilePath(path) : path;
+}
+
+QByteArray ListLine(const QString &path)
+{
+    QByteArray quoted = QFile::encodeName(path);
+    quoted.replace('\'', "'\\''");
+    return "file '" + quoted + "'";
+}
+
+QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy)
+{
+    QByteArrayList lines;
+    for (const EncoderInput &input : inputs)
+        lines << ListLine(input.path) + "\r\noption format_whitelist "
+                     + (copy ? QByteArrayLiteral("aac") : input.format.toLatin1());
+    return lines.join("\r\n");
+}
+
+QByteArray JoinGraph(qsizetype inputCount, const JoinPlan &plan)
+{
+    QByteArray graph;
+    QByteArray joined;
+    const QByteArray format = "aresample=" + QByteArray::number(plan.rate)
+                              + ",aformat=sample_fmts=fltp:channel_layouts=" + plan.layout.toLatin1();
+    for (qsizetype i = 0; i < inputCount; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        graph += "[" + n + ":a:0]" + format + "[a" + n + "];\n";
+        joined += "[a" + n + "]";
+    }
+    return graph + joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1[out]\n";
+}
+
+QStringList JoinArguments(const JoinCommand &command)
+{
+    const JoinPlan &plan = command.plan;
+    QStringList arguments = ToolArguments();
+    // How far the encoder got, read at each poll.
+    arguments << QStringLiteral("-progress") << FileUrl(command.progressFile);
+    if (plan.method != JoinMethod::DecoderPerInput) {
+        // Inputs are local files, each read as the format its check found:
+        // no input can make the encoder open another path.
+        arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
+                  << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0") << QStringLiteral("-i")
+                  << command.joinFile;
+        if (command.mp4)
+            arguments << Mp4InputArguments(*command.mp4);
+        else
+            arguments << QStringLiteral("-map") << kFirstAudio;
+    } else {
+        for (const EncoderInput &input : command.inputs)
+            arguments << ToolInput(input.format, input.path);
+        arguments << QStringLiteral("-filter_complex_script") << command.joinFile << QStringLiteral("-map")
+                  << QStringLiteral("[out]");
+    }
+    arguments << QStringLiteral("-c:a") << (plan.copies() ? QStringLiteral("copy") : command.encoderName);
+    if (plan.bitRate > 0 && !plan.copies())
+        arguments << QStringLiteral("-b:a") << QString::number(plan.bitRate);
+    if (command.mp4)
+        arguments << Mp4OutputArguments(*command.mp4, command.chapters, kFirstAudio, 1, ForTool(command.output),
+                                        plan.rate);
+    else
+        arguments << QStringLiteral("-f") << QStringLiteral("adts") << FileUrl(ForTool(command.output));
+    return arguments;
+}
+
+QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
+{
+    QStringList arguments = ToolArguments();
+    for (const AdtsRewrite &rewrite : rewrites)
+        arguments << ToolInput(rewrite.format.section(QLatin1Char(','), 0, 0), rewrite.input);
+    for (qsizetype i = 0; i < rewrites.size(); ++i)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:a:0").arg(i) << QStringLiteral("-c")
+                  << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
+                  << FileUrl(rewrites[i].adts);
+    return arguments;
+}
+
+QStringList Mp4InputArguments(const Mp4Extras &extras)
+{
+    QStringList arguments = ToolInput(QStringLiteral("ffmetadata"), extras.metadataFile);
+    if (extras.coverStream >= 0)
+        arguments << ToolInput(extras.coverFormat, extras.coverPath);
+    return arguments;
+}
+
+QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
+                               const QString &file, int frameRate)
+{
+    const QString metadataInput = QString::number(firstExtraInput);
+    QStringList arguments{QStringLiteral("-map"), audioMap};
+    if (extras.coverStream >= 0)
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(firstExtraInput + 1).arg(extras.coverStream)
+                  << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+    arguments << QStringLiteral("-map_metadata") << metadataInput << QStringLiteral("-map_chapters")
+              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c") << QStringLiteral("copy")
+              // The index first, so players can start before the end is read.
+              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
+              << QStringLiteral("ipod");
+    if (chapters)
+        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
+    if (frameRate > 0)
+        arguments << QStringLiteral("-bsf:a")
+                  << QStringLiteral("setts=ts=N*1024:duration=1024:time_base=1/%1").arg(frameRate);
+    arguments << FileUrl(file);
+    return arguments;
+}
+
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file)
+{
+    return ToolArguments() + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
+           + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "join/JoinPlan.h"
+#include "join/Mp4Output.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Every command line the join gives the carried encoder, and the files it
+// reads them with (the concat list, the filter graph): one place to read
+// what the encoder is asked to do.
+
+// How every run of the carried tool starts: errors only in its log, nothing
+// read from a terminal, its outputs replaced.
+QStringList ToolArguments();
+// One input of a run: the local file path read as format, and no file or
+// address that it names.
+QStringList ToolInput(const QString &format, const QString &path);
+// Paths handed to the encoder are absolute: a relative one would be read
+// from the list file's folder, and one starting with "-" taken for an option.
+QString ForTool(const QString &path);
+
+// One line of a concat list naming path: quoted, an apostrophe written as
+// '\''. Paths with line breaks cannot be carried (see NeedsCopy).
+QByteArray ListLine(const QString &path);
+
+// What the encoder reads of one input: its path and the format its check
+// found.
+struct EncoderInput
+{
+    QString path;
+    QString format;
+};
+
+// The concat list of a join read by one decoder: each input as the format
+// its check found (ADTS for a copy, whose inputs all are by then).
+QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy);
+// The filter graph of a join with a decoder per input: each converted to
+// the plan's rate and layout, then joined. It goes in a file, as a thousand
+// inputs make it long.
+QByteArray JoinGraph(qsizetype inputCount, const JoinPlan &plan);
+
+// The join's run. joinFile is the concat list (one decoder, a copy) or the
+// filter graph (a decoder per input); progressFile receives how far the run
+// got; mp4, when given, has the run write the MP4 output at once.
+struct JoinCommand
+{
+    JoinPlan plan;
+    QString encoderName;
+    QList<EncoderInput> inputs;
+    QString joinFile;
+    QString progressFile;
+    const Mp4Extras *mp4 = nullptr;
+    bool chapters = false;
+    QString output;
+};
+QStringList JoinArguments(const JoinCommand &command);
+
+// An MP4 file whose AAC frames are to be written, unchanged, as an ADTS file.
+struct AdtsRewrite
+{
+    QString input;
+    QString format; // the input's demuxer, as the probe names it
+    QString adts;
+};
+// The run that does the rewrites.
+QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites);
+
+// The tool's inputs for the extras (the metadata file, then the cover's
+// file), to come after the audio's inputs.
+QStringList Mp4InputArguments(const Mp4Extras &extras);
+// One MP4 output of the tool run: the audio of audioMap copied, with the
+// extras read from input number firstExtraInput on. With a frameRate (the
+// audio's sample rate), every frame is stamped 1024 samples after the one
+// before: joined files then meet without a gap, whatever length the reader
+// guessed for each.
+QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
+                               const QString &file, int frameRate = 0);
+// The run that puts a checked ADTS stream, unchanged, into an MP4 file with
+// its extras.
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "join/MediaProbe.h"
+
+#include <QFuture>
+#include <QList>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Measures a join's inputs on a pool of threads (one per core), in list
+// order: their first look while the list is gone through, and a full decode
+// while the encoder runs, where a damaged frame anywhere fails the join and
+// the decoded lengths give the output's exact expected length. Once an input
+// fails, no later one is started. The waits serve the event loop.
+class InputChecks
+{
+public:
+    InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder);
+    // Stops what still runs and waits for it.
+    ~InputChecks();
+    InputChecks(const InputChecks &) = delete;
+    InputChecks &operator=(const InputChecks &) = delete;
+
+    // Waits for input i's result; false when stop() said to stop first (the
+    // checks then stop too).
+    bool waitFor(qsizetype i, const std::function<bool()> &stop);
+    // Waits for every check to end; stops them early when stop() says so.
+    void finish(const std::function<bool()> &stop);
+    // The first input in list order that failed, once one did.
+    std::optional<qsizetype> failed() const;
+    const AudioLength &result(qsizetype i) const { return m_results[size_t(i)]; }
+
+private:
+    void check(qsizetype i);
+
+    const QStringList m_paths;
+    const MeasureMode m_mode;
+    const QString m_moduleFolder;
+    std::vector<AudioLength> m_results;
+    std::atomic<bool> m_stop{false};
+    // The earliest failed input so far, or -1.
+    std::atomic<qsizetype> m_failed{-1};
+    QThreadPool m_pool;
+    QList<QFuture<void>> m_checks;
+};

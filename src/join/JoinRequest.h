@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class ProgramLife;
+
+// What a join is asked to do, whom it reports to and how it ends: the types
+// the window and the command line share with the engine.
+
+// How a join writes its output: the file's format (and so its name,
+// joined.<format>) and whether to re-encode even when the inputs could be
+// joined without it.
+struct JoinOptions
+{
+    enum class Format { Aac, M4a, M4b };
+    Format format = Format::Aac;
+    bool reencode = false;
+
+    // "aac", "m4a", "m4b": the setting's and the command line's words, and
+    // the output's extension.
+    static QString formatWord(Format format);
+    // The format a word names; nothing for any other word.
+    static std::optional<Format> formatFromWord(const QString &word);
+};
+
+// Where a join stands, as the window's bar and the command line's progress
+// line show it. The share is of the whole join (the inputs' checks, the
+// encoder's run, the output's check and the MP4 step) and never goes back
+// while the join runs; after it, an idle report puts the bar back at 0.
+struct ProgressReport
+{
+    enum class Phase { Idle, CheckingInputs, Joining, CheckingOutput, WritingMp4 };
+    Phase phase = Phase::Idle;
+    double share = 0; // 0 to 1
+    // While the encoder runs: the share of the inputs' length written and,
+    // once it can be told, the seconds left of the run.
+    std::optional<double> runShare;
+    std::optional<qint64> secondsLeft;
+    // What the bar says ("Processing: a.aac", "Joining 2 file(s).. please wait. 42 %").
+    QString text;
+};
+
+// What a join works on and reports to: the job list, the output folder text
+// and the state that the window (or the command line) shows.
+class JoinHost
+{
+public:
+    virtual ~JoinHost() = default;
+
+    virtual int itemCount() const = 0;
+    virtual QString itemText(int position) const = 0; // 1-based
+    virtual QString outputFolderText() const = 0;
+
+    virtual bool joinRunning() const = 0;
+    virtual void setJoinRunning(bool running) = 0;
+    // The pointer: 11 (busy) while the join works, 0 afterwards.
+    virtual void setPointer(int value) = 0;
+    virtual void showProgress(const ProgressReport &report) = 0;
+    // True once the program is ending (its window was closed and the user
+    // chose to stop the join, or a termination signal came): the join then
+    // stops its encoder, removes its temporary files and its output in the
+    // making, and ends without messages; an old output stays as it was.
+    virtual bool abandoned() const = 0;
+    // The output's format and the re-encoding choice.
+    virtual JoinOptions options() const { return {}; }
+    // True when the user asked to stop this join (the program goes on): with
+    // abandoned() true as well, the join stops as above and then says so.
+    virtual bool stopRequested() const { return false; }
+    // How the user can stop a join here, shown once a run takes a while; ""
+    // when there is no such way.
+    virtual QString stopHint() const { return {}; }
+};
+
+// A join over a fixed list of paths, for runs without the window: no pointer;
+// it stops when the given program life (if any) starts ending.
+class ListJoinHost : public JoinHost
+{
+public:
+    ListJoinHost(QStringList items, QString folder, const ProgramLife *life = nullptr, JoinOptions options = {});
+
+    int itemCount() const override { return static_cast<int>(m_items.size()); }
+    QString itemText(int position) const override { return m_items.at(position - 1); }
+    QString outputFolderText() const override { return m_folder; }
+    bool joinRunning() const override { return m_running; }
+    void setJoinRunning(bool running) override { m_running = running; }
+    void setPointer(int) override {}
+    void showProgress(const ProgressReport &report) override;
+    bool abandoned() const override;
+    JoinOptions options() const override { return m_options; }
+
+    // The last report shown.
+    const ProgressReport &progress() const { return m_progress; }
+    // Called with every report, when set.
+    std::function<void(const ProgressReport &)> onProgress;
+
+private:
+    QStringList m_items;
+    QString m_folder;
+    const ProgramLife *m_life;
+    JoinOptions m_options;
+    bool m_running = false;
+    ProgressReport m_progress;
+};
+
+enum class JoinOutcome {
+    Ignored, // a join was already running
+    Refused, // a check failed: empty list, one item, no such folder
+    Failed,  // the join stopped or its result failed the checks
+    Joined,  // "Done."
+    Stopped, // the program is ending: the join was stopped and cleaned up
+};
+
+// Why a join did not end with a placed output: a failure with the message
+// that says so, or a stop. Each stage of the join returns one or nothing.
+struct JoinFailure
+{
+    bool stopped = false;
+    QString text;
+
+    static JoinFailure stop() { return {true, QString()}; }
+    // What went wrong, and after the two-part break, what it concerns.
+    static JoinFailure failed(const QString &what, const QString &detail = QString());
+    // What went wrong, followed by the description of the exception being
+    // handled.
+    static JoinFailure fromCurrentException(const QString &what);
+};
+using StageResult = std::optional<JoinFailure>;
+
+// Runs action; an exception becomes a failure that says what failed.
+template<typename F>
+StageResult Attempt(const QString &what, F &&action)
+{
+    try {
+        std::forward<F>(action)();
+        return std::nullopt;
+    } catch (...) {
+        return JoinFailure::fromCurrentException(what);
+    }
+}

@@ -1,0 +1,94 @@
+#include "join/JoinPlan.h"
+
+#include <QtTest>
+
+namespace {
+
+// An input as its first look describes it.
+AudioLength Input(const char *format, const char *codec, int rate, int channels, int profile = 1,
+                  qint64 bitRate = 128000)
+{
+    AudioLength input;
+    input.ok = true;
+    input.format = QString::fromLatin1(format);
+    input.codec = QString::fromLatin1(codec);
+    input.sampleRate = rate;
+    input.channels = channels;
+    input.profile = profile;
+    input.bitRate = bitRate;
+    input.sampleFormat = codec == QByteArrayLiteral("aac") ? 8 : 1;
+    return input;
+}
+
+const char *const kAdts = "aac";
+const char *const kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
+
+} // namespace
+
+// The plan of a join from its inputs' first looks: no file, no encoder.
+class TestJoinPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plan_data();
+    void plan();
+};
+
+void TestJoinPlan::plan_data()
+{
+    QTest::addColumn<QList<AudioLength>>("inputs");
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<JoinMethod>("method");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<qint64>("bitRate");
+
+    const AudioLength adts = Input(kAdts, "aac", 44100, 2);
+    const AudioLength mp4 = Input(kMp4, "aac", 44100, 2);
+    QTest::newRow("ADTS and MP4 of one form: copied") << QList<AudioLength>{adts, mp4} << false
+                                                      << JoinMethod::CopyFrames << 44100 << "stereo" << qint64(0);
+    QTest::newRow("copy refused when asked") << QList<AudioLength>{adts, mp4} << true << JoinMethod::OneDecoder
+                                             << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("HE-AAC is re-encoded") << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 4), Input(kAdts, "aac", 44100, 2, 4)}
+                                          << false << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("profiles differ") << QList<AudioLength>{adts, Input(kAdts, "aac", 44100, 2, 0)} << false
+                                     << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("rates differ: the highest") << QList<AudioLength>{Input(kAdts, "aac", 22050, 1), adts} << false
+                                               << JoinMethod::DecoderPerInput << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("a rate the encoder lacks: the next one up")
+        << QList<AudioLength>{Input("wav", "pcm_s16le", 44000, 1, -1, 0), Input("wav", "pcm_s16le", 44000, 1, -1, 0)}
+        << false << JoinMethod::DecoderPerInput << 44100 << "mono" << qint64(0);
+    QTest::newRow("above every rate: the highest")
+        << QList<AudioLength>{Input("wav", "pcm_s16le", 192000, 2, -1, 0), Input("wav", "pcm_s16le", 192000, 2, -1, 0)}
+        << false << JoinMethod::DecoderPerInput << 96000 << "stereo" << qint64(0);
+    QTest::newRow("the most channels") << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 1, -1, 0),
+                                                             Input("flac", "flac", 48000, 6, -1, 0)}
+                                       << false << JoinMethod::DecoderPerInput << 48000 << "5.1" << qint64(0);
+    QTest::newRow("alike WAV: one decoder") << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 2, -1, 0),
+                                                                  Input("wav", "pcm_s16le", 48000, 2, -1, 0)}
+                                            << false << JoinMethod::OneDecoder << 48000 << "stereo" << qint64(0);
+    QTest::newRow("low bit rate raised") << QList<AudioLength>{Input(kAdts, "aac", 44100, 1, 1, 8000), Input(kAdts, "aac", 44100, 1, 1, 9000)}
+                                         << true << JoinMethod::OneDecoder << 44100 << "mono" << qint64(32000);
+    QTest::newRow("high bit rate capped") << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 1, 900000), adts}
+                                          << true << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(320000);
+    QTest::newRow("the encoder's own cap at a low rate")
+        << QList<AudioLength>{Input(kAdts, "aac", 8000, 1, 1, 200000), Input(kAdts, "aac", 8000, 1, 1, 200000)} << true
+        << JoinMethod::OneDecoder << 8000 << "mono" << qint64(48000);
+}
+
+void TestJoinPlan::plan()
+{
+    QFETCH(QList<AudioLength>, inputs);
+    QFETCH(bool, reencode);
+    JoinOptions options;
+    options.reencode = reencode;
+    const JoinPlan plan = PlanJoin(inputs, options);
+    QTEST(plan.method, "method");
+    QTEST(plan.rate, "rate");
+    QTEST(plan.layout, "layout");
+    QTEST(plan.bitRate, "bitRate");
+}
+
+QTEST_APPLESS_MAIN(TestJoinPlan)
+#include "tst_joinplan.moc"
