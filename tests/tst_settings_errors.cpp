@@ -106,7 +106,7 @@ void TestSettingsAndErrors::settingsAbsentEmptyAndDefaults()
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QStringLiteral("default")), QString());
     QCOMPARE(ReadSetting(QStringLiteral("Other"), QStringLiteral("Marrowtune"), QStringLiteral("Text1"), QString()),
              QStringLiteral("theirs"));
-    QFile::remove(SettingsFilePath(QStringLiteral("Other")));
+    ClearSettingsStore(QStringLiteral("Other"));
 
     // Texts that INI files treat specially come back unchanged.
     const QString awkward = QStringLiteral("C:\\Music\\;a=b \"q\" #x %y ñ \x01\x7f\u00ff");
@@ -117,7 +117,7 @@ void TestSettingsAndErrors::settingsAbsentEmptyAndDefaults()
 void TestSettingsAndErrors::settingsWrittenAtOnce()
 {
     WriteSetting(QStringLiteral("LastFolderDot"), QStringLiteral("/srv/music"));
-    const QString file = SettingsFilePath(QStringLiteral("Quillmere"));
+    const QString file = SettingsStorePath(QStringLiteral("Quillmere"));
     QVERIFY(file.startsWith(TestEnv::configDir()));
     QSettings other(file, QSettings::IniFormat); // what another copy of the program would see
     QCOMPARE(other.value(QStringLiteral("Marrowtune/LastFolderDot")).toString(), QStringLiteral("/srv/music"));

@@ -1,6 +1,7 @@
 #include "app/JoinCli.h"
 
 #include "base/AppInfo.h"
+#include "base/Console.h"
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -262,5 +262,5 @@ int RunCommandLine(const QStringList &arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunCommandLine(arguments, out, err, ::isatty(STDERR_FILENO) == 1);
+    return RunCommandLine(arguments, out, err, ErrorOutputIsTerminal());
 }

@@ -1,4 +1,5 @@
 #include "app/JoinCli.h"
+#include "base/Console.h"
 #include "base/ProgramLife.h"
 #include "window/DesktopEnvironment.h"
 #include "window/MainWindow.h"
@@ -10,11 +11,10 @@
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     if (IsCommandLineRun(arguments)) {
         // No window, so no display is needed.
+        UseParentConsole();
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Marrowtune"));
         QCoreApplication::setApplicationVersion(QStringLiteral(MARROWTUNE_VERSION));

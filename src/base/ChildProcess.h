@@ -21,12 +21,14 @@ public:
         // planted under the name is replaced, not followed); empty sends
         // them to the null device.
         QString outputFile;
-        // An open handle of the very file to run, when it was checked
-        // before: that file starts, whatever the path names by then; -1 looks
-        // the program up as usual.
-        int programHandle = -1;
+        // Handles are the system's: a descriptor on POSIX, a HANDLE's value
+        // on Windows. An open handle of the very file to run, when it was
+        // checked before: that file starts, whatever the path names by then
+        // (on Windows it is held without write or delete sharing, so the
+        // path still names it); -1 looks the program up as usual.
+        qintptr programHandle = -1;
         // A handle the program gets open (a lock it holds while it runs); -1: none.
-        int keepOpenHandle = -1;
+        qintptr keepOpenHandle = -1;
     };
     enum class State { Running, Ended, Unknown };
 

@@ -2,17 +2,13 @@
 
 #include "base/AppError.h"
 #include "base/Dialogs.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QChar PathSeparator()
 {
@@ -48,44 +44,17 @@ QString NormalizePath(const QString &path, QChar separator)
     return QString(prefix, separator) + collapsePairs(path.mid(first), separator);
 }
 
-bool IsFolder(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsExistingFile(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    // O_PATH asks for no access, so files that others hold open or that we may
-    // not read still count; the type test keeps out folders and special files
-    // that would block a reader for ever.
-    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC));
-    struct stat st;
-    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool FileExistsByDate(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 bool NameInUse(const QString &path)
 {
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    // As lstat: a link that leads nowhere still holds the name.
+    const QFileInfo info(path);
+    return !path.isEmpty() && (info.isSymLink() || info.exists());
 }
 
 bool OutputTaken(const QString &path)
 {
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const QFileInfo info(path);
+    return NameInUse(path) && (info.isSymLink() || !info.isDir());
 }
 
 namespace {
@@ -172,21 +141,19 @@ QStringList ListFiles(const QString &folder, const QString &pattern, int *undeco
     QString dir = folder;
     if (!dir.endsWith(PathSeparator()))
         dir += PathSeparator();
-    DirReader reader(dir, folder);
+    FolderReader reader(dir, folder);
     QStringList names;
-    while (const struct dirent *entry = reader.next()) {
-        const char *raw = entry->d_name;
-        if (entry->d_type == DT_DIR)
+    while (reader.next()) {
+        if (reader.listedAsFolder())
             continue;
-        const QString name = QFile::decodeName(raw);
         // A name that does not survive decoding cannot be opened by its text.
-        const bool decodable = QFile::encodeName(name) == QByteArray(raw);
+        const bool decodable = reader.nameDecodes();
+        const QString name = reader.name();
         if (decodable && !WildcardMatch(name, pattern))
             continue;
         // IsExistingFile's test, made relative to the open folder so that the
         // whole path is not looked up again for every name.
-        struct stat st;
-        if (::fstatat(reader.fd(), raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (reader.kind() != FolderReader::Kind::File)
             continue;
         if (decodable)
             names << name;

@@ -56,13 +56,14 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // The handle a started program keeps open to hold the lock too.
-    int handle() const { return m_handle; }
+    // The handle a started program keeps open to hold the lock too (a
+    // descriptor on POSIX, a HANDLE's value on Windows).
+    qintptr handle() const { return m_handle; }
 
     // True when the lock file at path is held by no one (its owners are gone);
     // false too when it cannot be examined.
     static bool isFree(const QString &path);
 
 private:
-    int m_handle = -1;
+    qintptr m_handle = -1;
 };

@@ -233,8 +233,8 @@ ChildProcess::~ChildProcess()
 
 int ChildProcess::start(const Launch &launch, int *systemError)
 {
-    if (const int err = d->start(launch.program, launch.arguments, launch.outputFile, launch.programHandle,
-                                 launch.keepOpenHandle)) {
+    if (const int err = d->start(launch.program, launch.arguments, launch.outputFile,
+                                 static_cast<int>(launch.programHandle), static_cast<int>(launch.keepOpenHandle))) {
         if (systemError)
             *systemError = err;
         return ErrorNumberFor(err);

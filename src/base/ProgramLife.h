@@ -65,7 +65,9 @@ public:
     ~ProgramLife() override;
 
     bool ending() const { return m_ending; }
-    // The signal that ended the program, 0 when none did.
+    // The signal that ended the program, 0 when none did (on Windows: SIGINT
+    // for Ctrl-C, SIGBREAK for Ctrl-Break, SIGTERM for the console's close and
+    // the end of the session).
     int endSignal() const { return m_signal; }
     // Commands running now.
     int runningCommands() const { return static_cast<int>(m_commands.size()); }
@@ -77,8 +79,11 @@ public:
     // One pass of the event loop; true while the program goes on.
     bool yield();
 
-    // SIGINT, SIGTERM and SIGHUP become end requests (reason Signal), handled
-    // at the next pass of the event loop. One object of a process may do this.
+    // The system's requests to end become end requests (reason Signal),
+    // handled at the next pass of the event loop: SIGINT, SIGTERM and SIGHUP;
+    // on Windows Ctrl-C, Ctrl-Break, the console's close and the end of the
+    // session. One object of a process may do this. One implementation per
+    // platform.
     void handleTerminationSignals();
 
 signals:
@@ -93,11 +98,11 @@ private:
     };
     void add(const Command *command, MayEnd mayEnd);
     void remove(const Command *command);
-    void signalArrived();
+    void signalArrived(int number);
 
     std::vector<Registered> m_commands;
     bool m_ending = false;
     int m_signal = 0;
-    struct SignalPipe;
-    std::unique_ptr<SignalPipe> m_signals;
+    struct EndSources;
+    std::unique_ptr<EndSources> m_signals;
 };

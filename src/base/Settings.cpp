@@ -4,14 +4,6 @@
 
 #include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
-
-QString SettingsFilePath(const QString &appName)
-{
-    // Read at every use, so tests (and XDG_CONFIG_HOME) can move the store.
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(dir).filePath(appName + QStringLiteral(".ini"));
-}
 
 namespace {
 
@@ -24,22 +16,21 @@ QString keyPath(const QString &section, const QString &key)
 
 QString ReadSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue)
 {
-    QSettings store(SettingsFilePath(appName), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> store = OpenSettingsStore(appName, false);
     const QString path = keyPath(section, key);
-    if (!store.contains(path))
+    if (!store->contains(path))
         return defaultValue;
-    return store.value(path).toString();
+    return store->value(path).toString();
 }
 
 void WriteSetting(const QString &appName, const QString &section, const QString &key, const QString &value)
 {
-    const QString file = SettingsFilePath(appName);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings store(file, QSettings::IniFormat);
-    store.setValue(keyPath(section, key), value);
-    store.sync();
-    if (store.status() != QSettings::NoError)
-        throw AppError(QStringLiteral("Cannot write the setting \"%1\" to %2").arg(key, QDir::toNativeSeparators(file)),
+    const std::unique_ptr<QSettings> store = OpenSettingsStore(appName, true);
+    store->setValue(keyPath(section, key), value);
+    store->sync();
+    if (store->status() != QSettings::NoError)
+        throw AppError(QStringLiteral("Cannot write the setting \"%1\" to %2")
+                           .arg(key, QDir::toNativeSeparators(SettingsStorePath(appName))),
                        AppError::PermissionDenied);
 }
 

@@ -3,10 +3,17 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
+class QSettings;
+
 // The per-user settings store: text values addressed by application name,
-// section and key. Stored as one INI file per application name in the user's
-// configuration folder, one group per section. Every write reaches the disk at
-// once; a failed write throws AppError. Absent and empty are distinct.
+// section and key, one group per section. Stored as one INI file per
+// application name in the user's configuration folder; on Windows in the
+// registry's area for program settings, one key per application name
+// (HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<name>). Every
+// write reaches the store at once; a failed write throws AppError. Absent and
+// empty are distinct.
 inline const char kSettingsApp[] = "Quillmere";
 inline const char kSettingsSection[] = "Marrowtune";
 
@@ -17,8 +24,13 @@ void WriteSetting(const QString &appName, const QString &section, const QString 
 QString ReadSetting(const QString &key, const QString &defaultValue);
 void WriteSetting(const QString &key, const QString &value);
 
-// The file that holds one application name's values.
-QString SettingsFilePath(const QString &appName);
+// Where one application name's values are kept (the INI file, or the
+// registry key), and that store opened; for writing, its folder is made
+// first. One implementation per platform.
+QString SettingsStorePath(const QString &appName);
+std::unique_ptr<QSettings> OpenSettingsStore(const QString &appName, bool forWriting);
+// Forgets every value of an application name.
+void ClearSettingsStore(const QString &appName);
 
 // Text form of a Boolean default, as the store returns it.
 inline QString BoolText(bool value)

@@ -1,7 +1,7 @@
 #include "joblist/DropPaths.h"
 
 #include "base/AppError.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/FolderWalk.h"
@@ -11,9 +11,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
@@ -25,12 +22,7 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
         if (life.ending())
             break;
         bool isFolder = false;
-        const bool examined = trap.run(100, [&] {
-            struct stat st;
-            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-                throw AppError::fromErrno(errno, path);
-            isFolder = S_ISDIR(st.st_mode);
-        });
+        const bool examined = trap.run(100, [&] { isFolder = KindOfPath(path) == FolderReader::Kind::Folder; });
         if (!examined)
             continue;
         if (!isFolder) {

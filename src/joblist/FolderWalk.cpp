@@ -3,27 +3,18 @@
 #include "base/AppError.h"
 #include "base/AppInfo.h"
 #include "base/FileHelpers.h"
-#include "base/Posix.h"
+#include "base/FolderReader.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <optional>
-#include <climits>
 #include <set>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-#ifdef PATH_MAX
-constexpr int kPathLimit = PATH_MAX;
-#else
-constexpr int kPathLimit = 260;
-#endif
 
 struct Subfolder
 {
@@ -60,18 +51,16 @@ bool IsHiddenName(const QString &name)
 // Direct subfolders of folder (links to folders included), in natural order.
 std::vector<Subfolder> ListSubfolders(const QString &folder)
 {
-    DirReader reader(folder);
+    FolderReader reader(folder);
     std::vector<Subfolder> subfolders;
-    while (const struct dirent *entry = reader.next()) {
-        const unsigned char type = entry->d_type;
-        if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
+    while (reader.next()) {
+        if (!reader.mayBeFolder())
             continue;
         // Relative to the open folder: no second lookup of the whole path.
-        struct stat st;
-        if (::fstatat(reader.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-            const QByteArray raw(entry->d_name);
-            subfolders.push_back({raw, QFile::decodeName(raw), {quint64(st.st_dev), quint64(st.st_ino)}});
-        }
+        if (reader.kind() != FolderReader::Kind::Folder)
+            continue;
+        if (const std::optional<FileIdentity> id = reader.identity())
+            subfolders.push_back({reader.rawName(), reader.name(), *id});
     }
     std::sort(subfolders.begin(), subfolders.end(),
               [](const Subfolder &a, const Subfolder &b) { return NaturalLess(a.name, b.name); });
@@ -83,15 +72,16 @@ std::vector<Subfolder> ListSubfolders(const QString &folder)
 void CountFilesBelow(const QString &folder, std::set<FileIdentity> &seen, int &count)
 {
     try {
-        DirReader reader(folder);
-        while (const struct dirent *entry = reader.next()) {
-            struct stat st;
-            if (::fstatat(reader.fd(), entry->d_name, &st, 0) != 0)
-                continue;
-            if (S_ISREG(st.st_mode))
+        FolderReader reader(folder);
+        while (reader.next()) {
+            const FolderReader::Kind kind = reader.kind();
+            if (kind == FolderReader::Kind::File) {
                 ++count;
-            else if (S_ISDIR(st.st_mode) && seen.insert({quint64(st.st_dev), quint64(st.st_ino)}).second)
-                CountFilesBelow(QDir(folder).filePath(QFile::decodeName(entry->d_name)), seen, count);
+            } else if (kind == FolderReader::Kind::Folder) {
+                const std::optional<FileIdentity> id = reader.identity();
+                if (id && seen.insert(*id).second)
+                    CountFilesBelow(QDir(folder).filePath(reader.name()), seen, count);
+            }
         }
     } catch (const AppError &) {
         // What cannot be listed is not counted.
@@ -130,17 +120,17 @@ void Walk::leaveOut(const QString &folder, int SkippedFiles::*reason)
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
 {
     const QChar sep = PathSeparator();
+    const int pathLimit = PathLengthLimit();
     QStringList found;
 
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
         try {
-            const QByteArray encoded = QFile::encodeName(folder);
-            struct stat st;
-            if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || encoded.size() >= kPathLimit)
+            const std::optional<FileIdentity> id = FolderIdentity(folder);
+            if (!id || FileSystemName(folder).size() >= pathLimit)
                 continue;
             if (startingEntries)
-                m_seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
+                m_seen.insert(*id);
             if (!m_life.yield())
                 return;
             // The entries the caller passed are walked whatever their name.
@@ -151,7 +141,7 @@ void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
             for (const Subfolder &sub : ListSubfolders(folder)) {
                 if (!m_life.yield())
                     return;
-                if (sub.raw.size() >= kPathLimit)
+                if (sub.raw.size() >= pathLimit)
                     continue;
                 if (HasUnsafeCharacter(sub.raw)) {
                     leaveOut(QDir(folder).filePath(sub.name), &SkippedFiles::unreadable);
@@ -204,8 +194,8 @@ void GetSubDirectories2016(Dialogs &dialogs, ProgramLife &life, QStringList &fol
 
 bool HasUnsafeCharacter(const QByteArray &name)
 {
-    const QString decoded = QFile::decodeName(name);
-    if (QFile::encodeName(decoded) != name)
+    const QString decoded = DecodeFileSystemName(name);
+    if (FileSystemName(decoded) != name)
         return true;
     return std::any_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
         const char16_t code = c.unicode();

@@ -37,7 +37,7 @@ public:
 
     QString path() const { return m_path; }
     QString file(const QString &name) const;
-    int lockFd() const { return m_lock ? m_lock->handle() : -1; }
+    qintptr lockFd() const { return m_lock ? m_lock->handle() : -1; }
     // True when programs can be started from the folder (its file system is
     // not mounted noexec).
     bool allowsPrograms() const;

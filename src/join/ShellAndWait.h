@@ -13,13 +13,13 @@ struct WaitOptions
     // Asked after every yield; true stops the program (its whole process
     // group) and ends the wait.
     std::function<bool()> abandon;
-    // An open descriptor of the very file to run, when it was checked before:
+    // An open handle (ChildProcess) of the very file to run, when it was checked before:
     // that file starts, whatever the program's path names by then. -1: the
     // path is looked up as usual.
-    int programFd = -1;
-    // A descriptor the program gets open (a lock it holds while it runs);
+    qintptr programFd = -1;
+    // A handle the program gets open (a lock it holds while it runs);
     // -1: none.
-    int keepOpenFd = -1;
+    qintptr keepOpenFd = -1;
     // Called once per poll, after the pause.
     std::function<void()> onPoll;
     // The pause between polls; shorter keeps the event loop closer at hand.

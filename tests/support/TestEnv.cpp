@@ -4,22 +4,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string makeDir(const char *label)
 {
-    std::string base = "/tmp/marrowtune-test-";
-    base += label;
-    base += "-XXXXXX";
-    if (!mkdtemp(base.data()))
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/marrowtune-test-") + QLatin1String(label)
+                      + QStringLiteral("-XXXXXX"));
+    if (!dir.isValid())
         std::abort();
-    return base;
+    dir.setAutoRemove(false);
+    return dir.path().toStdString();
+}
+
+void setVariable(const char *name, const std::string &value)
+{
+    qputenv(name, QByteArray::fromStdString(value));
 }
 
 struct Isolation
@@ -31,13 +35,20 @@ struct Isolation
         const std::string config = root + "/config";
         const std::string home = root + "/home";
         const std::string temp = root + "/temp";
-        for (const std::string &d : {config, home, home + "/Desktop", temp})
-            mkdir(d.c_str(), 0700);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
-        setenv("TEMP", temp.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        for (const std::string &d : {config, home, home + "/Desktop", temp}) {
+            const QString path = QString::fromStdString(d);
+            QDir().mkdir(path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        setVariable("XDG_CONFIG_HOME", config);
+        setVariable("HOME", home);
+        setVariable("XDG_DESKTOP_DIR", home + "/Desktop");
+        setVariable("TEMP", temp);
+        // Windows reads the home and temporary folders from these.
+        setVariable("USERPROFILE", home);
+        setVariable("TMP", temp);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ~Isolation()
     {
@@ -75,7 +86,7 @@ QString homeDir()
 
 void resetSettings()
 {
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApp)));
+    ClearSettingsStore(QString::fromLatin1(kSettingsApp));
 }
 
 ScopedVariable::ScopedVariable(const char *name, const QByteArray &value)

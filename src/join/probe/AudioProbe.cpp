@@ -2,7 +2,7 @@
 // program loads on first use: the libav libraries then cost nothing at start-up.
 #include "join/MediaProbe.h"
 
-#include <QFile>
+#include "base/FileSystemName.h"
 
 #include <array>
 #include <optional>
@@ -257,7 +257,7 @@ int OpenAs(FormatContext &format, const QString &path, const AVInputFormat *as)
     // from reading every packet below, so the search need not read further
     // (by default it reads up to five seconds, that is all of a short file).
     av_dict_set(&options, "analyzeduration", "500000", 0);
-    const QByteArray url = "file:" + QFile::encodeName(path);
+    const QByteArray url = "file:" + FileSystemName(path);
     const int err = avformat_open_input(&format.ctx, url.constData(), as, &options);
     av_dict_free(&options);
     return err;
