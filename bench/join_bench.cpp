@@ -158,9 +158,16 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
             lines += ListLine(item) + "\r\noption format_whitelist aac\r\n";
         lines.chop(2);
         WriteFileReplacing(list, lines);
-        inputArguments = {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
-                          QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"),
-                          list, QStringLiteral("-map"), QStringLiteral("0:a:0")};
+        inputArguments = {QStringLiteral("-protocol_whitelist"),
+                          QStringLiteral("file"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("concat"),
+                          QStringLiteral("-safe"),
+                          QStringLiteral("0"),
+                          QStringLiteral("-i"),
+                          list,
+                          QStringLiteral("-map"),
+                          QStringLiteral("0:a:0")};
     } else {
         QByteArray graph, joined;
         for (int i = 0; i < items.size(); ++i) {
@@ -186,12 +193,12 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
 
     auto bare = [&] {
         QFile::remove(bareOutput);
-        if (!Run(bareTool, QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                                       QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")}
-                               + inputArguments
-                               + QStringList{QStringLiteral("-c:a"), build->encoderName, QStringLiteral("-b:a"),
-                                             QString::number(bitRate), QStringLiteral("-f"), QStringLiteral("adts"),
-                                             bareOutput}))
+        if (!Run(bareTool,
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y")}
+                     + inputArguments
+                     + QStringList{QStringLiteral("-c:a"), build->encoderName, QStringLiteral("-b:a"),
+                                   QString::number(bitRate), QStringLiteral("-f"), QStringLiteral("adts"), bareOutput}))
             Fail("the bare encoder run failed");
     };
     auto timed = [](QList<double> &times, const auto &action) { times << Timed(action); };
@@ -223,10 +230,12 @@ void Scenario(const QString &root, int count, int seconds, int rounds, bool mixe
         ratios << engineTimes[i] / bareTimes[i];
     const double bestEngine = *std::min_element(engineTimes.begin(), engineTimes.end());
     const double bestBare = *std::min_element(bareTimes.begin(), bareTimes.end());
-    std::printf("%s%4d inputs of %2d s: engine %6.3f s, bare encoder %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
-                "best rounds %6.3f s / %6.3f s = %.3f; input checks %.3f s, output check %.3f s\n",
-                mixed ? "mixed " : "", count, seconds, Median(engineTimes), Median(bareTimes), Median(ratios), (Median(ratios) - 1) * 100,
-                bestEngine, bestBare, bestEngine / bestBare, Median(checkTimes), Median(decodeTimes));
+    std::printf(
+        "%s%4d inputs of %2d s: engine %6.3f s, bare encoder %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
+        "best rounds %6.3f s / %6.3f s = %.3f; input checks %.3f s, output check %.3f s\n",
+        mixed ? "mixed " : "", count, seconds, Median(engineTimes), Median(bareTimes), Median(ratios),
+        (Median(ratios) - 1) * 100, bestEngine, bestBare, bestEngine / bestBare, Median(checkTimes),
+        Median(decodeTimes));
     std::fflush(stdout);
 }
 
@@ -263,10 +272,10 @@ void CopyScenario(const QString &root, int rounds)
     const QString bareOutput = dir.filePath(QStringLiteral("copy/bare.aac"));
     auto bare = [&] {
         QFile::remove(bareOutput);
-        if (!Run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                            QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                                            QStringLiteral("0"), QStringLiteral("-i"), list, QStringLiteral("-c"),
-                                            QStringLiteral("copy"), bareOutput}))
+        if (!Run(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-f"),
+                  QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), list,
+                  QStringLiteral("-c"), QStringLiteral("copy"), bareOutput}))
             Fail("the bare copy failed");
     };
     Join(items, outFolder, JoinOptions());
@@ -314,16 +323,14 @@ void StallScenario(const QString &root)
         qint64 longest = 0;
         QTimer ticker;
         ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
         double seconds = 0;
         ticker.start();
         sinceTick.start();
         seconds = Timed([&] { Join(items, outFolder, c.options); });
         ticker.stop();
-        std::printf("four inputs of 15 min, %s: join %6.3f s, longest stretch without event handling %lld ms\n",
-                    c.name, seconds, static_cast<long long>(longest));
+        std::printf("four inputs of 15 min, %s: join %6.3f s, longest stretch without event handling %lld ms\n", c.name,
+                    seconds, static_cast<long long>(longest));
         std::fflush(stdout);
     }
 }
@@ -353,8 +360,7 @@ void Mp4Scenario(const QString &root, int rounds)
         std::printf("%4d inputs of %2d s%s: .m4b %6.3f s, ADTS %6.3f s (medians), ratio of pairs %.3f (%+.1f %%); "
                     "best rounds %6.3f s / %6.3f s\n",
                     20, 30, reencode ? ", re-encoded" : ", as they are", Median(bookTimes), Median(adtsTimes),
-                    Median(ratios), (Median(ratios) - 1) * 100,
-                    *std::min_element(bookTimes.begin(), bookTimes.end()),
+                    Median(ratios), (Median(ratios) - 1) * 100, *std::min_element(bookTimes.begin(), bookTimes.end()),
                     *std::min_element(adtsTimes.begin(), adtsTimes.end()));
         std::fflush(stdout);
     }

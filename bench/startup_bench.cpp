@@ -79,8 +79,7 @@ int main(int argc, char *argv[])
         fresh.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         for (auto [series, program, environment] :
              {std::tuple{&bare, STARTUP_BARE, env}, std::tuple{&linked, STARTUP_BARE_LINKED, env},
-              std::tuple{&first, STARTUP_FORM, fresh},
-              std::tuple{&later, STARTUP_FORM, fresh}}) {
+              std::tuple{&first, STARTUP_FORM, fresh}, std::tuple{&later, STARTUP_FORM, fresh}}) {
             const double ms = timeStart(QString::fromLocal8Bit(program), environment);
             if (ms < 0) {
                 std::fprintf(stderr, "%s did not show its window\n", series->name);
@@ -93,8 +92,8 @@ int main(int argc, char *argv[])
     std::printf("Start-up to window shown, %d rounds, platform %s\n", rounds, qPrintable(platform));
     std::printf("%-26s %10s %10s %8s %10s\n", "", "median ms", "best ms", "ratio", "vs linked");
     for (const Series *s : {&bare, &linked, &first, &later})
-        std::printf("%-26s %10.1f %10.1f %8.2f %10.2f\n", s->name, s->median(), s->best(),
-                    s->median() / bare.median(), s->median() / linked.median());
+        std::printf("%-26s %10.1f %10.1f %8.2f %10.2f\n", s->name, s->median(), s->best(), s->median() / bare.median(),
+                    s->median() / linked.median());
     std::printf("target: Marrowtune within 1.5 x the bare window\n");
     return 0;
 }

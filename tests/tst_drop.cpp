@@ -39,7 +39,8 @@ private:
         bool accepted;
         Qt::DropAction action;
     };
-    Outcome dragAndDrop(const QMimeData &data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+    Outcome dragAndDrop(const QMimeData &data,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     QTemporaryDir m_dir;
@@ -75,8 +76,7 @@ void TestDrop::cleanup()
     m_window.reset();
 }
 
-TestDrop::Outcome TestDrop::dragAndDrop(const QMimeData &data, Qt::DropActions actions,
-                                       Qt::KeyboardModifiers modifiers)
+TestDrop::Outcome TestDrop::dragAndDrop(const QMimeData &data, Qt::DropActions actions, Qt::KeyboardModifiers modifiers)
 {
     QWidget *viewport = m_window->listView().viewport();
     const QPoint pos = viewport->rect().center();
@@ -100,14 +100,13 @@ void TestDrop::dropPaths_data()
     // extension, no tilde or hidden names, breadth-first.
     QTest::newRow("files") << QStringList{"three.aac", "one.aac", "two.txt"}
                            << QStringList{"three.aac", "one.aac", "two.txt"} << 0;
-    QTest::newRow("folders") << QStringList{"A", "B"} << QStringList{"A/a1.aac", "A/notes.txt", "A/sub/a2.mp3",
-                                                                     "B/b1.aac"}
-                             << 0;
+    QTest::newRow("folders") << QStringList{"A", "B"}
+                             << QStringList{"A/a1.aac", "A/notes.txt", "A/sub/a2.mp3", "B/b1.aac"} << 0;
     QTest::newRow("mix in order") << QStringList{"one.aac", "B/", "two.txt", "A/sub"}
                                   << QStringList{"one.aac", "B/b1.aac", "two.txt", "A/sub/a2.mp3"} << 0;
     QTest::newRow("empty folder") << QStringList{"Empty"} << QStringList{} << 0;
-    QTest::newRow("vanished path") << QStringList{"one.aac", "vanished.aac", "B"}
-                                   << QStringList{"one.aac", "B/b1.aac"} << 1;
+    QTest::newRow("vanished path") << QStringList{"one.aac", "vanished.aac", "B"} << QStringList{"one.aac", "B/b1.aac"}
+                                   << 1;
 }
 
 void TestDrop::dropPaths()
@@ -195,7 +194,7 @@ void TestDrop::startupArguments()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     m_form->addStartupArguments({path(QStringLiteral("two.txt")), QStringLiteral("B"),
-                                         QUrl::fromLocalFile(path(QStringLiteral("one.aac"))).toString()});
+                                 QUrl::fromLocalFile(path(QStringLiteral("one.aac"))).toString()});
     QCOMPARE(m_window->list().texts(),
              (QStringList{path(QStringLiteral("two.txt")), path(QStringLiteral("B/b1.aac")),
                           path(QStringLiteral("one.aac"))}));

@@ -67,9 +67,8 @@ void TestFileHelpers::normalizePath()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    const QChar sep = input.contains(QLatin1Char('\\')) || expected.contains(QLatin1Char('\\'))
-                          ? QLatin1Char('\\')
-                          : QLatin1Char('/');
+    const QChar sep = input.contains(QLatin1Char('\\')) || expected.contains(QLatin1Char('\\')) ? QLatin1Char('\\')
+                                                                                                : QLatin1Char('/');
     QCOMPARE(NormalizePath(input, sep), expected);
 }
 

@@ -92,12 +92,11 @@ void TestFolderAdd::extensions_data()
     // order), then one level deeper. Tilde and hidden files never show, nor does
     // anything inside a hidden subfolder.
     QTest::newRow("aac") << "aac"
-                         << QStringList{"A.AAC",     "b.aac",     "track2.aac", "track10.aac",  "sub1/c.aac",
+                         << QStringList{"A.AAC",      "b.aac",       "track2.aac",      "track10.aac",     "sub1/c.aac",
                                         "sub2/e.aac", "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
-    QTest::newRow("every file") << "*"
-                                << QStringList{"A.AAC",      "b.aac",       "notes.txt",       "track2.aac",
-                                               "track10.aac", "sub1/c.aac",  "sub1/c.TXT",      "sub2/e.aac",
-                                               "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
+    QTest::newRow("every file") << "*" << QStringList{"A.AAC",       "b.aac",           "notes.txt",       "track2.aac",
+                                                      "track10.aac", "sub1/c.aac",      "sub1/c.TXT",      "sub2/e.aac",
+                                                      "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
     QTest::newRow("txt any case") << "TXT" << QStringList{"notes.txt", "sub1/c.TXT"};
     QTest::newRow("no match") << "wav" << QStringList{};
 }
@@ -107,10 +106,10 @@ void TestFolderAdd::extensions()
     QFETCH(QString, extension);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    makeFiles(dir.path(), {"b.aac",        "A.AAC",      "notes.txt",  "~lock.aac",       "~lock.txt",
-                           ".secret.aac",  "track10.aac", "track2.aac", "sub1/c.aac",      "sub1/c.TXT",
-                           "sub1/deep/d.aac", "sub2/e.aac", "sub2/x/deep2.aac", "Sub10/g.aac", ".hidden/h.aac",
-                           ".hidden/inner/i.aac", "sub2/.cache/k.aac", "empty/.keep"});
+    makeFiles(dir.path(),
+              {"b.aac", "A.AAC", "notes.txt", "~lock.aac", "~lock.txt", ".secret.aac", "track10.aac", "track2.aac",
+               "sub1/c.aac", "sub1/c.TXT", "sub1/deep/d.aac", "sub2/e.aac", "sub2/x/deep2.aac", "Sub10/g.aac",
+               ".hidden/h.aac", ".hidden/inner/i.aac", "sub2/.cache/k.aac", "empty/.keep"});
 
     ScriptedDialogs dialogs;
     QCOMPARE(addFolder(dialogs, extension, dir.path()), under(dir.path(), expected));
@@ -206,8 +205,7 @@ void TestFolderAdd::busyWhileWalking()
 
     QVERIFY(busyMeanwhile);
     QCOMPARE(form.mousePointer(), 0);
-    QCOMPARE(window.list().texts(),
-             QStringList({"added meanwhile"}) + under(dir.path(), {"a.aac", "sub/b.aac"}));
+    QCOMPARE(window.list().texts(), QStringList({"added meanwhile"}) + under(dir.path(), {"a.aac", "sub/b.aac"}));
 }
 
 void TestFolderAdd::cancelAndSettings()
@@ -226,8 +224,9 @@ void TestFolderAdd::cancelAndSettings()
     const ScriptedDialogs::Shown prompt = dialogs.shown.first();
     QCOMPARE(prompt.kind, ScriptedDialogs::TextInput);
     QCOMPARE(prompt.title, ApplicationTitle());
-    QCOMPARE(prompt.text, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, "
-                                         "doc for all doc files, etc.)"));
+    QCOMPARE(prompt.text,
+             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, "
+                            "doc for all doc files, etc.)"));
     QCOMPARE(prompt.extra, QStringLiteral("aac"));
     QCOMPARE(ReadSetting(QStringLiteral("Extension"), absent), absent);
 
@@ -272,8 +271,8 @@ void TestFolderAdd::permissionDeniedFolderPassedOver()
     QVERIFY(::mkdtemp(base));
     const QString root = QString::fromLocal8Bit(base);
     QCOMPARE(::chmod(base, 0755), 0);
-    makeFiles(root, {"a.aac", "locked/x.aac", "locked/inner/y.aac", "open/b.aac", "open/shut/z.aac",
-                     "open/deeper/c.aac"});
+    makeFiles(root,
+              {"a.aac", "locked/x.aac", "locked/inner/y.aac", "open/b.aac", "open/shut/z.aac", "open/deeper/c.aac"});
     for (const char *locked : {"locked", "open/shut"})
         QCOMPARE(::chmod(QFile::encodeName(root + QLatin1Char('/') + QLatin1String(locked)).constData(), 0), 0);
     const auto cleanup = qScopeGuard([&] {
@@ -289,16 +288,17 @@ void TestFolderAdd::permissionDeniedFolderPassedOver()
     child.setProcessEnvironment(env);
     const QString self = QCoreApplication::applicationFilePath();
     if (::geteuid() == 0)
-        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                QStringLiteral("--clear-groups"), self});
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                     QStringLiteral("--clear-groups"), self});
     else
         child.start(self, {});
     QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(err));
 
-    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                                         Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, under(root, {"a.aac", "open/b.aac", "open/deeper/c.aac"}) << QStringLiteral("reports: 0"));
 }
 
@@ -328,10 +328,18 @@ void TestFolderAdd::composedPaths_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("root") << "/" << "a.aac" << "/a.aac";
-    QTest::newRow("folder") << "/music" << "a.aac" << "/music/a.aac";
-    QTest::newRow("trailing separator") << "/music/" << "a.aac" << "/music/a.aac";
-    QTest::newRow("doubled inside") << "/music//live" << "a.aac" << "/music/live/a.aac";
+    QTest::newRow("root") << "/"
+                          << "a.aac"
+                          << "/a.aac";
+    QTest::newRow("folder") << "/music"
+                            << "a.aac"
+                            << "/music/a.aac";
+    QTest::newRow("trailing separator") << "/music/"
+                                        << "a.aac"
+                                        << "/music/a.aac";
+    QTest::newRow("doubled inside") << "/music//live"
+                                    << "a.aac"
+                                    << "/music/live/a.aac";
 }
 
 void TestFolderAdd::composedPaths()

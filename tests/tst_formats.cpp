@@ -52,9 +52,10 @@ struct Join
 QJsonObject Probe(const QString &path)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                              QStringLiteral("json"), QStringLiteral("-show_chapters"),
-                                              QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                   QStringLiteral("-show_chapters"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                   path});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
@@ -66,8 +67,8 @@ qint64 FrameSamples(const QString &path)
 {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                   QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("a:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
                    QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return -1;
@@ -125,9 +126,9 @@ struct Input
 {
     QString path;
     int frequency;
-    QString title;          // the chapter title the input gives
-    qint64 outputSamples;   // its length in the output, at 44100 Hz
-    qint64 frameSamples;    // its length when its frames are copied
+    QString title;        // the chapter title the input gives
+    qint64 outputSamples; // its length in the output, at 44100 Hz
+    qint64 frameSamples;  // its length when its frames are copied
 };
 
 } // namespace
@@ -153,23 +154,25 @@ private:
                     const QString &title);
 
     QTemporaryDir m_dir;
-    QList<Input> m_plain; // ADTS tones alike: joined as they are
-    QList<Input> m_mixed; // tags, a cover, another rate and channel count
+    QList<Input> m_plain;  // ADTS tones alike: joined as they are
+    QList<Input> m_mixed;  // tags, a cover, another rate and channel count
     QList<Input> m_tagged; // tags and a cover on inputs alike: joined as they are
 };
 
 // A mono tone; arguments may add inputs of their own (a cover) before the
 // output's options.
-Input TestFormats::makeInput(const QString &name, double seconds, int frequency, int rate,
-                             const QStringList &arguments, const QString &title)
+Input TestFormats::makeInput(const QString &name, double seconds, int frequency, int rate, const QStringList &arguments,
+                             const QString &title)
 {
     const QString path = m_dir.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds)}
-                     + arguments + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{
+            QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds)}
+            + arguments + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     const qint64 samples = DecodedSamples(path);
@@ -188,29 +191,28 @@ void TestFormats::initTestCase()
     // than the 255 bytes the Nero chapter box keeps of it.
     const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"),
-                                            QStringLiteral("1"), cover});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=64x64"),
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), cover});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     const QString odd = QStringLiteral("Opening; the=start #1 \\ and\nmore ") + QString(150, QChar(0x00C4));
-    m_mixed << makeInput(QStringLiteral("01 opening.m4a"), 2.5, 300, kRate,
-                         {QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0:a"),
-                          QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c:a"),
-                          QStringLiteral("aac"), QStringLiteral("-c:v"), QStringLiteral("copy"),
-                          QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
-                          QStringLiteral("-metadata"), QStringLiteral("album=The = Book; #2"),
-                          QStringLiteral("-metadata"), QStringLiteral("artist=A Reader"),
-                          QStringLiteral("-metadata"), QStringLiteral("title=") + odd},
-                         odd);
+    m_mixed << makeInput(
+        QStringLiteral("01 opening.m4a"), 2.5, 300, kRate,
+        {QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"),
+         QStringLiteral("1:v"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-c:v"),
+         QStringLiteral("copy"), QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
+         QStringLiteral("-metadata"), QStringLiteral("album=The = Book; #2"), QStringLiteral("-metadata"),
+         QStringLiteral("artist=A Reader"), QStringLiteral("-metadata"), QStringLiteral("title=") + odd},
+        odd);
     // No title tag: the file name without its extension.
     m_mixed << makeInput(QStringLiteral("02 second.part.aac"), 3.3, 500, 22050,
                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"));
     // A title ending in a backslash, which the metadata file cannot carry.
-    m_mixed << makeInput(QStringLiteral("03.m4a"), 1.7, 800, kRate,
-                         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
-                          QStringLiteral("title=C:\\\\")},
-                         QStringLiteral("C:"));
+    m_mixed << makeInput(
+        QStringLiteral("03.m4a"), 1.7, 800, kRate,
+        {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=C:\\\\")},
+        QStringLiteral("C:"));
     // The same book with its second part at the others' rate: MP4 inputs
     // whose frames are copied still give their tags, cover and names.
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("alike")));
@@ -292,7 +294,8 @@ void TestFormats::writesEachFormat()
     QStringList order;
     for (const auto &box : Boxes(bytes))
         order << QString::fromLatin1(box.first);
-    QVERIFY2(order.indexOf(QStringLiteral("moov")) >= 0 && order.indexOf(QStringLiteral("moov")) < order.indexOf(QStringLiteral("mdat")),
+    QVERIFY2(order.indexOf(QStringLiteral("moov")) >= 0
+                 && order.indexOf(QStringLiteral("moov")) < order.indexOf(QStringLiteral("mdat")),
              qPrintable(order.join(QLatin1Char(' '))));
     QCOMPARE(Box(bytes, "ftyp").left(4), chosen == JoinOptions::Format::M4b ? QByteArray("M4B ") : QByteArray("M4A "));
 
@@ -319,7 +322,8 @@ void TestFormats::writesEachFormat()
         // Exact to a sample in the Nero box, to the millisecond in the chapter track.
         QVERIFY2(std::abs(double(nero[i]) * kRate / 1e7 - double(starts[i])) <= 1.0,
                  qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(nero[i]).arg(starts[i])));
-        QVERIFY(std::abs(chapter[QLatin1String("start_time")].toString().toDouble() - double(starts[i]) / kRate) <= 0.001);
+        QVERIFY(std::abs(chapter[QLatin1String("start_time")].toString().toDouble() - double(starts[i]) / kRate)
+                <= 0.001);
         const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : decoded;
         QVERIFY(std::abs(chapter[QLatin1String("end_time")].toString().toDouble() - double(end) / kRate) <= 0.001);
     }
@@ -327,7 +331,8 @@ void TestFormats::writesEachFormat()
 
 void TestFormats::chapterTextIsEscaped()
 {
-    QCOMPARE(MetadataValue(QStringLiteral("a=b;c#d\\e\nf\rg é")), QByteArray("a\\=b\\;c\\#d\\\\e\\\nf\\\rg ") + QStringLiteral("é").toUtf8());
+    QCOMPARE(MetadataValue(QStringLiteral("a=b;c#d\\e\nf\rg é")),
+             QByteArray("a\\=b\\;c\\#d\\\\e\\\nf\\\rg ") + QStringLiteral("é").toUtf8());
     QCOMPARE(ChapterTitle(QStringLiteral("/x/.hidden"), QString()), QStringLiteral(".hidden"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \n")), QStringLiteral("a.b"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \\\\")), QStringLiteral("a.b"));
@@ -423,7 +428,8 @@ void TestFormats::stopWhileWritingMp4()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("joined.m4b")});
     QCOMPARE(ReadAll(output), QByteArray("left by an earlier join"));
-    QVERIFY(QDir(TestEnv::tempDir()).entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    QVERIFY(
+        QDir(TestEnv::tempDir()).entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 // The window joins into the format the Output menu stored.

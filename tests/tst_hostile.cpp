@@ -27,7 +27,7 @@ bool Ffmpeg(const QStringList &arguments)
                              QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
                                          QStringLiteral("-y")}
                                  + arguments)
-           == 0;
+        == 0;
 }
 
 QString Sine(int frequency, int rate, double seconds)
@@ -86,8 +86,8 @@ QByteArray AdtsFrames(const QByteArray &bytes, int first, int count)
     QByteArray frames;
     qsizetype at = 0;
     for (int i = 0; i < first + count && at + 7 <= bytes.size(); ++i) {
-        const qsizetype length = ((quint8(bytes[at + 3]) & 0x03) << 11) | (quint8(bytes[at + 4]) << 3)
-                                 | (quint8(bytes[at + 5]) >> 5);
+        const qsizetype length =
+            ((quint8(bytes[at + 3]) & 0x03) << 11) | (quint8(bytes[at + 4]) << 3) | (quint8(bytes[at + 5]) >> 5);
         if (i >= first)
             frames += bytes.mid(at, length);
         at += length;
@@ -99,10 +99,10 @@ QByteArray AdtsFrames(const QByteArray &bytes, int first, int count)
 QString StreamEntry(const QString &path, const QString &entry)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                              QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                                              QStringLiteral("stream=") + entry, QStringLiteral("-of"),
-                                              QStringLiteral("csv=p=0"), path});
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("a:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=") + entry,
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return {};
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
@@ -138,10 +138,12 @@ void TestHostile::faultsFound_data()
             const QString a = work.filePath(QStringLiteral("a44.aac"));
             const QString b = work.filePath(QStringLiteral("b48.aac"));
             if (!Tone(work.filePath(QStringLiteral("first.aac")), 500, 44100, 2) || !Tone(a, 1000, 44100, 3)
-                || !Tone(b, 2000, 48000, 3) || !WriteAll(work.filePath(QStringLiteral("mid.aac")), ReadAll(a) + ReadAll(b)))
+                || !Tone(b, 2000, 48000, 3)
+                || !WriteAll(work.filePath(QStringLiteral("mid.aac")), ReadAll(a) + ReadAll(b)))
                 return {};
-            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("first.aac"),
-                                         QStringLiteral("mid.aac")};
+            return options
+                + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("first.aac"),
+                              QStringLiteral("mid.aac")};
         });
     };
     const QString changes = QStringLiteral("its audio changes from 44100 Hz mono to 48000 Hz mono at 3.0");
@@ -153,13 +155,14 @@ void TestHostile::faultsFound_data()
     // default (the one players pick): that track is joined in every mode.
     const auto twoTracks = [](const QStringList &options) {
         return Arrange([options](const QDir &work) -> QStringList {
-            if (!Ffmpeg({"-f", "lavfi", "-i", Sine(300, kRate, 2), "-f", "lavfi", "-i", Sine(900, kRate, 3), "-map", "0",
-                         "-map", "1", "-c:a", "aac", "-disposition:a:0", "0", "-disposition:a:1", "default",
+            if (!Ffmpeg({"-f", "lavfi", "-i", Sine(300, kRate, 2), "-f", "lavfi", "-i", Sine(900, kRate, 3), "-map",
+                         "0", "-map", "1", "-c:a", "aac", "-disposition:a:0", "0", "-disposition:a:1", "default",
                          work.filePath(QStringLiteral("two.m4a"))})
                 || !Tone(work.filePath(QStringLiteral("plain.aac")), 1500, kRate, 2))
                 return {};
-            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("two.m4a"),
-                                         QStringLiteral("plain.aac")};
+            return options
+                + QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("two.m4a"),
+                              QStringLiteral("plain.aac")};
         });
     };
     for (const char *format : {"aac", "m4a"}) {
@@ -185,8 +188,10 @@ void TestHostile::faultsFound_data()
             return {};
         // And the hidden temporary output of a join that is running there,
         // and a newer output kept beside the earlier one.
-        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw")))
-            || !QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")), work.filePath(QStringLiteral("out/joined (2).m4a"))))
+        if (!QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")),
+                         work.filePath(QStringLiteral("out/.joined.aac.Xy12Zw")))
+            || !QFile::copy(work.filePath(QStringLiteral("out/joined.m4a")),
+                            work.filePath(QStringLiteral("out/joined (2).m4a"))))
             return {};
         return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("out")};
     }) << Check([](const Result &r) {
@@ -194,7 +199,8 @@ void TestHostile::faultsFound_data()
                  qPrintable(r.err));
         Tones(QStringLiteral("out/joined.aac"), {{400, 2}, {800, 3}})(r);
         QCOMPARE(DecodedSamples(r.output(QStringLiteral("out/joined.aac"))),
-                 DecodedSamples(r.output(QStringLiteral("out/a.aac"))) + DecodedSamples(r.output(QStringLiteral("out/b.aac"))));
+                 DecodedSamples(r.output(QStringLiteral("out/a.aac")))
+                     + DecodedSamples(r.output(QStringLiteral("out/b.aac"))));
     });
 }
 
@@ -253,7 +259,8 @@ void TestHostile::shortAdtsInputs()
     }
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     Program program;
-    program.start(work.path(), QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + names);
+    program.start(work.path(),
+                  QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + names);
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
@@ -280,15 +287,18 @@ void TestHostile::surroundWithStereo()
     const QList<QPair<QString, int>> places{{"FL", 300}, {"FR", 500}, {"FC", 700}, {"BC", 900}};
     QStringList arguments;
     for (const auto &place : places)
-        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << Sine(place.second, kRate, 2);
-    QVERIFY(Ffmpeg(arguments + QStringList{"-filter_complex", "join=inputs=4:channel_layout=4.0:map=0.0-FL|1.0-FR|2.0-FC|3.0-BC", "-c:a", "aac",
-                                           "-b:a", "256k", "-f", "adts", surround}));
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << Sine(place.second, kRate, 2);
+    QVERIFY(Ffmpeg(arguments
+                   + QStringList{"-filter_complex", "join=inputs=4:channel_layout=4.0:map=0.0-FL|1.0-FR|2.0-FC|3.0-BC",
+                                 "-c:a", "aac", "-b:a", "256k", "-f", "adts", surround}));
     QCOMPARE(StreamEntry(surround, QStringLiteral("channel_layout")), QStringLiteral("4.0"));
     QVERIFY(MakeSound(stereo, 2, 1100, kRate, 2, {QStringLiteral("-c:a"), QStringLiteral("aac")}));
 
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     Program program;
-    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out"), surround, stereo});
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out"), surround, stereo});
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));

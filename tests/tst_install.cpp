@@ -56,8 +56,8 @@ private:
 void TestInstall::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    const Run install = run(QStringLiteral(MARROWTUNE_CMAKE_COMMAND),
-                            {"--install", MARROWTUNE_BUILD_DIR, "--prefix", m_prefix.path()});
+    const Run install =
+        run(QStringLiteral(MARROWTUNE_CMAKE_COMMAND), {"--install", MARROWTUNE_BUILD_DIR, "--prefix", m_prefix.path()});
     QVERIFY2(install.exitCode == 0, qPrintable(install.output));
 }
 
@@ -102,13 +102,14 @@ void TestInstall::metainfoValidates()
     const Run validate = run(QStringLiteral("appstreamcli"), {"validate", "--no-net", metainfo});
     QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
     // Errors and warnings fail; infos (tags newer than this tool) may stay.
-    QVERIFY2(!validate.output.contains(QRegularExpression(QStringLiteral("^[EW]: "),
-                                                          QRegularExpression::MultilineOption)),
-             qPrintable(validate.output));
+    QVERIFY2(
+        !validate.output.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)),
+        qPrintable(validate.output));
     QFile file(metainfo);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    QVERIFY(text.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(kAppId).toUtf8()));
+    QVERIFY(
+        text.contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>").arg(kAppId).toUtf8()));
     // The README's two screenshots, at the configured address.
     QVERIFY(text.contains("<image>https://"));
     for (const char *picture : {"/screenshot.png</image>", "/screenshot-join.png</image>"})
@@ -148,8 +149,7 @@ void TestInstall::installedProgramJoins()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TEMP"), dir.filePath(QStringLiteral("temp")));
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Run join =
-        run(m_prefix.filePath(QStringLiteral("bin/marrowtune")), {"--join", "--output", out, a, b}, env);
+    const Run join = run(m_prefix.filePath(QStringLiteral("bin/marrowtune")), {"--join", "--output", out, a, b}, env);
     QVERIFY2(join.exitCode == 0, qPrintable(join.output));
 
     const qint64 expected = JoinFixtures::DecodedSamples(a) + JoinFixtures::DecodedSamples(b);

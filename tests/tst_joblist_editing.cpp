@@ -239,7 +239,8 @@ void TestJobListEditing::fileDialogAdder_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("cancel") << QStringList{} << QStringList{"/old.aac"};
-    QTest::newRow("one file as returned") << QStringList{"/music//odd.aac"} << QStringList{"/old.aac", "/music//odd.aac"};
+    QTest::newRow("one file as returned")
+        << QStringList{"/music//odd.aac"} << QStringList{"/old.aac", "/music//odd.aac"};
     QTest::newRow("several in dialog order")
         << QStringList{"/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"}
         << QStringList{"/old.aac", "/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"};

@@ -103,7 +103,10 @@ QString JoinFolderIn(const QString &temp)
 // TEMP set for one test, restored after it.
 struct TempOverride
 {
-    explicit TempOverride(const QString &folder) : m_saved(qgetenv("TEMP")) { qputenv("TEMP", QFile::encodeName(folder)); }
+    explicit TempOverride(const QString &folder) : m_saved(qgetenv("TEMP"))
+    {
+        qputenv("TEMP", QFile::encodeName(folder));
+    }
     ~TempOverride() { qputenv("TEMP", m_saved); }
     QByteArray m_saved;
 };
@@ -228,8 +231,10 @@ void TestJoin::checks_data()
     QTest::addColumn<QString>("folder"); // "file": a file's path; "ok": a real folder
     QTest::addColumn<QString>("message");
     const QString noFolder = QStringLiteral("Folder does not exist. Please select another folder.");
-    QTest::newRow("empty list") << 0 << "ok" << "No files added.";
-    QTest::newRow("one item") << 1 << "ok" << "Must be at least 2 files to join.";
+    QTest::newRow("empty list") << 0 << "ok"
+                                << "No files added.";
+    QTest::newRow("one item") << 1 << "ok"
+                              << "Must be at least 2 files to join.";
     QTest::newRow("empty folder text") << 2 << "" << noFolder;
     QTest::newRow("folder text names a file") << 2 << "file" << noFolder;
     QTest::newRow("missing folder") << 3 << "/nonexistent/folder/" << noFolder;
@@ -323,8 +328,9 @@ void TestJoin::joinsTwoFiles()
     QCOMPARE(w.list().texts(), (QStringList{m_a, m_b}));
 
     // Each input is read as the format its check found, and nothing else.
-    QCOMPARE(list, "file '" + QFile::encodeName(m_a) + "'\r\noption format_whitelist aac\r\nfile '"
-                       + QFile::encodeName(m_b) + "'\r\noption format_whitelist aac");
+    QCOMPARE(list,
+             "file '" + QFile::encodeName(m_a) + "'\r\noption format_whitelist aac\r\nfile '" + QFile::encodeName(m_b)
+                 + "'\r\noption format_whitelist aac");
     QCOMPARE(QFileInfo(joinFolder).permissions() & 0x0077, QFileDevice::Permissions());
     QVERIFY(Names(m_temp).isEmpty());
     QCOMPARE(LeftOver(out.path()), QStringList());
@@ -434,12 +440,12 @@ void TestJoin::failures_data()
         const QString script = f.user.filePath(QStringLiteral("x.aac"));
         f.extraInputs << script;
         return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0
-               && WriteAll(script, "ffconcat version 1.0\nfile '" + QFile::encodeName(fifo) + "'\n");
+            && WriteAll(script, "ffconcat version 1.0\nfile '" + QFile::encodeName(fifo) + "'\n");
     }) << "This file cannot be joined: it is not a sound file that can be read.";
     QTest::newRow("non-UTF-8 name") << BadInput("caf\xef\xbf\xbd.aac", QByteArray())
                                     << "This file cannot be joined: its name is not valid UTF-8";
-    QTest::newRow("unwritable output folder") << Lock(QStringLiteral("out"))
-                                              << "The joined file cannot be written into the output folder.";
+    QTest::newRow("unwritable output folder")
+        << Lock(QStringLiteral("out")) << "The joined file cannot be written into the output folder.";
     QTest::newRow("joined.aac cannot be replaced") << Lock(QStringLiteral("output")) << "cannot take the place of";
     QTest::newRow("joined.aac is a folder") << Arrange([](FailureSetup &f) {
         return QFile::remove(f.output) && QDir().mkpath(f.output + QStringLiteral("/inside"));
@@ -461,8 +467,12 @@ void TestJoin::failures()
     QFETCH(QString, expected);
     QTemporaryDir user;
     Window w;
-    FailureSetup f{QDir(user.path()), user.filePath(QStringLiteral("out")), user.filePath(QStringLiteral("out/joined.aac")),
-                   w, {}, nullptr};
+    FailureSetup f{QDir(user.path()),
+                   user.filePath(QStringLiteral("out")),
+                   user.filePath(QStringLiteral("out/joined.aac")),
+                   w,
+                   {},
+                   nullptr};
     QVERIFY(f.user.mkdir(QStringLiteral("out")) && WriteAll(f.output, "an earlier result"));
     const QString a = f.user.filePath(QStringLiteral("a.aac"));
     const QString b = f.user.filePath(QStringLiteral("b's.aac"));
@@ -546,28 +556,33 @@ void TestJoin::causesNamed_data()
     const Act none;
     QTest::newRow("input cut short") << false << none << Act([](Window &, const QString &last) {
         QVERIFY(::truncate(QFile::encodeName(last).constData(), QFileInfo(last).size() / 2) == 0);
-    }) << "This file changed while it was joined: it was cut short from" << true;
+    }) << "This file changed while it was joined: it was cut short from"
+                                     << true;
     QTest::newRow("input still being written") << false << none << Act([](Window &, const QString &last) {
         QFile file(last);
         QVERIFY(file.open(QIODevice::Append) && file.write(ReadAll(last)) > 0);
-    }) << "This file changed while it was joined: it grew from" << true;
-    QTest::newRow("input deleted") << false << none << Act([](Window &, const QString &last) {
-        QVERIFY(QFile::remove(last));
-    }) << "This file changed while it was joined: it was deleted." << true;
-    QTest::newRow("temporary folder removed") << false << none << Act([this](Window &, const QString &) {
-        QVERIFY(QDir(JoinFolderIn(m_temp)).removeRecursively());
-    }) << "The join's temporary folder was removed while the join ran" << false;
+    }) << "This file changed while it was joined: it grew from"
+                                               << true;
+    QTest::newRow("input deleted") << false << none
+                                   << Act([](Window &, const QString &last) { QVERIFY(QFile::remove(last)); })
+                                   << "This file changed while it was joined: it was deleted." << true;
+    QTest::newRow("temporary folder removed")
+        << false << none
+        << Act([this](Window &, const QString &) { QVERIFY(QDir(JoinFolderIn(m_temp)).removeRecursively()); })
+        << "The join's temporary folder was removed while the join ran" << false;
     QTest::newRow("encoder killed") << true << none << Act([](Window &, const QString &last) {
         const qint64 group = EncoderGroup(QFileInfo(last).absolutePath() + QStringLiteral("/out"));
         QVERIFY(group > 0 && ::kill(pid_t(-group), SIGKILL) == 0);
-    }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)." << false;
+    }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)."
+                                    << false;
     QTest::newRow("encoder that cannot start") << false << Act([](Window &w, const QString &last) {
         const QString root = QFileInfo(last).absolutePath() + QStringLiteral("/slots");
         QVERIFY(QDir().mkpath(root + QStringLiteral("/64")));
         QVERIFY(WriteAll(root + QStringLiteral("/64/") + ToolFileName(), "not a program\n"));
         w.environment.slotRoot = root;
         w.environment.width = QStringLiteral("64");
-    }) << none << "The encoder could not be started (Exec format error)." << false;
+    }) << none << "The encoder could not be started (Exec format error)."
+                                               << false;
 }
 
 // A join that fails for a cause outside it says what the cause was.
@@ -670,9 +685,8 @@ void TestJoin::mixedFormats_data()
     QTest::addColumn<QStringList>("secondCodec");
     QTest::addColumn<QString>("secondName");
     QTest::addColumn<int>("secondFrequency");
-    QTest::newRow("WAV s16, then A-law")
-        << 44100 << 1 << QStringList{"-c:a", "pcm_s16le"} << "s16.wav" << 44100 << 1
-        << QStringList{"-c:a", "pcm_alaw"} << "alaw.wav" << 1000;
+    QTest::newRow("WAV s16, then A-law") << 44100 << 1 << QStringList{"-c:a", "pcm_s16le"} << "s16.wav" << 44100 << 1
+                                         << QStringList{"-c:a", "pcm_alaw"} << "alaw.wav" << 1000;
     QTest::newRow("8 kHz mono memo, then 48 kHz stereo")
         << 8000 << 1 << QStringList{"-c:a", "aac", "-b:a", "24k"} << "memo.aac" << 48000 << 2
         << QStringList{"-c:a", "aac", "-b:a", "256k"} << "music.aac" << 10000;
@@ -736,8 +750,8 @@ void TestJoin::withoutReencoding_data()
         << QList<ToneFile>{{"a.aac", 2, 300, true}, {"b.aac", 3, 700, true}} << false << true;
     QTest::newRow("MP4 only") << QList<ToneFile>{{"a.m4a", 2, 300}, {"b.m4b", 3, 700}} << false << true;
     // The list reader alone would drop the middle input here.
-    QTest::newRow("MP4 between ADTS")
-        << QList<ToneFile>{{"a.aac", 3, 300}, {"b.m4a", 4, 700}, {"c.aac", 5, 1100}} << false << true;
+    QTest::newRow("MP4 between ADTS") << QList<ToneFile>{{"a.aac", 3, 300}, {"b.m4a", 4, 700}, {"c.aac", 5, 1100}}
+                                      << false << true;
     QTest::newRow("re-encoding asked for") << QList<ToneFile>{{"a.aac", 2, 300}, {"b.m4a", 3, 700}} << true << false;
 }
 
@@ -750,8 +764,8 @@ void TestJoin::withoutReencoding()
     QFETCH(bool, reencode);
     QFETCH(bool, copied);
     QTemporaryDir user;
-    const QStringList tags{"-write_id3v2", "1", "-write_apetag", "1", "-metadata", "title=Tagged", "-metadata",
-                           "artist=Someone"};
+    const QStringList tags{"-write_id3v2", "1",         "-write_apetag", "1", "-metadata",
+                           "title=Tagged", "-metadata", "artist=Someone"};
     QStringList items;
     QStringList twins; // the inputs without tags
     for (const ToneFile &tone : std::as_const(tones)) {
@@ -791,7 +805,8 @@ void TestJoin::withoutReencoding()
     if (copied)
         QCOMPARE(samples, copiedSamples);
     else
-        QVERIFY2(samples >= decodedSamples + 1024 && samples < decodedSamples + 2048, qPrintable(QString::number(samples)));
+        QVERIFY2(samples >= decodedSamples + 1024 && samples < decodedSamples + 2048,
+                 qPrintable(QString::number(samples)));
     // Each input's tone where it belongs (an MP4 input brings its encoder's
     // priming along: a few milliseconds).
     const QVector<float> mono = DecodedMono(output, kRate);
@@ -954,13 +969,16 @@ void TestJoin::escapeDuringAJoin()
     QVERIFY(join.make(120));
     Window w;
     w.dialogs.questionAnswers << stop;
-    join.run(w, [&] {
-        // As the user presses it: on a control, which leaves it to the window.
-        QWidget *control = w.form.findChild<QWidget *>(focus);
-        QVERIFY(control);
-        for (int i = 0; i < presses; ++i)
-            QTest::keyClick(control, Qt::Key_Escape);
-    }, duringChecks);
+    join.run(
+        w,
+        [&] {
+            // As the user presses it: on a control, which leaves it to the window.
+            QWidget *control = w.form.findChild<QWidget *>(focus);
+            QVERIFY(control);
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(control, Qt::Key_Escape);
+        },
+        duringChecks);
 
     QCOMPARE(join.encoderGroup > 0, !duringChecks);
     const QList<ScriptedDialogs::Shown> questions = w.dialogs.ofKind(ScriptedDialogs::Question);
@@ -1045,9 +1063,10 @@ void TestJoin::existingOutput()
 
     const QList<ScriptedDialogs::Shown> choices = w.dialogs.ofKind(ScriptedDialogs::Choice);
     QVERIFY(!choices.isEmpty());
-    QCOMPARE(choices[0].text, QStringLiteral("joined.aac is already in the output folder:\r\r%1\r\rReplace it with the "
-                                             "new file, or keep both and name the new one %2?")
-                                  .arg(earlier, secondTaken ? "joined (3).aac" : "joined (2).aac"));
+    QCOMPARE(choices[0].text,
+             QStringLiteral("joined.aac is already in the output folder:\r\r%1\r\rReplace it with the "
+                            "new file, or keep both and name the new one %2?")
+                 .arg(earlier, secondTaken ? "joined (3).aac" : "joined (2).aac"));
     QCOMPARE(choices[0].extra, QStringLiteral("&Replace|[&Keep Both]|Cancel"));
     verifyReset(w);
     QCOMPARE(Names(m_temp), QStringList());

@@ -38,10 +38,10 @@ struct NoexecMount
     explicit NoexecMount(const QString &at) : folder(at)
     {
         mounted = ::geteuid() == 0
-                  && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                 QStringLiteral("-o"), QStringLiteral("noexec,size=64m"),
-                                                                 QStringLiteral("tmpfs"), folder})
-                         == 0;
+            && QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("noexec,size=64m"), QStringLiteral("tmpfs"), folder})
+                == 0;
     }
     ~NoexecMount()
     {
@@ -119,8 +119,10 @@ void TestJoinCli::usage_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: marrowtune [FILE...]\n" << "";
-    QTest::newRow("help wins") << QStringList{"--join", "-h", "--bogus"} << 0 << "  or:  marrowtune --join" << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: marrowtune [FILE...]\n"
+                          << "";
+    QTest::newRow("help wins") << QStringList{"--join", "-h", "--bogus"} << 0 << "  or:  marrowtune --join"
+                               << "";
     QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("marrowtune " MARROWTUNE_VERSION "\n")
                              << "";
     QTest::newRow("unknown option") << QStringList{"--bogus", "a.aac"} << 2 << ""
@@ -128,8 +130,10 @@ void TestJoinCli::usage_data()
                                        "Try 'marrowtune --help' for more information.\n";
     QTest::newRow("output without folder") << QStringList{"--join", "a.aac", "--output"} << 2 << ""
                                            << "option '--output' requires an argument";
-    QTest::newRow("no join") << QStringList{"-o", "x", "a.aac"} << 2 << "" << "nothing to do without --join";
-    QTest::newRow("no files") << QStringList{"--join"} << 1 << "" << "marrowtune: No files added.\n";
+    QTest::newRow("no join") << QStringList{"-o", "x", "a.aac"} << 2 << ""
+                             << "nothing to do without --join";
+    QTest::newRow("no files") << QStringList{"--join"} << 1 << ""
+                              << "marrowtune: No files added.\n";
     QTest::newRow("one file") << QStringList{"--join", "a.aac"} << 1 << ""
                               << "marrowtune: Must be at least 2 files to join.\n";
 }
@@ -152,22 +156,25 @@ void TestJoinCli::joinsFilesAndFolders()
 {
     QTemporaryDir work;
     QDir dir(work.path());
-    QVERIFY(dir.mkpath(QStringLiteral("album/disc")) && dir.mkpath(QStringLiteral("album/.git")) && dir.mkdir(QStringLiteral("out")));
+    QVERIFY(dir.mkpath(QStringLiteral("album/disc")) && dir.mkpath(QStringLiteral("album/.git"))
+            && dir.mkdir(QStringLiteral("out")));
     for (const char *name : {"album/track10.aac", "album/track2.aac", "album/disc/x.aac", "album/~skipped.aac",
                              "album/.hidden.aac", "album/.git/y.aac"})
         QVERIFY(QFile::copy(m_a, dir.filePath(QString::fromLatin1(name))));
     QVERIFY(QFile::copy(m_b, dir.filePath(QStringLiteral("first.aac"))));
 
     Program program;
-    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("--output"), QStringLiteral("out"),
-                                QStringLiteral("first.aac"), QStringLiteral("album")});
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("--output"), QStringLiteral("out"),
+                   QStringLiteral("first.aac"), QStringLiteral("album")});
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
-    QCOMPARE(err, QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
-                                 "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
-                                 "marrowtune: joined without re-encoding\n")
-                      .arg(dir.filePath(QStringLiteral("album"))));
+    QCOMPARE(err,
+             QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
+                            "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
+                            "marrowtune: joined without re-encoding\n")
+                 .arg(dir.filePath(QStringLiteral("album"))));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
 
@@ -227,8 +234,9 @@ void TestJoinCli::failureEndsWithReason()
 {
     QTemporaryDir out;
     Program program;
-    program.start(m_user.path(), {QStringLiteral("--join"), QStringLiteral("-o"), out.path(), QStringLiteral("a.aac"),
-                                  QStringLiteral("gone.aac"), QStringLiteral("b.aac")});
+    program.start(m_user.path(),
+                  {QStringLiteral("--join"), QStringLiteral("-o"), out.path(), QStringLiteral("a.aac"),
+                   QStringLiteral("gone.aac"), QStringLiteral("b.aac")});
     QVERIFY(program.finish());
     QCOMPARE(program.process.exitCode(), 1);
     const QString err = program.err();
@@ -248,8 +256,9 @@ void TestJoinCli::replacesUnlessNoClobber()
     QVERIFY(WriteAll(output, "an earlier book"));
     for (const char *option : {"--no-clobber", "-n"}) {
         Program program;
-        program.start(m_user.path(), {QStringLiteral("--join"), QString::fromLatin1(option), QStringLiteral("-o"),
-                                      out.path(), QStringLiteral("a.aac"), QStringLiteral("b.aac")});
+        program.start(m_user.path(),
+                      {QStringLiteral("--join"), QString::fromLatin1(option), QStringLiteral("-o"), out.path(),
+                       QStringLiteral("a.aac"), QStringLiteral("b.aac")});
         QVERIFY(program.finish());
         QCOMPARE(program.process.exitCode(), 1);
         QCOMPARE(program.err(),
@@ -259,20 +268,23 @@ void TestJoinCli::replacesUnlessNoClobber()
     }
 
     Program program;
-    program.start(m_user.path(), {QStringLiteral("--join"), QStringLiteral("-o"), out.path(), QStringLiteral("a.aac"),
-                                  QStringLiteral("b.aac")});
+    program.start(
+        m_user.path(),
+        {QStringLiteral("--join"), QStringLiteral("-o"), out.path(), QStringLiteral("a.aac"), QStringLiteral("b.aac")});
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
-    QVERIFY2(err.endsWith(QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(output)),
-             qPrintable(err));
+    QVERIFY2(
+        err.endsWith(QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(output)),
+        qPrintable(err));
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
 
     // Into an empty folder nothing is replaced, and nothing is said about it.
     QTemporaryDir empty;
     Program fresh;
-    fresh.start(m_user.path(), {QStringLiteral("--join"), QStringLiteral("--no-clobber"), QStringLiteral("-o"),
-                                empty.path(), QStringLiteral("a.aac"), QStringLiteral("b.aac")});
+    fresh.start(m_user.path(),
+                {QStringLiteral("--join"), QStringLiteral("--no-clobber"), QStringLiteral("-o"), empty.path(),
+                 QStringLiteral("a.aac"), QStringLiteral("b.aac")});
     QVERIFY(fresh.finish());
     QCOMPARE(fresh.process.exitCode(), 0);
     QVERIFY(!fresh.err().contains(QStringLiteral("replaced")));
@@ -285,7 +297,8 @@ void TestJoinCli::fileColonIsAName()
     QVERIFY(QFile::copy(m_a, work.filePath(QStringLiteral("file:take2.aac"))));
     QVERIFY(QFile::copy(m_b, work.filePath(QStringLiteral("take2.aac"))));
     Program program;
-    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("file:take2.aac"), QStringLiteral("file:take2.aac")});
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("file:take2.aac"), QStringLiteral("file:take2.aac")});
     QVERIFY(program.finish());
     QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
     QCOMPARE(DecodedSamples(work.filePath(QStringLiteral("joined.aac"))), 2 * m_aSamples);
@@ -301,17 +314,18 @@ void TestJoinCli::folderToAudiobook()
     QVERIFY(QFile::copy(m_a, dir.filePath(QStringLiteral("book/Chapter 2.aac"))));
     QVERIFY(QFile::copy(m_b, dir.filePath(QStringLiteral("book/Chapter 10.aac"))));
     Program program;
-    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("--format"), QStringLiteral("m4b"),
-                                QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("book")});
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("--format"), QStringLiteral("m4b"), QStringLiteral("-o"),
+                   QStringLiteral("out"), QStringLiteral("book")});
     QVERIFY(program.finish());
     QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
     const QString output = dir.filePath(QStringLiteral("out/joined.m4b"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
     QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("joined.m4b")});
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                              QStringLiteral("chapter_tags=title"), QStringLiteral("-of"),
-                                              QStringLiteral("csv=p=0"), output});
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("chapter_tags=title"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), output});
     QVERIFY(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0);
     QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("Chapter 2"), QStringLiteral("Chapter 10")}));
@@ -337,8 +351,9 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
     std::unique_ptr<Program> programs[kJoins];
     for (int j = 0; j < kJoins; ++j) {
         programs[j] = std::make_unique<Program>();
-        programs[j]->start(work.path(), {QStringLiteral("--join"), QStringLiteral("-o"), outs[j],
-                                         QStringLiteral("%1-0.aac").arg(j), QStringLiteral("%1-1.aac").arg(j)},
+        programs[j]->start(work.path(),
+                           {QStringLiteral("--join"), QStringLiteral("-o"), outs[j], QStringLiteral("%1-0.aac").arg(j),
+                            QStringLiteral("%1-1.aac").arg(j)},
                            temp.path());
     }
     for (auto &program : programs) {
@@ -347,7 +362,8 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
     }
     auto holds = [&](const QString &output, int j) {
         const QVector<float> mono = DecodedMono(output, kRate);
-        return ToneShare(mono, kRate, 0.2, 2.8, tones[j][0]) > 0.8 && ToneShare(mono, kRate, 3.2, 5.8, tones[j][1]) > 0.8;
+        return ToneShare(mono, kRate, 0.2, 2.8, tones[j][0]) > 0.8
+            && ToneShare(mono, kRate, 3.2, 5.8, tones[j][1]) > 0.8;
     };
     for (int j = 0; j < 2; ++j)
         QVERIFY2(holds(dir.filePath(outs[j] + QStringLiteral("/joined.aac")), j), qPrintable(outs[j]));
@@ -503,14 +519,16 @@ void TestJoinCli::reencodingOnATerminal()
 
     Program program;
     program.errorFd = terminal;
-    program.start(work.path(), {QStringLiteral("--join"), QStringLiteral("--reencode"), QStringLiteral("tone.aac"),
-                                QStringLiteral("tone.aac")});
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("--reencode"), QStringLiteral("tone.aac"),
+                   QStringLiteral("tone.aac")});
     QVERIFY(program.finish());
     const int exitCode = program.process.exitCode();
     endReading();
     const QString text = QString::fromUtf8(seen);
     QVERIFY2(exitCode == 0, qPrintable(text));
-    static const QRegularExpression share(QStringLiteral("\r\x1b\\[KJoining 2 file\\(s\\)\\.\\. please wait\\. (\\d+) %"));
+    static const QRegularExpression share(
+        QStringLiteral("\r\x1b\\[KJoining 2 file\\(s\\)\\.\\. please wait\\. (\\d+) %"));
     QStringList percents;
     for (auto it = share.globalMatch(text); it.hasNext();)
         percents << it.next().captured(1);

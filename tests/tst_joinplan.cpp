@@ -46,12 +46,13 @@ void TestJoinPlan::plan_data()
 
     const AudioLength adts = Input(kAdts, "aac", 44100, 2);
     const AudioLength mp4 = Input(kMp4, "aac", 44100, 2);
-    QTest::newRow("ADTS and MP4 of one form: copied") << QList<AudioLength>{adts, mp4} << false
-                                                      << JoinMethod::CopyFrames << 44100 << "stereo" << qint64(0);
-    QTest::newRow("copy refused when asked") << QList<AudioLength>{adts, mp4} << true << JoinMethod::OneDecoder
-                                             << 44100 << "stereo" << qint64(128000);
-    QTest::newRow("HE-AAC is re-encoded") << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 4), Input(kAdts, "aac", 44100, 2, 4)}
-                                          << false << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("ADTS and MP4 of one form: copied")
+        << QList<AudioLength>{adts, mp4} << false << JoinMethod::CopyFrames << 44100 << "stereo" << qint64(0);
+    QTest::newRow("copy refused when asked")
+        << QList<AudioLength>{adts, mp4} << true << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
+    QTest::newRow("HE-AAC is re-encoded")
+        << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 4), Input(kAdts, "aac", 44100, 2, 4)} << false
+        << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
     QTest::newRow("profiles differ") << QList<AudioLength>{adts, Input(kAdts, "aac", 44100, 2, 0)} << false
                                      << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
     QTest::newRow("rates differ: the highest") << QList<AudioLength>{Input(kAdts, "aac", 22050, 1), adts} << false
@@ -74,22 +75,23 @@ void TestJoinPlan::plan_data()
                                           << JoinMethod::DecoderPerInput << 44100 << "4.0" << qint64(128000);
     AudioLength quad = Input(kAdts, "aac", 44100, 4);
     quad.channelMask = 0x33; // front and back pairs
-    QTest::newRow("4.0 with quad: the places of both") << QList<AudioLength>{surround, quad} << false
-                                                       << JoinMethod::DecoderPerInput << 44100 << "hexagonal"
-                                                       << qint64(128000);
+    QTest::newRow("4.0 with quad: the places of both")
+        << QList<AudioLength>{surround, quad} << false << JoinMethod::DecoderPerInput << 44100 << "hexagonal"
+        << qint64(128000);
     // An ADTS file of a frame or two: the list reader would not know it.
     AudioLength named = adts;
     named.formatNamed = true;
-    QTest::newRow("an input read only with its format named") << QList<AudioLength>{adts, named} << false
-                                                              << JoinMethod::DecoderPerInput << 44100 << "stereo"
-                                                              << qint64(128000);
-    QTest::newRow("alike WAV: one decoder") << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 2, -1, 0),
-                                                                  Input("wav", "pcm_s16le", 48000, 2, -1, 0)}
-                                            << false << JoinMethod::OneDecoder << 48000 << "stereo" << qint64(0);
-    QTest::newRow("low bit rate raised") << QList<AudioLength>{Input(kAdts, "aac", 44100, 1, 1, 8000), Input(kAdts, "aac", 44100, 1, 1, 9000)}
+    QTest::newRow("an input read only with its format named")
+        << QList<AudioLength>{adts, named} << false << JoinMethod::DecoderPerInput << 44100 << "stereo"
+        << qint64(128000);
+    QTest::newRow("alike WAV: one decoder")
+        << QList<AudioLength>{Input("wav", "pcm_s16le", 48000, 2, -1, 0), Input("wav", "pcm_s16le", 48000, 2, -1, 0)}
+        << false << JoinMethod::OneDecoder << 48000 << "stereo" << qint64(0);
+    QTest::newRow("low bit rate raised") << QList<AudioLength>{Input(kAdts, "aac", 44100, 1, 1, 8000),
+                                                               Input(kAdts, "aac", 44100, 1, 1, 9000)}
                                          << true << JoinMethod::OneDecoder << 44100 << "mono" << qint64(32000);
-    QTest::newRow("high bit rate capped") << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 1, 900000), adts}
-                                          << true << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(320000);
+    QTest::newRow("high bit rate capped") << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 1, 900000), adts} << true
+                                          << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(320000);
     QTest::newRow("the encoder's own cap at a low rate")
         << QList<AudioLength>{Input(kAdts, "aac", 8000, 1, 1, 200000), Input(kAdts, "aac", 8000, 1, 1, 200000)} << true
         << JoinMethod::OneDecoder << 8000 << "mono" << qint64(48000);

@@ -73,8 +73,8 @@ public:
     bool start()
     {
         // The server writes its display number once it accepts clients.
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24", "-dpi", "96",
-                                                "-nolisten", "tcp"});
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-screen", "0", "800x600x24", "-dpi", "96", "-nolisten", "tcp"});
         if (!m_server.waitForStarted(10000))
             return false;
         QElapsedTimer timer;
@@ -111,13 +111,13 @@ public:
             if (children[i] == except || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
             std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> property(
-                xcb_get_property_reply(m_connection,
-                                       xcb_get_property(m_connection, 0, children[i], name, utf8, 0, 256), nullptr),
+                xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, children[i], name, utf8, 0, 256),
+                                       nullptr),
                 &free);
             if (property
                 && QByteArray(static_cast<const char *>(xcb_get_property_value(property.get())),
                               xcb_get_property_value_length(property.get()))
-                       == title)
+                    == title)
                 return children[i];
         }
         return 0;
@@ -227,8 +227,9 @@ void TestLifetime::startProgram(const QStringList &arguments)
     environment.insert(QStringLiteral("DISPLAY"), m_x.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A sanitizer build checks the program's leaks, not D-Bus's.
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       QStringLiteral("suppressions=" MARROWTUNE_SOURCE_DIR "/tests/lsan-desktop.supp:print_suppressions=0"));
+    environment.insert(
+        QStringLiteral("LSAN_OPTIONS"),
+        QStringLiteral("suppressions=" MARROWTUNE_SOURCE_DIR "/tests/lsan-desktop.supp:print_suppressions=0"));
     m_program.setProcessEnvironment(environment);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(QStringLiteral(MARROWTUNE_EXE), arguments);
@@ -355,8 +356,7 @@ void TestLifetime::closeDuringJoin()
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("joined.aac")});
     QCOMPARE(ReadAll(out + QStringLiteral("/joined.aac")), QByteArray("an earlier join"));
-    QCOMPARE(QDir(TestEnv::tempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(QDir(TestEnv::tempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLifetime)

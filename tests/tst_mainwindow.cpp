@@ -80,21 +80,32 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<double>("points");
 
-    QTest::newRow("Move Up") << "PushButton3" << "Move Up" << QRect(7080, 120, 840, 1200) << 11.25;
-    QTest::newRow("Move Down") << "PushButton5" << "Move Down" << QRect(7080, 1440, 840, 1200) << 11.25;
-    QTest::newRow("Add files") << "PushButton1" << "Add AAC File(s)" << QRect(120, 2750, 3840, 405) << 11.25;
-    QTest::newRow("Add folder") << "PushButton4" << "Add All AAC File(s) In Folder" << QRect(4080, 2750, 3840, 405)
-                                << 11.25;
-    QTest::newRow("Start") << "PushButton2" << "Start Joining" << QRect(120, 4650, 7800, 405) << 11.25;
-    QTest::newRow("Clear") << "PushButton6" << "Clear List" << QRect(120, 3260, 3840, 405) << 11.25;
-    QTest::newRow("Samples") << "PushButton7" << "Load Sample/Example Files" << QRect(4080, 3260, 3840, 405)
-                             << 11.25;
-    QTest::newRow("Frame") << "Frame3" << "Save Results To This Folder" << QRect(120, 3720, 7800, 810) << 9.0;
-    QTest::newRow("Folder field") << "Text1" << "" << QRect(240, 300, 6495, 345) << 9.0;
-    QTest::newRow("Picker") << "PushButton9" << "..." << QRect(6840, 300, 720, 345) << 11.25;
-    QTest::newRow("Progress") << "ProgressBar1" << "Progress Bar" << QRect(120, 5170, 7800, 405) << 9.0;
-    QTest::newRow("List") << "ListView1" << "" << QRect(120, 120, 6840, 2235) << 9.0;
-    QTest::newRow("List total") << "ListTotal" << "" << QRect(120, 2375, 6840, 280) << 9.0;
+    QTest::newRow("Move Up") << "PushButton3"
+                             << "Move Up" << QRect(7080, 120, 840, 1200) << 11.25;
+    QTest::newRow("Move Down") << "PushButton5"
+                               << "Move Down" << QRect(7080, 1440, 840, 1200) << 11.25;
+    QTest::newRow("Add files") << "PushButton1"
+                               << "Add AAC File(s)" << QRect(120, 2750, 3840, 405) << 11.25;
+    QTest::newRow("Add folder") << "PushButton4"
+                                << "Add All AAC File(s) In Folder" << QRect(4080, 2750, 3840, 405) << 11.25;
+    QTest::newRow("Start") << "PushButton2"
+                           << "Start Joining" << QRect(120, 4650, 7800, 405) << 11.25;
+    QTest::newRow("Clear") << "PushButton6"
+                           << "Clear List" << QRect(120, 3260, 3840, 405) << 11.25;
+    QTest::newRow("Samples") << "PushButton7"
+                             << "Load Sample/Example Files" << QRect(4080, 3260, 3840, 405) << 11.25;
+    QTest::newRow("Frame") << "Frame3"
+                           << "Save Results To This Folder" << QRect(120, 3720, 7800, 810) << 9.0;
+    QTest::newRow("Folder field") << "Text1"
+                                  << "" << QRect(240, 300, 6495, 345) << 9.0;
+    QTest::newRow("Picker") << "PushButton9"
+                            << "..." << QRect(6840, 300, 720, 345) << 11.25;
+    QTest::newRow("Progress") << "ProgressBar1"
+                              << "Progress Bar" << QRect(120, 5170, 7800, 405) << 9.0;
+    QTest::newRow("List") << "ListView1"
+                          << "" << QRect(120, 120, 6840, 2235) << 9.0;
+    QTest::newRow("List total") << "ListTotal"
+                                << "" << QRect(120, 2375, 6840, 280) << 9.0;
 }
 
 void TestMainWindow::controls()
@@ -141,8 +152,9 @@ void TestMainWindow::clientAreaAndList()
     // The path and the length share the list's width, without scrolling sideways.
     QCOMPARE(list->header()->sectionSize(0) + list->header()->sectionSize(1), list->viewport()->width());
     QVERIFY(list->header()->sectionSize(1) < list->header()->sectionSize(0) / 3);
-    QCOMPARE(list->toolTip(), QStringLiteral("Drag and drop files here. Double-click item to remove it. "
-                                             "Drag an item to move it; hover over it to see its whole path."));
+    QCOMPARE(list->toolTip(),
+             QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                            "Drag an item to move it; hover over it to see its whole path."));
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
@@ -220,8 +232,9 @@ void TestMainWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(reached, (QStringList{"PushButton3", "PushButton5", "PushButton1", "PushButton4", "PushButton6",
-                                   "PushButton7", "Text1", "PushButton9", "PushButton2"}));
+    QCOMPARE(reached,
+             (QStringList{"PushButton3", "PushButton5", "PushButton1", "PushButton4", "PushButton6", "PushButton7",
+                          "Text1", "PushButton9", "PushButton2"}));
 }
 
 void TestMainWindow::moveOver(QWidget *widget, QPoint pos)
@@ -376,7 +389,8 @@ void TestMainWindow::returnPressesTheFocusedButton()
 
 void TestMainWindow::itemTooltipShowsTheWholePath()
 {
-    const QString longPath = QStringLiteral("/home/u/Audiobooks/A Rather Long Title, Unabridged/Disc 01/Chapter 01.aac");
+    const QString longPath =
+        QStringLiteral("/home/u/Audiobooks/A Rather Long Title, Unabridged/Disc 01/Chapter 01.aac");
     m_window->list().append(longPath);
     QCOMPARE(m_window->list().data(m_window->list().index(0), Qt::ToolTipRole).toString(), longPath);
     m_window->list().setText(1, QStringLiteral("/x.aac"));
@@ -434,7 +448,8 @@ void TestMainWindow::listShowsLengthsAndTotal()
     QFile file(notes);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not audio at all, only words") > 0);
     file.close();
-    list.append({samples + QStringLiteral("Sample 1 - one.aac"), samples + QStringLiteral("Sample 2 - two.aac"), notes});
+    list.append(
+        {samples + QStringLiteral("Sample 1 - one.aac"), samples + QStringLiteral("Sample 2 - two.aac"), notes});
 
     QTRY_COMPARE(list.countOf(JobListModel::Length::Unknown), 0);
     double sum = 0;
@@ -450,8 +465,9 @@ void TestMainWindow::listShowsLengthsAndTotal()
 
     // A moved item keeps its length; removing one takes its length off the total.
     list.move(1, 3);
-    QCOMPARE(list.data(list.index(2, 1)).toString(), JobListModel::clockText(
-        MeasureAudio(samples + QStringLiteral("Sample 1 - one.aac"), MeasureMode::CheckFirstFrame).seconds));
+    QCOMPARE(list.data(list.index(2, 1)).toString(),
+             JobListModel::clockText(
+                 MeasureAudio(samples + QStringLiteral("Sample 1 - one.aac"), MeasureMode::CheckFirstFrame).seconds));
     list.remove(2);
     QTRY_COMPARE(total->text(), QStringLiteral("2 files, %1").arg(JobListModel::clockText(list.knownSeconds())));
     list.clear();
@@ -472,8 +488,8 @@ void TestMainWindow::listShowsLengthsAndTotal()
 void TestMainWindow::fileDialogFiltersAndPlace()
 {
     QTemporaryDir dir;
-    for (const char *name : {"Loud.AAC", "quiet.aac", "Chapter 01.m4a", "Book.M4B", "clip.Mp4", "notes.txt",
-                             "song.MP3"}) {
+    for (const char *name :
+         {"Loud.AAC", "quiet.aac", "Chapter 01.m4a", "Book.M4B", "clip.Mp4", "notes.txt", "song.MP3"}) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -543,7 +559,8 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(form.geometry(), QRect(QPoint(0, window.menuBar()->height()), QSize(Twips(8040, &form), Twips(5700, &form))));
+    QCOMPARE(form.geometry(),
+             QRect(QPoint(0, window.menuBar()->height()), QSize(Twips(8040, &form), Twips(5700, &form))));
     QCOMPARE(window.size(), QSize(form.width(), window.menuBar()->height() + form.height()));
     auto *start = form.findChild<QPushButton *>(QStringLiteral("PushButton2"));
     QCOMPARE(start->geometry(), QRect(Twips(120, &form), Twips(4650, &form), Twips(7800, &form), Twips(405, &form)));

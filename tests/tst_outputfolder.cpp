@@ -40,15 +40,21 @@ void TestOutputFolder::folderPath_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("folder");
     const QString home = QDir::homePath();
-    QTest::newRow("with separator") << "/srv/music/" << "/srv/music/";
-    QTest::newRow("without separator") << "/srv/music" << "/srv/music/";
-    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("with separator") << "/srv/music/"
+                                    << "/srv/music/";
+    QTest::newRow("without separator") << "/srv/music"
+                                       << "/srv/music/";
+    QTest::newRow("root") << "/"
+                          << "/";
     QTest::newRow("home") << "~" << home + "/";
     QTest::newRow("below home") << "~/Music" << home + "/Music/";
     QTest::newRow("below home, with separator") << "~/Music/" << home + "/Music/";
-    QTest::newRow("another user's home is not ours") << "~bob/x" << "~bob/x/";
-    QTest::newRow("tilde inside") << "/srv/~/x" << "/srv/~/x/";
-    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("another user's home is not ours") << "~bob/x"
+                                                     << "~bob/x/";
+    QTest::newRow("tilde inside") << "/srv/~/x"
+                                  << "/srv/~/x/";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
 }
 
 void TestOutputFolder::folderPath()

@@ -54,12 +54,18 @@ void TestProvision::slotChoice_data()
 {
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("slot");
-    QTest::newRow("64") << "64" << "64";
-    QTest::newRow("32") << "32" << "32";
-    QTest::newRow("unknown") << "" << "32";
-    QTest::newRow("64 with a blank") << "64 " << "32";
-    QTest::newRow("128") << "128" << "32";
-    QTest::newRow("machine name") << "x86_64" << "32";
+    QTest::newRow("64") << "64"
+                        << "64";
+    QTest::newRow("32") << "32"
+                        << "32";
+    QTest::newRow("unknown") << ""
+                             << "32";
+    QTest::newRow("64 with a blank") << "64 "
+                                     << "32";
+    QTest::newRow("128") << "128"
+                         << "32";
+    QTest::newRow("machine name") << "x86_64"
+                                  << "32";
 }
 
 void TestProvision::slotChoice()
@@ -128,8 +134,9 @@ bool Chmod(const QString &path, unsigned mode)
 // A script that leaves a marker in elsewhere when it runs.
 bool PlantScript(const QString &tool, const QString &elsewhere)
 {
-    return WriteAll(tool, "#!/bin/sh\ntouch '" + QFile::encodeName(QDir(elsewhere).filePath(QStringLiteral("ran"))) + "'\n")
-           && Chmod(tool, 0700);
+    return WriteAll(tool,
+                    "#!/bin/sh\ntouch '" + QFile::encodeName(QDir(elsewhere).filePath(QStringLiteral("ran"))) + "'\n")
+        && Chmod(tool, 0700);
 }
 
 Plant CarriedWithMode(unsigned mode)
@@ -146,20 +153,20 @@ Q_DECLARE_METATYPE(Plant)
 void TestProvision::plantedToolIsReplacedAndNeverRun_data()
 {
     QTest::addColumn<Plant>("plant");
-    QTest::newRow("other content") << Plant([](const QString &tool, const QString &elsewhere, const QByteArray &) {
-        return PlantScript(tool, elsewhere);
-    });
+    QTest::newRow("other content") << Plant(
+        [](const QString &tool, const QString &elsewhere, const QByteArray &) { return PlantScript(tool, elsewhere); });
     QTest::newRow("writable by group") << CarriedWithMode(0770);
     QTest::newRow("writable by others") << CarriedWithMode(0707);
     QTest::newRow("not executable") << CarriedWithMode(0600);
-    QTest::newRow("link to a copy") << Plant([](const QString &tool, const QString &elsewhere, const QByteArray &carried) {
-        const QString copy = QDir(elsewhere).filePath(QStringLiteral("copy"));
-        return WriteAll(copy, carried) && Chmod(copy, 0700) && QFile::link(copy, tool);
-    });
+    QTest::newRow("link to a copy") << Plant(
+        [](const QString &tool, const QString &elsewhere, const QByteArray &carried) {
+            const QString copy = QDir(elsewhere).filePath(QStringLiteral("copy"));
+            return WriteAll(copy, carried) && Chmod(copy, 0700) && QFile::link(copy, tool);
+        });
     QTest::newRow("someone else's") << Plant([](const QString &tool, const QString &, const QByteArray &carried) {
         // Only root can give a file to someone else.
         return ::geteuid() == 0 && WriteAll(tool, carried) && Chmod(tool, 0700)
-               && ::chown(QFile::encodeName(tool).constData(), 65534, 65534) == 0;
+            && ::chown(QFile::encodeName(tool).constData(), 65534, 65534) == 0;
     });
 }
 
@@ -242,14 +249,14 @@ void TestProvision::temporaryFolder_data()
     QTest::newRow("link planted") << "" << Occupy([](const QString &own, const QString &elsewhere) {
         return QFile::link(elsewhere, own);
     }) << false;
-    QTest::newRow("file planted") << "" << Occupy([](const QString &own, const QString &) {
-        return WriteAll(own, "x");
-    }) << false;
+    QTest::newRow("file planted") << ""
+                                  << Occupy([](const QString &own, const QString &) { return WriteAll(own, "x"); })
+                                  << false;
     QTest::newRow("someone else's folder") << "" << Occupy([](const QString &own, const QString &) {
         // Only root can give a folder to someone else.
         const QByteArray encoded = QFile::encodeName(own);
         return ::geteuid() == 0 && ::mkdir(encoded.constData(), 0700) == 0
-               && ::chown(encoded.constData(), 65534, 65534) == 0;
+            && ::chown(encoded.constData(), 65534, 65534) == 0;
     }) << false;
 }
 

@@ -52,8 +52,8 @@ struct SampleWindow : WindowFixture
 QList<double> Envelope(const QString &path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar", "8000", "-f",
-                                            "s16le", "-"});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     const QByteArray pcm = ffmpeg.readAllStandardOutput();
@@ -239,7 +239,8 @@ void TestSamples::loadAddsEachSampleOnceAndAlwaysAsks()
         QCOMPARE(q.title, ApplicationTitle());
     }
     // Only the Yes opens the folder, named with its trailing separator.
-    QCOMPARE(window.environment.openedFolders, QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
+    QCOMPARE(window.environment.openedFolders,
+             QList<QUrl>{QUrl::fromLocalFile(app.filePath(QStringLiteral("Samples")) + "/")});
     QVERIFY(window.dialogs.errorReports().isEmpty());
 }
 
@@ -256,7 +257,8 @@ void TestSamples::withoutFileManagerTheFolderIsNamed()
     QCOMPARE(window.load(true).size(), 1);
     QCOMPARE(window.environment.openedFolders.size(), 1);
     QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message),
-             QStringList{QStringLiteral("The sample files are in this folder:\r\r") + app.filePath(QStringLiteral("Samples/"))});
+             QStringList{QStringLiteral("The sample files are in this folder:\r\r")
+                         + app.filePath(QStringLiteral("Samples/"))});
     QCOMPARE(window.dialogs.ofKind(ScriptedDialogs::Message).first().title, ApplicationTitle());
 
     window.dialogs.clear();
@@ -327,8 +329,8 @@ void TestSamples::builtSamplesAreSpokenClips()
     QCOMPARE(names, (QStringList{"Sample 1 - one.aac", "Sample 2 - two.aac", "Sample 3 - three.aac"}));
     for (const QString &name : names) {
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-hide_banner", "-i", folder + "/" + name, "-af",
-                                                "volumedetect", "-f", "null", "-"});
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-hide_banner", "-i", folder + "/" + name, "-af", "volumedetect", "-f", "null", "-"});
         QVERIFY(ffmpeg.waitForFinished(60000));
         QCOMPARE(ffmpeg.exitCode(), 0);
         const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());

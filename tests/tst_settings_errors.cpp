@@ -47,11 +47,12 @@ void TestSettingsAndErrors::init()
 
 void TestSettingsAndErrors::errorReportText()
 {
-    const QString text =
-        ErrorReportText(QStringLiteral("in Korvath2021/08/31.Form1.PushButton3_Click "), QStringLiteral("Disk full"), 108);
-    QCOMPARE(text, QStringLiteral("Disk full\r\nin Korvath2021/08/31.Form1.PushButton3_Click at line 108\r\r"
-                                  "Please email screenshot of this message to ")
-                       + QStringLiteral(MARROWTUNE_SUPPORT_ADDRESS));
+    const QString text = ErrorReportText(QStringLiteral("in Korvath2021/08/31.Form1.PushButton3_Click "),
+                                         QStringLiteral("Disk full"), 108);
+    QCOMPARE(text,
+             QStringLiteral("Disk full\r\nin Korvath2021/08/31.Form1.PushButton3_Click at line 108\r\r"
+                            "Please email screenshot of this message to ")
+                 + QStringLiteral(MARROWTUNE_SUPPORT_ADDRESS));
     QVERIFY(!SupportAddress().isEmpty());
 
     ScriptedDialogs dialogs;
@@ -77,14 +78,16 @@ void TestSettingsAndErrors::trapResumesWithNextStep()
     // The failing test of a multi-line If goes on with its then-branch.
     if (trap.test(106, [&]() -> bool { throw std::runtime_error("bad test"); }))
         trap.run(108, [&] { ran << "then"; });
-    const int value = trap.value(110, [&]() -> int { throw std::bad_alloc(); }, -1);
+    const int value = trap.value(
+        110, [&]() -> int { throw std::bad_alloc(); }, -1);
 
     QCOMPARE(ran, (QStringList{"102", "then"}));
     QCOMPARE(value, -1);
     QCOMPARE(trap.failures(), 4);
     const QStringList reports = dialogs.errorReports();
     QCOMPARE(reports.size(), 4);
-    QVERIFY(reports[0].startsWith(QStringLiteral("first\r\nin Korvath2021/08/31.Form1.PushButton6_Click at line 100\r\r")));
+    QVERIFY(
+        reports[0].startsWith(QStringLiteral("first\r\nin Korvath2021/08/31.Form1.PushButton6_Click at line 100\r\r")));
     QVERIFY(reports[1].startsWith(QStringLiteral("Path not found\r\n")));
     QVERIFY(reports[1].contains(QStringLiteral(" at line 104\r\r")));
     QVERIFY(reports[2].startsWith(QStringLiteral("bad test\r\n")));
@@ -101,8 +104,10 @@ void TestSettingsAndErrors::settingsAbsentEmptyAndDefaults()
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QStringLiteral("/home/me/Desktop/")), QString());
 
     // Other programs' names and sections are separate.
-    WriteSetting(QStringLiteral("Other"), QStringLiteral("Marrowtune"), QStringLiteral("Text1"), QStringLiteral("theirs"));
-    WriteSetting(QStringLiteral("Quillmere"), QStringLiteral("Elsewhere"), QStringLiteral("Text1"), QStringLiteral("x"));
+    WriteSetting(QStringLiteral("Other"), QStringLiteral("Marrowtune"), QStringLiteral("Text1"),
+                 QStringLiteral("theirs"));
+    WriteSetting(QStringLiteral("Quillmere"), QStringLiteral("Elsewhere"), QStringLiteral("Text1"),
+                 QStringLiteral("x"));
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QStringLiteral("default")), QString());
     QCOMPARE(ReadSetting(QStringLiteral("Other"), QStringLiteral("Marrowtune"), QStringLiteral("Text1"), QString()),
              QStringLiteral("theirs"));
@@ -171,9 +176,15 @@ void TestSettingsAndErrors::pickerFolderAndRoot_data()
     QTest::addColumn<QString>("picked");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("lastFolder");
-    QTest::newRow("folder") << "/data/Audio" << "/data/Audio/" << "/data/Audio";
-    QTest::newRow("folder with trailing separator") << "/data/Audio/" << "/data/Audio/" << "/data/Audio";
-    QTest::newRow("root") << "/" << "/" << "/";
+    QTest::newRow("folder") << "/data/Audio"
+                            << "/data/Audio/"
+                            << "/data/Audio";
+    QTest::newRow("folder with trailing separator") << "/data/Audio/"
+                                                    << "/data/Audio/"
+                                                    << "/data/Audio";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "/";
 }
 
 void TestSettingsAndErrors::pickerFolderAndRoot()

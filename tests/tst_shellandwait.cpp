@@ -98,8 +98,8 @@ void TestShellAndWait::pollsUntilTheProgramEnds()
             QVERIFY(WriteAll(go, ""));
     };
     const RunResult result = ShellAndWait(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), go},
-        options);
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), go}, options);
     QCOMPARE(result.status, RunResult::Status::Exited);
     QCOMPARE(result.exitCode, 7);
     QVERIFY(polls >= 3);

@@ -70,8 +70,10 @@ void TestTemporaryOutput::goesWithoutReplacing_data()
 {
     QTest::addColumn<Ending>("ending");
     QTest::newRow("failure") << Ending([](std::optional<TemporaryOutput> &t) { t.reset(); });
-    QTest::newRow("stop, a second one taking its place")
-        << Ending([this](std::optional<TemporaryOutput> &t) { t = TemporaryOutput(m_output, *m_folder); t.reset(); });
+    QTest::newRow("stop, a second one taking its place") << Ending([this](std::optional<TemporaryOutput> &t) {
+        t = TemporaryOutput(m_output, *m_folder);
+        t.reset();
+    });
     QTest::newRow("exception") << Ending([](std::optional<TemporaryOutput> &t) {
         try {
             const TemporaryOutput moved = std::move(*t);

@@ -25,37 +25,36 @@ const QString kProgram = QStringLiteral("marrowtune");
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "Usage: marrowtune [FILE...]\n"
-        "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
-        "                         [--no-clobber] FILE...\n"
-        "Join AAC files, in the order given, into one file named joined.aac (or\n"
-        "joined.m4a, joined.m4b: see --format).\n"
-        "Without --join the window opens.\n"
-        "\n"
-        "  --join            join the FILEs without opening the window; a folder\n"
-        "                    stands for every file in it and below it\n"
-        "  -o, --output DIR  write the joined file into DIR (default: the current\n"
-        "                    folder)\n"
-        "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
-        "                    audiobook: MP4 with a chapter per file); the output is\n"
-        "                    named joined.FORMAT\n"
-        "      --reencode    re-encode even when the files could be joined without\n"
-        "                    it\n"
-        "  -n, --no-clobber  do not replace a joined file that is already there\n"
-        "                    (without it, an earlier file is replaced, and the\n"
-        "                    error output says so)\n"
-        "  -h, --help        display this help and exit\n"
-        "      --version     output version information and exit\n"
-        "\n"
-        "Folders: a folder stands for every file in it and below it, in natural order,\n"
-        "except hidden ones (name or folder starting with \".\"), names starting with\n"
-        "\"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
-        "joined.m4a, joined.m4b); how many were skipped is said.\n"
-        "Only file:// arguments are URLs; anything else is a path.\n"
-        "\n"
-        "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
-        "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
+    return QStringLiteral("Usage: marrowtune [FILE...]\n"
+                          "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
+                          "                         [--no-clobber] FILE...\n"
+                          "Join AAC files, in the order given, into one file named joined.aac (or\n"
+                          "joined.m4a, joined.m4b: see --format).\n"
+                          "Without --join the window opens.\n"
+                          "\n"
+                          "  --join            join the FILEs without opening the window; a folder\n"
+                          "                    stands for every file in it and below it\n"
+                          "  -o, --output DIR  write the joined file into DIR (default: the current\n"
+                          "                    folder)\n"
+                          "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
+                          "                    audiobook: MP4 with a chapter per file); the output is\n"
+                          "                    named joined.FORMAT\n"
+                          "      --reencode    re-encode even when the files could be joined without\n"
+                          "                    it\n"
+                          "  -n, --no-clobber  do not replace a joined file that is already there\n"
+                          "                    (without it, an earlier file is replaced, and the\n"
+                          "                    error output says so)\n"
+                          "  -h, --help        display this help and exit\n"
+                          "      --version     output version information and exit\n"
+                          "\n"
+                          "Folders: a folder stands for every file in it and below it, in natural order,\n"
+                          "except hidden ones (name or folder starting with \".\"), names starting with\n"
+                          "\"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
+                          "joined.m4a, joined.m4b); how many were skipped is said.\n"
+                          "Only file:// arguments are URLs; anything else is a path.\n"
+                          "\n"
+                          "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
+                          "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
 }
 
 // The progress line on the error output, which it shares with the messages:
@@ -100,8 +99,7 @@ private:
 
 int UsageError(QTextStream &err, const QString &text)
 {
-    err << kProgram << ": " << text << '\n'
-        << "Try '" << kProgram << " --help' for more information.\n";
+    err << kProgram << ": " << text << '\n' << "Try '" << kProgram << " --help' for more information.\n";
     err.flush();
     return 2;
 }
@@ -187,8 +185,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         return 128 + life.endSignal();
     };
     // Files and folders are taken as a drop onto the list would take them.
-    const QString location = LocationText(QStringLiteral("Korvath"), QStringLiteral("JoinCli"),
-                                          QStringLiteral("RunCommandLine"));
+    const QString location =
+        LocationText(QStringLiteral("Korvath"), QStringLiteral("JoinCli"), QStringLiteral("RunCommandLine"));
     QStringList items;
     for (const QString &path : ArgumentPaths(files)) {
         // A missing file stays in the list, for the join to name it.

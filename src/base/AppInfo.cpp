@@ -43,7 +43,7 @@ bool IsJoinOutputName(const QString &name)
 {
     // "joined (2).m4b" is what keeping both outputs names the newer one; the
     // temporary one's ending is mkstemp's six characters.
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
     return pattern.match(name).hasMatch();
 }

@@ -22,7 +22,9 @@ bool Environment::showInFolder(const QString &file)
     return openFolder(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
 
-void Environment::openWebPage(const QUrl &) {}
+void Environment::openWebPage(const QUrl &)
+{
+}
 
 QString Environment::homePageAddress() const
 {

@@ -11,7 +11,7 @@ QString SupportAddress()
 QString ErrorReportText(const QString &location, const QString &description, int number)
 {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(number)
-           + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") + SupportAddress();
+        + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") + SupportAddress();
 }
 
 void ReportError(Dialogs &dialogs, const QString &location, const QString &description, int number)

@@ -64,9 +64,9 @@ bool matchFrom(const QString &name, qsizetype n, const QString &pattern, qsizety
     // Iterative matcher with single-star backtracking.
     qsizetype starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?')
-                                   || (pattern[p] != QLatin1Char('*')
-                                       && pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+        if (p < pattern.size()
+            && (pattern[p] == QLatin1Char('?')
+                || (pattern[p] != QLatin1Char('*') && pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {

@@ -10,7 +10,9 @@ QStringList ProgramArguments(int argc, char *argv[])
     return arguments;
 }
 
-void UseParentConsole() {}
+void UseParentConsole()
+{
+}
 
 bool ErrorOutputIsTerminal()
 {

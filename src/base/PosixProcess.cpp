@@ -147,8 +147,8 @@ struct ChildProcess::Impl
         // For a system without close_range: the descriptors to mark one by one.
         struct rlimit files;
         const int openLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                                  ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
-                                  : 1 << 16;
+            ? int(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+            : 1 << 16;
         const pid_t pid = ::fork();
         if (pid == 0) {
             // Between fork and exec only async-signal-safe calls.
@@ -181,8 +181,7 @@ struct ChildProcess::Impl
                 ::execve(path, argv, environ);
                 failure = errno;
             }
-            while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
-            }
+            while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {}
             ::_exit(127);
         }
         const int forkError = pid < 0 ? errno : 0;
@@ -196,12 +195,10 @@ struct ChildProcess::Impl
         // Nothing to read once the exec closed the pipe: the program runs.
         int failure = 0;
         ssize_t got;
-        while ((got = ::read(reportRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
-        }
+        while ((got = ::read(reportRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {}
         if (got == ssize_t(sizeof failure) && failure != 0) {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             return failure;
         }
         m_pid = pid;
@@ -215,8 +212,7 @@ struct ChildProcess::Impl
             return;
         ::kill(-m_pid, SIGKILL);
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
         m_pid = -1;
     }
 
@@ -224,7 +220,9 @@ struct ChildProcess::Impl
     UniqueFd m_pidfd;
 };
 
-ChildProcess::ChildProcess() : d(std::make_unique<Impl>()) {}
+ChildProcess::ChildProcess() : d(std::make_unique<Impl>())
+{
+}
 
 ChildProcess::~ChildProcess()
 {

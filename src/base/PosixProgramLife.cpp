@@ -17,8 +17,8 @@ extern "C" void forwardSignal(int number)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
-    if (g_signalWriteFd >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(g_signalWriteFd, &byte, 1);
+    if (g_signalWriteFd >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(g_signalWriteFd, &byte, 1);
     errno = saved;
 }
 
@@ -42,7 +42,9 @@ struct ProgramLife::EndSources
     }
 };
 
-ProgramLife::ProgramLife(QObject *parent) : QObject(parent) {}
+ProgramLife::ProgramLife(QObject *parent) : QObject(parent)
+{
+}
 
 ProgramLife::~ProgramLife() = default;
 

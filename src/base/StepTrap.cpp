@@ -4,7 +4,9 @@
 
 #include <new>
 
-StepTrap::StepTrap(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location)) {}
+StepTrap::StepTrap(Dialogs &dialogs, QString location) : m_dialogs(dialogs), m_location(std::move(location))
+{
+}
 
 QString StepTrap::describeCurrentException()
 {
@@ -30,5 +32,5 @@ void StepTrap::reportCurrent(int step)
 QString LocationText(const QString &project, const QString &module, const QString &procedure)
 {
     return QStringLiteral("in ") + project + QStringLiteral("2021/08/31.") + module + QLatin1Char('.') + procedure
-           + QLatin1Char(' ');
+        + QLatin1Char(' ');
 }

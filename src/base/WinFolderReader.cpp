@@ -64,8 +64,8 @@ FolderReader::FolderReader(const QString &folder, const QString &shown)
     : d(std::make_unique<Impl>()), m_folder(shown.isEmpty() ? folder : shown)
 {
     d->folder = WithoutTrailingSeparator(folder);
-    const QString pattern = d->folder.endsWith(QLatin1Char('\\')) ? d->folder + QLatin1Char('*')
-                                                                   : d->folder + QStringLiteral("\\*");
+    const QString pattern =
+        d->folder.endsWith(QLatin1Char('\\')) ? d->folder + QLatin1Char('*') : d->folder + QStringLiteral("\\*");
     d->find = ::FindFirstFileExW(WinPath(pattern).c_str(), FindExInfoBasic, &d->data, FindExSearchNameMatch, nullptr,
                                  FIND_FIRST_EX_LARGE_FETCH);
     if (d->find != INVALID_HANDLE_VALUE) {

@@ -73,8 +73,8 @@ struct ChildProcess::Impl
         // (made fresh: whatever had the name is removed first) or the null
         // device for output and errors. Inheritable, as the handle list asks.
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                   0, nullptr));
+        Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                   nullptr));
         if (!input)
             return ::GetLastError();
         Handle output;
@@ -197,7 +197,9 @@ struct ChildProcess::Impl
     Handle m_job;
 };
 
-ChildProcess::ChildProcess() : d(std::make_unique<Impl>()) {}
+ChildProcess::ChildProcess() : d(std::make_unique<Impl>())
+{
+}
 
 ChildProcess::~ChildProcess()
 {

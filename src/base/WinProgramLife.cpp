@@ -53,7 +53,8 @@ struct ProgramLife::EndSources : QAbstractNativeEventFilter
             if (!g_life)
                 return FALSE;
             ProgramLife *life = g_life;
-            QMetaObject::invokeMethod(life, [life, number] { life->signalArrived(number); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                life, [life, number] { life->signalArrived(number); }, Qt::QueuedConnection);
         }
         if (number == SIGTERM) {
             // The process ends as soon as this returns: give the join a
@@ -66,7 +67,9 @@ struct ProgramLife::EndSources : QAbstractNativeEventFilter
     ProgramLife &life;
 };
 
-ProgramLife::ProgramLife(QObject *parent) : QObject(parent) {}
+ProgramLife::ProgramLife(QObject *parent) : QObject(parent)
+{
+}
 
 ProgramLife::~ProgramLife()
 {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-
 std::wstring WinPath(const QString &path)
 {
     QString native = QDir::toNativeSeparators(path);
@@ -39,9 +38,9 @@ AppError WinError(unsigned long code, const QString &what)
         break;
     }
     wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
     QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed()
                               : QStringLiteral("System error %1").arg(code);
     if (buffer)

@@ -3,8 +3,8 @@
 QString QuoteWindowsArgument(const QString &argument)
 {
     const bool plain = !argument.isEmpty() && !argument.contains(QLatin1Char(' '))
-                       && !argument.contains(QLatin1Char('\t')) && !argument.contains(QLatin1Char('\n'))
-                       && !argument.contains(QLatin1Char('\v')) && !argument.contains(QLatin1Char('"'));
+        && !argument.contains(QLatin1Char('\t')) && !argument.contains(QLatin1Char('\n'))
+        && !argument.contains(QLatin1Char('\v')) && !argument.contains(QLatin1Char('"'));
     if (plain)
         return argument;
     QString quoted(QLatin1Char('"'));

@@ -13,8 +13,8 @@
 
 #include <utility>
 
-QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
-                               const QString &location, SkippedFiles *skipped)
+QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths, const QString &location,
+                               SkippedFiles *skipped)
 {
     StepTrap trap(dialogs, location);
     QStringList items;

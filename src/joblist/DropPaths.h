@@ -19,8 +19,8 @@ class ProgramLife;
 // reported through the error report with location, and the next path or
 // folder is tried. skipped, when given, counts the files the folder rules
 // left out.
-QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths,
-                               const QString &location, SkippedFiles *skipped = nullptr);
+QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths, const QString &location,
+                               SkippedFiles *skipped = nullptr);
 
 // Paths named on a command line, made absolute (relative to the current
 // folder) so they still name the same files later. Only "file://" URLs are

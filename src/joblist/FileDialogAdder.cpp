@@ -30,15 +30,16 @@ QString Filter(const QString &name, const QStringList &extensions)
 QString FileDialogAdder::filters()
 {
     return QStringList{
-        Filter(QStringLiteral("AAC audio"), {QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("m4b"),
-                                             QStringLiteral("mp4")}),
+        Filter(QStringLiteral("AAC audio"),
+               {QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("m4b"), QStringLiteral("mp4")}),
         Filter(QStringLiteral("Other audio, re-encoded"),
                {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
                 QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("aif"),
                 QStringLiteral("aiff"), QStringLiteral("ac3"), QStringLiteral("mka"), QStringLiteral("wv"),
                 QStringLiteral("ape"), QStringLiteral("amr")}),
         QStringLiteral("All files (*)"),
-    }.join(QStringLiteral(";;"));
+    }
+        .join(QStringLiteral(";;"));
 }
 
 void FileDialogAdder::PushButton1_Click()
@@ -51,8 +52,8 @@ void FileDialogAdder::PushButton1_Click()
     QStringList picked;
     trap.run(112, [&] {
         picked = m_context.dialogs.openFiles(m_context.dialogOwner,
-                                            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                                            filters(), place);
+                                             QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+                                             filters(), place);
     });
     if (picked.isEmpty())
         return; // cancelled

@@ -222,8 +222,8 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
     QStringList items;
     for (const QString &entry : folders) {
         const QString folder = entry.chopped(1);
-        const QStringList names =
-            trap.value(listStep, [&] { return ListFiles(folder, pattern, &undecodable); }, QStringList());
+        const QStringList names = trap.value(
+            listStep, [&] { return ListFiles(folder, pattern, &undecodable); }, QStringList());
         // A bare name holds no separator, so cleaning the folder part once
         // gives the same texts as cleaning every composed path.
         const QString prefix = ComposeFilePath(folder, QString());

@@ -10,7 +10,9 @@ namespace {
 constexpr int kIndexOutOfBounds = 35600;
 } // namespace
 
-JobListModel::JobListModel(QObject *parent) : QAbstractListModel(parent) {}
+JobListModel::JobListModel(QObject *parent) : QAbstractListModel(parent)
+{
+}
 
 void JobListModel::checkPosition(int position, int last) const
 {
@@ -136,7 +138,10 @@ QString JobListModel::clockText(double seconds)
     const qint64 minutes = whole / 60 % 60;
     const qint64 rest = whole % 60;
     if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
 }
 

@@ -31,7 +31,7 @@ public:
     QString text(int position) const;
     void setText(int position, const QString &text);
     void append(const QString &text);
-    void append(const QStringList &texts); // many at once, one view update
+    void append(const QStringList &texts);          // many at once, one view update
     void insert(int position, const QString &text); // position may be count() + 1
     void remove(int position);
     // The item at from goes to position to; the items between shift by one.

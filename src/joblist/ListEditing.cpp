@@ -36,7 +36,8 @@ void ListEditing::move(int direction, const char *procedure)
 
     if (trap.test(102, [&] { return list.count() == 0; }))
         return;
-    const int p = trap.value(104, [&] { return view.currentPosition(); }, 0);
+    const int p = trap.value(
+        104, [&] { return view.currentPosition(); }, 0);
     if (p == 0) {
         // Nothing selected: nothing to move; the focus goes back to the list.
         trap.run(118, [&] { view.focusList(); });

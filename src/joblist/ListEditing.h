@@ -10,10 +10,10 @@ class ListEditing
 public:
     explicit ListEditing(ListContext &context) : m_context(context) {}
 
-    void removeCurrent();      // double-click or the Delete key
-    void PushButton3_Click();  // Move Up
-    void PushButton5_Click();  // Move Down
-    void PushButton6_Click();  // Clear List
+    void removeCurrent();     // double-click or the Delete key
+    void PushButton3_Click(); // Move Up
+    void PushButton5_Click(); // Move Down
+    void PushButton6_Click(); // Clear List
 
 private:
     void move(int direction, const char *procedure);

@@ -24,8 +24,12 @@ QStringList ToolArguments()
 
 QStringList ToolInput(const QString &format, const QString &path)
 {
-    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"), format,
-            QStringLiteral("-i"), FileUrl(path)};
+    return {QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("file"),
+            QStringLiteral("-f"),
+            format,
+            QStringLiteral("-i"),
+            FileUrl(path)};
 }
 
 QString ForTool(const QString &path)
@@ -45,7 +49,7 @@ QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy)
     QByteArrayList lines;
     for (const EncoderInput &input : inputs)
         lines << ListLine(input.path) + "\r\noption format_whitelist "
-                     + (copy ? QByteArrayLiteral("aac") : input.format.toLatin1());
+                + (copy ? QByteArrayLiteral("aac") : input.format.toLatin1());
     return lines.join("\r\n");
 }
 
@@ -55,7 +59,7 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan)
     QByteArray graph;
     QByteArray joined;
     const QByteArray format = "aresample=" + QByteArray::number(plan.rate)
-                              + ",aformat=sample_fmts=fltp:channel_layouts=" + plan.layout.toLatin1();
+        + ",aformat=sample_fmts=fltp:channel_layouts=" + plan.layout.toLatin1();
     for (qsizetype i = 0; i < inputCount; ++i) {
         const QByteArray n = QByteArray::number(i);
         graph += "[" + n + ":" + QByteArray::number(inputs[i].stream) + "]" + format + "[a" + n + "];\n";
@@ -103,8 +107,8 @@ QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)
     for (const AdtsRewrite &rewrite : rewrites)
         arguments << ToolInput(rewrite.format.section(QLatin1Char(','), 0, 0), rewrite.input);
     for (qsizetype i = 0; i < rewrites.size(); ++i)
-        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(i).arg(rewrites[i].stream) << QStringLiteral("-c")
-                  << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
+        arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(i).arg(rewrites[i].stream)
+                  << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("adts")
                   << FileUrl(rewrites[i].adts);
     return arguments;
 }
@@ -126,7 +130,8 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
         arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(firstExtraInput + 1).arg(extras.coverStream)
                   << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
     arguments << QStringLiteral("-map_metadata") << metadataInput << QStringLiteral("-map_chapters")
-              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c") << QStringLiteral("copy")
+              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c")
+              << QStringLiteral("copy")
               // The index first, so players can start before the end is read.
               << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
               << QStringLiteral("ipod");
@@ -142,5 +147,5 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
 QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file)
 {
     return ToolArguments() + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
-           + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file);
+        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file);
 }

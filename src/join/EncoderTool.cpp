@@ -21,8 +21,8 @@ QString WidthOfArchitecture(const QString &name)
         return QString();
     if (name.contains(QLatin1String("64")) || name == QLatin1String("s390x") || name == QLatin1String("alpha"))
         return QStringLiteral("64");
-    static const char *const narrow[] = {"i386", "i486", "i586", "i686", "x86",   "arm",  "ppc", "powerpc",
-                                         "s390", "mips", "riscv32", "sparc", "m68k", "sh",   "hppa"};
+    static const char *const narrow[] = {"i386", "i486", "i586",    "i686",  "x86",  "arm", "ppc", "powerpc",
+                                         "s390", "mips", "riscv32", "sparc", "m68k", "sh",  "hppa"};
     for (const char *prefix : narrow)
         if (name.startsWith(QLatin1String(prefix)))
             return QStringLiteral("32");

@@ -35,7 +35,8 @@ bool ServeEventsUntil(const QFuture<void> &future, const std::function<bool()> &
 } // namespace
 
 InputChecks::InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder)
-    : m_paths(std::move(paths)), m_mode(mode), m_moduleFolder(std::move(moduleFolder)), m_results(size_t(m_paths.size()))
+    : m_paths(std::move(paths)), m_mode(mode), m_moduleFolder(std::move(moduleFolder)),
+      m_results(size_t(m_paths.size()))
 {
     // The pool starts its tasks in the order they came: input by input.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -60,8 +61,7 @@ void InputChecks::check(qsizetype i)
         return;
     // The earliest failure in list order is the one reported.
     qsizetype seen = m_failed;
-    while ((seen < 0 || seen > i) && !m_failed.compare_exchange_weak(seen, i)) {
-    }
+    while ((seen < 0 || seen > i) && !m_failed.compare_exchange_weak(seen, i)) {}
 }
 
 bool InputChecks::waitFor(qsizetype i, const std::function<bool()> &stop)

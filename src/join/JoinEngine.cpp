@@ -190,8 +190,7 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
     trap.run(kNameOutput, [&] {
         join.options = m_host.options();
         join.outputPath = m_host.outputFolderText()
-                          + (join.options.outputName.isEmpty() ? outputName(join.options.format)
-                                                                : join.options.outputName);
+            + (join.options.outputName.isEmpty() ? outputName(join.options.format) : join.options.outputName);
     });
     m_outputPath = join.outputPath;
     const std::optional<FileIdentity> output = IdentityOf(join.outputPath, false);
@@ -219,8 +218,9 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
                                                       "Please remove it from the list or choose another folder."),
                                        item);
         QString path;
-        if (StageResult failure = Attempt(JoinFailure::failed(QStringLiteral("A copy of this file cannot be made:"), item).text,
-                                          [&] { path = ForTool(join.workspace->readablePath(item)); }))
+        if (StageResult failure =
+                Attempt(JoinFailure::failed(QStringLiteral("A copy of this file cannot be made:"), item).text,
+                        [&] { path = ForTool(join.workspace->readablePath(item)); }))
             return failure;
         join.facts << facts;
         join.inputs.append({path, facts.format, facts.streamIndex});
@@ -264,8 +264,9 @@ StageResult JoinEngine::readyInputs(Join &join)
             for (const AudioLength &facts : std::as_const(join.facts))
                 counts << CopiedSamples(facts);
             const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
-            join.mp4InRun = PrepareMp4(StreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts), join.chapters(),
-                                       join.workspace->folder(), m_environment.probeModuleFolder());
+            join.mp4InRun =
+                PrepareMp4(StreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts),
+                           join.chapters(), join.workspace->folder(), m_environment.probeModuleFolder());
         });
         if (failure)
             return failure;
@@ -276,7 +277,8 @@ StageResult JoinEngine::readyInputs(Join &join)
             // Every input is open at once.
             AllowOpenFiles(join.inputs.size() + 64);
         } else {
-            WriteFileReplacing(join.workspace->file(JoinFileNames::list()), ConcatList(join.inputs, join.plan.copies()));
+            WriteFileReplacing(join.workspace->file(JoinFileNames::list()),
+                               ConcatList(join.inputs, join.plan.copies()));
         }
     });
 }
@@ -293,13 +295,13 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     }
     const bool graph = join.plan.method == JoinMethod::DecoderPerInput;
     EncoderJob command{join.plan,
-                        join.build.encoderName,
-                        join.inputs,
-                        join.workspace->file(graph ? JoinFileNames::graph() : JoinFileNames::list()),
-                        join.workspace->file(JoinFileNames::progress()),
-                        join.mp4InRun ? &*join.mp4InRun : nullptr,
-                        join.chapters(),
-                        join.output->path()};
+                       join.build.encoderName,
+                       join.inputs,
+                       join.workspace->file(graph ? JoinFileNames::graph() : JoinFileNames::list()),
+                       join.workspace->file(JoinFileNames::progress()),
+                       join.mp4InRun ? &*join.mp4InRun : nullptr,
+                       join.chapters(),
+                       join.output->path()};
     EncoderProgress progress(join.workspace->file(JoinFileNames::progress()), totalSeconds, int(join.items.size()),
                              join.plan.copies(), m_host.stopHint());
     trap.run(kShowRun, [&] { m_progress->show(ProgressReport::Phase::Joining, 0, progress.startText()); });
@@ -324,9 +326,9 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (abandoned())
         return JoinFailure::stop();
     if (const std::optional<qsizetype> damaged = decoded.failed())
-        return changedUnderneath(join).value_or(JoinFailure::failed(
-            QStringLiteral("This file cannot be joined: %1.").arg(decoded.result(*damaged).problem),
-            join.items[*damaged]));
+        return changedUnderneath(join).value_or(
+            JoinFailure::failed(QStringLiteral("This file cannot be joined: %1.").arg(decoded.result(*damaged).problem),
+                                join.items[*damaged]));
     if (!run)
         return JoinFailure::failed(QStringLiteral("The wait for the encoder failed."));
     if (run->status == RunResult::Status::NotStarted)
@@ -335,17 +337,18 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (run->signal != 0)
         return joiningFailed(join, QStringLiteral("The encoder stopped: %1.").arg(RunEndText(*run)), true);
     if (run->exitCode != 0)
-        return joiningFailed(join, QStringLiteral("The encoder stopped with an error (exit code %1).").arg(run->exitCode),
-                             true);
+        return joiningFailed(
+            join, QStringLiteral("The encoder stopped with an error (exit code %1).").arg(run->exitCode), true);
     return std::nullopt;
 }
 
 StageResult JoinEngine::checkOutput(Join &join)
 {
-    m_progress->show(ProgressReport::Phase::CheckingOutput, 0, QStringLiteral("Checking the joined file.. please wait."));
-    join.verdict = CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
-                                   join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(),
-                                   join.stop);
+    m_progress->show(ProgressReport::Phase::CheckingOutput, 0,
+                     QStringLiteral("Checking the joined file.. please wait."));
+    join.verdict =
+        CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
+                        join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(), join.stop);
     if (join.verdict.stopped)
         return JoinFailure::stop();
     if (!join.verdict.problem.isEmpty())
@@ -413,8 +416,8 @@ JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, b
         return *changed;
     QString text = QStringLiteral("Joining failed. ") + reason;
     const QStringList tail = withLog && join.workspace
-                                 ? LastLines(join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
-                                 : QStringList();
+        ? LastLines(join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
+        : QStringList();
     if (!tail.isEmpty())
         text += QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
     return {false, text};
@@ -439,8 +442,8 @@ JoinOutcome JoinEngine::finish(StepTrap &trap, const Join &join, const StageResu
     trap.run(kShowDefaultPointer, [&] { m_host.setPointer(PointerState::Default); });
     trap.run(kResetProgress, [&] { m_progress->showIdle(); });
     // A failure found before the stop is worth more than "stopped".
-    const bool stopped = !join.placed && ((m_host.stopRequested() && (!failure || failure->stopped))
-                                          || (failure && failure->stopped));
+    const bool stopped =
+        !join.placed && ((m_host.stopRequested() && (!failure || failure->stopped)) || (failure && failure->stopped));
     const bool joined = !stopped && !failure;
     const QString title = ApplicationTitle();
     trap.run(kShowResult, [&] {

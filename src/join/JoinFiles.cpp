@@ -84,7 +84,7 @@ void WriteFileReplacing(const QString &path, const QByteArray &bytes, QFileDevic
         QFile::remove(path);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
-                         && file.write(bytes) == bytes.size() && file.commit();
+        && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         throw AppError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
 }

@@ -13,7 +13,8 @@ constexpr qint64 kMaxBitRate = 320000;
 // The encoder's own limit: 6144 bits a frame per channel.
 constexpr qint64 kMaxFrameBitsPerChannel = 6144;
 // Sample rates the AAC encoder takes, rising.
-constexpr int kEncoderRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+constexpr int kEncoderRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
+                                 32000, 44100, 48000, 64000, 88200, 96000};
 // Main, LC, SSR and LTP: frames of 1024 samples that ADTS can carry. HE-AAC
 // (SBR, PS) and the low-delay kinds are re-encoded.
 constexpr int kLastPlainProfile = 3;
@@ -65,8 +66,8 @@ JoinPlan PlanJoin(const QList<AudioLength> &inputs, const JoinOptions &options)
     // Channels in places the output's layout puts elsewhere are moved to
     // their places by a decoder of their own.
     const bool otherPlaces = first.channels > 1 && first.channelMask != 0 && first.channelMask != layout.mask;
-    plan.method = alike && plan.rate == first.sampleRate && !otherPlaces ? JoinMethod::OneDecoder
-                                                                          : JoinMethod::DecoderPerInput;
+    plan.method =
+        alike && plan.rate == first.sampleRate && !otherPlaces ? JoinMethod::OneDecoder : JoinMethod::DecoderPerInput;
     const qint64 encoderMax = kMaxFrameBitsPerChannel * plan.rate / kFrameSamples * std::max(plan.channels, 1);
     if (plan.bitRate > 0)
         plan.bitRate = std::clamp(plan.bitRate, kMinBitRate, std::min(kMaxBitRate, encoderMax));
@@ -80,8 +81,9 @@ bool CanCopyFrames(const QList<AudioLength> &inputs)
     const AudioLength &first = inputs.first();
     for (const AudioLength &input : inputs) {
         if (input.codec != QLatin1String("aac") || !InAdtsOrMp4(input) || input.formatNamed || input.profile < 0
-            || input.profile > kLastPlainProfile || input.profile != first.profile || input.sampleRate != first.sampleRate
-            || input.channels != first.channels || input.channelMask != first.channelMask)
+            || input.profile > kLastPlainProfile || input.profile != first.profile
+            || input.sampleRate != first.sampleRate || input.channels != first.channels
+            || input.channelMask != first.channelMask)
             return false;
     }
     return true;

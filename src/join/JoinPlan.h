@@ -26,9 +26,9 @@ enum class JoinMethod {
 struct JoinPlan
 {
     JoinMethod method = JoinMethod::OneDecoder;
-    int rate = 0;     // the output's sample rate
-    int channels = 0; // the output's channel count
-    QString layout;   // its channel layout, as libav names it: a place for every input's channels ("4.0")
+    int rate = 0;       // the output's sample rate
+    int channels = 0;   // the output's channel count
+    QString layout;     // its channel layout, as libav names it: a place for every input's channels ("4.0")
     qint64 bitRate = 0; // bits per second asked of the encoder; 0 for a copy or when no input tells
 
     bool copies() const { return method == JoinMethod::CopyFrames; }

@@ -63,8 +63,8 @@ void ProgressMeter::show(ProgressReport::Phase phase, double done, const QString
 void ProgressMeter::showIdle()
 {
     m_share = 0;
-    m_host.showProgress({ProgressReport::Phase::Idle, 0, std::nullopt, std::nullopt,
-                         QString::fromLatin1(kIdleProgressCaption)});
+    m_host.showProgress(
+        {ProgressReport::Phase::Idle, 0, std::nullopt, std::nullopt, QString::fromLatin1(kIdleProgressCaption)});
 }
 
 EncoderProgress::EncoderProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint)

@@ -40,8 +40,9 @@ void MakePrivateFolder(const QString &folder, const QString &remedy)
     if (::lstat(encoded.constData(), &st) != 0)
         throw AppError::fromErrno(errno, QStringLiteral("The folder %1 cannot be used").arg(folder));
     if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
-        throw AppError(QStringLiteral("The folder %1 is not a folder of your own, so it is not used. %2").arg(folder, remedy),
-                       AppError::PermissionDenied);
+        throw AppError(
+            QStringLiteral("The folder %1 is not a folder of your own, so it is not used. %2").arg(folder, remedy),
+            AppError::PermissionDenied);
     // Ours but open to others: close it before anything goes in.
     if ((st.st_mode & 077) != 0 && ::chmod(encoded.constData(), 0700) != 0)
         throw AppError::fromErrno(errno, QStringLiteral("The folder %1 cannot be made private").arg(folder));
@@ -114,8 +115,8 @@ JoinFolder::~JoinFolder()
 {
     const QByteArray encoded = QFile::encodeName(m_path);
     const qsizetype slash = encoded.lastIndexOf('/');
-    const UniqueFd parent(::open(slash > 0 ? encoded.left(slash).constData() : "/",
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd parent(
+        ::open(slash > 0 ? encoded.left(slash).constData() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent)
         RemoveFlatFolder(parent.get(), encoded.mid(slash + 1).constData());
 }
@@ -185,7 +186,6 @@ QString CacheJoinParent()
     MakePrivateFolder(folder, QStringLiteral("Please remove it."));
     return folder;
 }
-
 
 JoinWorkspace::JoinWorkspace(const QByteArray &tool)
 {

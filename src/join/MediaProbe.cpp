@@ -65,11 +65,11 @@ const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
         if (failure.isEmpty())
             failure = library.errorString();
     }
-    *problem = failure.isEmpty() ? QStringLiteral("the audio checker (marrowtune-probe) is not installed: it is "
-                                                  "neither in %1 nor in %2")
-                                       .arg(QDir::toNativeSeparators(folders.at(folders.size() - 2)),
-                                            QDir::toNativeSeparators(folders.last()))
-                                 : QStringLiteral("the audio checker cannot be loaded (%1)").arg(failure);
+    *problem = failure.isEmpty()
+        ? QStringLiteral("the audio checker (marrowtune-probe) is not installed: it is "
+                         "neither in %1 nor in %2")
+              .arg(QDir::toNativeSeparators(folders.at(folders.size() - 2)), QDir::toNativeSeparators(folders.last()))
+        : QStringLiteral("the audio checker cannot be loaded (%1)").arg(failure);
     return loaded;
 }
 

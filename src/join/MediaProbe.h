@@ -15,8 +15,8 @@ struct AudioLength
     int sampleRate = 0;
     // The samples the decoder gives (DecodeAll), per channel.
     qint64 samples = 0;
-    QString format;    // the demuxer that read it ("aac", "wav", ...)
-    QString codec;     // the decoder ("aac", "pcm_s16le", ...)
+    QString format; // the demuxer that read it ("aac", "wav", ...)
+    QString codec;  // the decoder ("aac", "pcm_s16le", ...)
     int channels = 0;
     int sampleFormat = -1;
     qint64 bitRate = 0; // bits per second, 0 when unknown
@@ -38,8 +38,8 @@ struct AudioLength
     bool sameStreamAs(const AudioLength &other) const
     {
         return codec == other.codec && sampleRate == other.sampleRate && channels == other.channels
-               && sampleFormat == other.sampleFormat && streamIndex == 0 && other.streamIndex == 0 && !formatNamed
-               && !other.formatNamed;
+            && sampleFormat == other.sampleFormat && streamIndex == 0 && other.streamIndex == 0 && !formatNamed
+            && !other.formatNamed;
     }
 };
 
@@ -89,7 +89,7 @@ struct MediaFacts
     QString artist;
     int coverStream = -1; // the stream holding a JPEG or PNG cover picture
     int sampleRate = 0;
-    qint64 statedSamples = -1; // the audio stream's stated length, -1 when it states none
+    qint64 statedSamples = -1;      // the audio stream's stated length, -1 when it states none
     qint64 statedMicroseconds = -1; // the whole file's
     qint64 frames = 0;              // audio packets
     bool sameAsReference = false;   // every frame equals the reference's, and the first decodes

@@ -29,8 +29,8 @@ bool StartsAt(const MediaChapter &chapter, qint64 sample, int rate)
     return std::fabs(double(chapter.start) * samplesPerTick - double(sample)) <= std::max(1.0, samplesPerTick);
 }
 
-QByteArray Metadata(const QString &title, const QString &artist, const QStringList &titles,
-                    const QList<qint64> &starts, qint64 end, int rate)
+QByteArray Metadata(const QString &title, const QString &artist, const QStringList &titles, const QList<qint64> &starts,
+                    qint64 end, int rate)
 {
     QByteArray text = ";FFMETADATA1\n";
     if (!title.isEmpty())
@@ -39,8 +39,8 @@ QByteArray Metadata(const QString &title, const QString &artist, const QStringLi
         text += "artist=" + MetadataValue(artist) + '\n';
     for (qsizetype i = 0; i < starts.size(); ++i) {
         text += "\n[CHAPTER]\nTIMEBASE=1/" + QByteArray::number(rate) + "\nSTART=" + QByteArray::number(starts[i])
-                + "\nEND=" + QByteArray::number(i + 1 < starts.size() ? starts[i + 1] : end) + "\ntitle="
-                + MetadataValue(titles[i]) + '\n';
+            + "\nEND=" + QByteArray::number(i + 1 < starts.size() ? starts[i + 1] : end)
+            + "\ntitle=" + MetadataValue(titles[i]) + '\n';
     }
     return text;
 }
@@ -64,7 +64,9 @@ QString CheckWritten(const MediaFacts &facts, const JoinedStream &stream, const 
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const MediaChapter &chapter = facts.chapters[i];
         if (chapter.title != titles[i] || !StartsAt(chapter, starts[i], stream.rate))
-            return QStringLiteral("Chapter %1 of the MP4 file is not the one written (\"%2\").").arg(i + 1).arg(titles[i]);
+            return QStringLiteral("Chapter %1 of the MP4 file is not the one written (\"%2\").")
+                .arg(i + 1)
+                .arg(titles[i]);
     }
     return QString();
 }
@@ -127,9 +129,9 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &fold
         }
     }
     extras.metadataFile = folder.file(kMetadataName);
-    WriteFileReplacing(extras.metadataFile,
-                       Metadata(TagText(lead.album), TagText(lead.artist), extras.titles, extras.starts, stream.samples,
-                                stream.rate));
+    WriteFileReplacing(
+        extras.metadataFile,
+        Metadata(TagText(lead.album), TagText(lead.artist), extras.titles, extras.starts, stream.samples, stream.rate));
     if (lead.coverStream >= 0) {
         extras.coverStream = lead.coverStream;
         extras.coverPath = first.path;
@@ -138,8 +140,7 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &fold
     return extras;
 }
 
-QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
-                 const QString &moduleFolder)
+QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder)
 {
     // Comparing a long file frame for frame takes a while.
     const MediaFacts facts = RunServingEvents([&] { return InspectMedia(file, stream.path, moduleFolder); });
@@ -158,7 +159,8 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapter
     if (run.stopped())
         *reason = QStringLiteral("The join was stopped.");
     else if (!run.succeeded())
-        *reason = QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (%1).").arg(RunEndText(run));
+        *reason =
+            QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (%1).").arg(RunEndText(run));
     else if (!mp4.isOurs())
         *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
     else

@@ -17,12 +17,12 @@ struct JoinedStream
 {
     struct Part
     {
-        QString path;   // the input as the user gave it: its tags, cover and name
-        QString format; // its demuxer
+        QString path;       // the input as the user gave it: its tags, cover and name
+        QString format;     // its demuxer
         qint64 samples = 0; // its length in the output, at the output's rate
     };
 
-    QString path;       // the checked ADTS file
+    QString path; // the checked ADTS file
     int rate = 0;
     qint64 samples = 0; // its decoded length
     qint64 leadIn = 0;  // samples before the first input's audio (the encoder's delay)
@@ -49,8 +49,7 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &fold
 // Reads the written file back: the same audio frames as the checked stream,
 // the stated length equal to the decoded one, the chapters as written.
 // Returns what is wrong, or "" when nothing is.
-QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras,
-                 const QString &moduleFolder);
+QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder);
 
 // Puts a checked ADTS stream, unchanged, into an MP4 file beside output (a
 // temporary output of its own) with its extras, in a run of its own, and

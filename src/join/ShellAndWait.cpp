@@ -7,8 +7,8 @@ RunResult ShellAndWait(const QString &program, const QStringList &arguments, con
 {
     ChildProcess child;
     int systemError = 0;
-    if (const int err = child.start({program, arguments, options.outputFile, options.programFd, options.keepOpenFd},
-                                    &systemError))
+    if (const int err =
+            child.start({program, arguments, options.outputFile, options.programFd, options.keepOpenFd}, &systemError))
         return {RunResult::Status::NotStarted, 0, err, systemError, 0};
 
     const auto abandoned = [&] {

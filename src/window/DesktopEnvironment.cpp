@@ -45,8 +45,8 @@ bool DesktopEnvironment::showInFolder(const QString &file)
     // does not hold the window.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && FileManagerOnBus(bus)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kFileManager, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           kFileManager, QStringLiteral("ShowItems"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kFileManager, QStringLiteral("/org/freedesktop/FileManager1"), kFileManager, QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
         if (bus.send(call))
             return true;

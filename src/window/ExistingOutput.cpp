@@ -25,9 +25,9 @@ ExistingOutputChoice AskAboutExistingOutput(Dialogs &dialogs, const QString &pat
     const QString text = QStringLiteral("%1 is already in the output folder:\r\r%2\r\r"
                                         "Replace it with the new file, or keep both and name the new one %3?")
                              .arg(name, QDir::toNativeSeparators(path), freeName);
-    const int pressed = dialogs.choose(
-        text, ApplicationTitle(),
-        {QStringLiteral("&Replace"), QStringLiteral("&Keep Both"), QStringLiteral("Cancel")}, 1, 2);
+    const int pressed =
+        dialogs.choose(text, ApplicationTitle(),
+                       {QStringLiteral("&Replace"), QStringLiteral("&Keep Both"), QStringLiteral("Cancel")}, 1, 2);
     switch (pressed) {
     case 0:
         return ExistingOutputChoice::Replace;

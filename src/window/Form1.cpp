@@ -53,7 +53,8 @@ Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWid
     m_jobList = new JobListModel(this);
     buildControls();
 
-    m_listContext.reset(new ListContext{*m_jobList, *ListView1, *m_pointer, m_dialogs, m_life, m_environment, this, Form1Location});
+    m_listContext.reset(
+        new ListContext{*m_jobList, *ListView1, *m_pointer, m_dialogs, m_life, m_environment, this, Form1Location});
     m_editing = std::make_unique<ListEditing>(*m_listContext);
     m_fileAdder = std::make_unique<FileDialogAdder>(*m_listContext);
     m_outputFolder = std::make_unique<OutputFolder>(*Text1, m_dialogs, this);

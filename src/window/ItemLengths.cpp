@@ -4,7 +4,6 @@
 #include "joblist/JobListModel.h"
 #include "join/MediaProbe.h"
 
-
 ItemLengths::ItemLengths(JobListModel &list, const Environment &environment, QObject *parent)
     : QObject(parent), m_list(list), m_environment(environment)
 {

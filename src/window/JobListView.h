@@ -58,7 +58,7 @@ signals:
     void doubleClickedAnywhere();
     void deletePressed();
     void mouseButtonDown();
-    void itemClicked();              // after a press on an item selected it
+    void itemClicked(); // after a press on an item selected it
     void mouseMoved(const QPoint &viewportPos);
     void mouseButtonUp();
     void filesDropped(const QStringList &paths);

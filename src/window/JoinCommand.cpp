@@ -47,9 +47,8 @@ public:
     // "Done." with the output's path, and a way to see it in its folder.
     void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath) override
     {
-        const int pressed =
-            dialogs.choose(QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(outputPath), title,
-                           {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
+        const int pressed = dialogs.choose(QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(outputPath), title,
+                                           {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
         if (pressed == 1)
             m_context.environment.showInFolder(outputPath);
     }
@@ -118,14 +117,14 @@ void JoinCommand::PushButton2_Click()
     Dialogs &dialogs = m_context.dialogs;
     const ProgramLife::Command joining(m_context.life, [&dialogs](ProgramLife::EndReason reason) {
         return reason == ProgramLife::EndReason::Signal
-               || dialogs.confirm(QStringLiteral("A join is running. Stop it and close the window?\r\r"
-                                                 "Stopping removes the unfinished joined file; an earlier "
-                                                 "joined file stays as it is."),
-                                  ApplicationTitle(), QStringLiteral("&Stop and Close"),
-                                  QStringLiteral("&Keep Joining"));
+            || dialogs.confirm(QStringLiteral("A join is running. Stop it and close the window?\r\r"
+                                              "Stopping removes the unfinished joined file; an earlier "
+                                              "joined file stays as it is."),
+                               ApplicationTitle(), QStringLiteral("&Stop and Close"), QStringLiteral("&Keep Joining"));
     });
     WindowHost host(m_context, *this, m_stopRequested, *options);
-    JoinEngine engine(host, m_context.dialogs, m_context.environment, Form1Location(QStringLiteral("PushButton2_Click")));
+    JoinEngine engine(host, m_context.dialogs, m_context.environment,
+                      Form1Location(QStringLiteral("PushButton2_Click")));
     // A join already running (another way in than this button) keeps its stop.
     if (engine.run() != JoinOutcome::Ignored)
         m_stopRequested = false;

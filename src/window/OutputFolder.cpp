@@ -12,7 +12,8 @@ void OutputFolder::PushButton9_Click()
     StepTrap trap(m_dialogs, Form1Location(QStringLiteral("PushButton9_Click")));
     QString result;
     trap.run(100, [&] {
-        result = BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick());
+        result =
+            BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick());
     });
     if (trap.test(102, [&] { return result.isEmpty(); }))
         return;

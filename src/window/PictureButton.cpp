@@ -23,13 +23,13 @@ void PictureButton::paintEvent(QPaintEvent *)
     const int total = iconSize.height() + 4 + textBounds.height();
     int top = area.top() + (area.height() - total) / 2;
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    icon.paint(&painter, QRect(area.left() + (area.width() - iconSize.width()) / 2, top, iconSize.width(),
-                               iconSize.height()),
+    icon.paint(&painter,
+               QRect(area.left() + (area.width() - iconSize.width()) / 2, top, iconSize.width(), iconSize.height()),
                Qt::AlignCenter, mode);
     top += iconSize.height() + 4;
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(QRect(area.left(), top, area.width(), area.bottom() - top + 1), Qt::AlignHCenter | Qt::TextWordWrap,
-                     caption);
+    painter.drawText(QRect(area.left(), top, area.width(), area.bottom() - top + 1),
+                     Qt::AlignHCenter | Qt::TextWordWrap, caption);
 }
 
 QPixmap ArrowPicture(bool up, qreal devicePixelRatio)

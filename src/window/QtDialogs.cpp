@@ -67,8 +67,7 @@ void QtDialogs::warning(const QString &text, const QString &title)
 
 bool QtDialogs::question(const QString &text, const QString &title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::Yes | QMessageBox::No,
-                    activeOwner());
+    QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::Yes | QMessageBox::No, activeOwner());
     PrepareBox(box);
     return box.exec() == QMessageBox::Yes;
 }
@@ -136,8 +135,8 @@ QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QSt
 
 QString QtDialogs::browseForFolder(QWidget *owner, const QString &title, const QString &startFolder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, startFolder,
-                                                           QFileDialog::ShowDirsOnly | kPickerOptions);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly | kPickerOptions);
     if (chosen.isEmpty())
         return QString();
     QString path = QDir::toNativeSeparators(QDir::cleanPath(chosen));

@@ -31,16 +31,16 @@ void paintBackground(QWidget &widget, const QColor &colour)
 bool takesWindowColour(const QWidget *widget)
 {
     return qobject_cast<const QRadioButton *>(widget) || qobject_cast<const QCheckBox *>(widget)
-           || qobject_cast<const QGroupBox *>(widget) || qobject_cast<const QLabel *>(widget);
+        || qobject_cast<const QGroupBox *>(widget) || qobject_cast<const QLabel *>(widget);
 }
 
 QString readSkinText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Cannot read the skin file %1: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()),
-                       AppError::PermissionDenied);
+        throw AppError(
+            QStringLiteral("Cannot read the skin file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+            AppError::PermissionDenied);
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
@@ -100,8 +100,8 @@ QCursor LoadPointerPicture(const QString &path)
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull())
-        throw AppError(QStringLiteral("Cannot load the picture %1: %2")
-                           .arg(QDir::toNativeSeparators(path), reader.errorString()));
+        throw AppError(
+            QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reader.errorString()));
     const QPoint spot = cursorHotSpot(path, image.size());
     return QCursor(QPixmap::fromImage(image), spot.x(), spot.y());
 }

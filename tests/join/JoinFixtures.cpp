@@ -31,22 +31,22 @@ bool MakeTone(const QString &path, double seconds, int frequency)
 bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
-                                 .arg(frequency)
-                                 .arg(rate)
-                                 .arg(seconds),
-                             QStringLiteral("-ac"), QString::number(channels)}
-                     + codec + QStringList{path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{
+            QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds),
+            QStringLiteral("-ac"), QString::number(channels)}
+            + codec + QStringList{path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 QVector<float> DecodedMono(const QString &path, int rate, const QString &channel)
 {
-    const QStringList mix = channel.isEmpty() ? QStringList{QStringLiteral("-ac"), QStringLiteral("1")}
-                                              : QStringList{QStringLiteral("-af"), QStringLiteral("pan=mono|c0=") + channel};
+    const QStringList mix = channel.isEmpty()
+        ? QStringList{QStringLiteral("-ac"), QStringLiteral("1")}
+        : QStringList{QStringLiteral("-af"), QStringLiteral("pan=mono|c0=") + channel};
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
@@ -94,8 +94,8 @@ qint64 DecodedSamples(const QString &path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                  path, QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
                   QStringLiteral("-")});
     if (!ffmpeg.waitForStarted())
         return -1;
@@ -152,8 +152,7 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
 
 QStringList Names(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 Unchangeable::Unchangeable(const QString &path) : m_path(path)

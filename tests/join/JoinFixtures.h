@@ -17,8 +17,7 @@ inline constexpr int kRate = 44100;
 bool MakeTone(const QString &path, double seconds, int frequency = 440);
 // Writes a sine tone with the given rate, channels and ffmpeg codec
 // arguments (for example {"-c:a", "pcm_alaw"}) in the format the name says.
-bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels,
-               const QStringList &codec);
+bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec);
 // The samples that the real ffmpeg decodes from a file; -1 when it fails.
 qint64 DecodedSamples(const QString &path);
 // The file decoded by the real ffmpeg to mono at rate (or only its channel

@@ -20,7 +20,7 @@ public:
     {
         Kind kind;
         QString title;
-        QString text;   // message, question or prompt text; the start folder for pickers
+        QString text; // message, question or prompt text; the start folder for pickers
         // initial text of a prompt; the filters of a file dialog; "yes|no" of a
         // confirm; the buttons of a choice, "|"-separated, the default one in brackets
         QString extra;
@@ -37,12 +37,12 @@ public:
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
 
-    QQueue<bool> questionAnswers;       // default: No
-    QQueue<QString> textAnswers;        // default: "" (Cancel)
-    QQueue<int> choiceAnswers;          // default: the escape button
-    QQueue<QStringList> fileAnswers;    // default: none (Cancel)
-    QQueue<QString> filterAnswers;      // the filter a pick leaves chosen; default: the one it opened with
-    QQueue<QString> folderAnswers;      // default: "" (Cancel)
+    QQueue<bool> questionAnswers;    // default: No
+    QQueue<QString> textAnswers;     // default: "" (Cancel)
+    QQueue<int> choiceAnswers;       // default: the escape button
+    QQueue<QStringList> fileAnswers; // default: none (Cancel)
+    QQueue<QString> filterAnswers;   // the filter a pick leaves chosen; default: the one it opened with
+    QQueue<QString> folderAnswers;   // default: "" (Cancel)
 
     // Runs while a dialog is "open", for tests that act meanwhile.
     std::function<void(const Shown &)> onShow;

@@ -50,10 +50,7 @@ struct Isolation
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ~Isolation()
-    {
-        QDir(QString::fromStdString(root)).removeRecursively();
-    }
+    ~Isolation() { QDir(QString::fromStdString(root)).removeRecursively(); }
 };
 
 Isolation &isolation()

@@ -7,9 +7,9 @@
 // temporary folder (set before main runs), so no test touches the real user's
 // files. These give their paths.
 namespace TestEnv {
-QString configDir();   // XDG_CONFIG_HOME: the settings store lives here
-QString tempDir();     // TEMP
-QString homeDir();     // HOME; the desktop is HOME/Desktop
+QString configDir(); // XDG_CONFIG_HOME: the settings store lives here
+QString tempDir();   // TEMP
+QString homeDir();   // HOME; the desktop is HOME/Desktop
 // Removes the settings store file so the next read sees a fresh user.
 void resetSettings();
 

@@ -72,15 +72,15 @@ const QString kNoMemory = QStringLiteral("there is not enough memory to read it"
 // The facts of one ADTS frame header.
 struct AdtsHeader
 {
-    int profile = 0;     // the audio object type less one
+    int profile = 0; // the audio object type less one
     int rateIndex = 0;
     int channelConfig = 0;
-    int length = 0;      // the frame's bytes, header included
-    int blocks = 1;      // raw blocks of 1024 samples each
+    int length = 0; // the frame's bytes, header included
+    int blocks = 1; // raw blocks of 1024 samples each
 };
 
 constexpr std::array<int, 13> kAdtsRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                         22050, 16000, 12000, 11025, 8000, 7350};
+                                         22050, 16000, 12000, 11025, 8000,  7350};
 
 std::optional<AdtsHeader> ParseAdts(const uint8_t *p, qint64 size)
 {
@@ -111,8 +111,8 @@ bool StartsWithAdts(const QString &path)
         if (head.size() < 10 || !head.startsWith("ID3"))
             break;
         // A syncsafe size: 7 bits a byte; a footer adds 10 bytes.
-        const qint64 size = (qint64(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7)
-                            | (head[9] & 0x7F);
+        const qint64 size =
+            (qint64(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) | (head[9] & 0x7F);
         if (!file.seek(file.pos() + 10 + size + ((head[5] & 0x10) ? 10 : 0)))
             return false;
     }
@@ -139,7 +139,8 @@ QString ChannelText(int channels)
 QString ProfileText(int profile)
 {
     const char *const names[] = {"AAC Main", "AAC LC", "AAC SSR", "AAC LTP"};
-    return profile >= 0 && profile < 4 ? QString::fromLatin1(names[profile]) : QStringLiteral("AAC profile %1").arg(profile);
+    return profile >= 0 && profile < 4 ? QString::fromLatin1(names[profile])
+                                       : QStringLiteral("AAC profile %1").arg(profile);
 }
 
 // Watches the form of a stream's frames, in order: a file whose frames
@@ -224,7 +225,8 @@ qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame, FormWa
 const std::string &SingleFileFormats()
 {
     static const std::string list = [] {
-        static const std::set<std::string> refused{"concat", "hls", "dash", "imf", "image2", "sdp", "rtp", "rtsp",
+        static const std::set<std::string> refused{"concat",   "hls",         "dash",  "imf",
+                                                   "image2",   "sdp",         "rtp",   "rtsp",
                                                    "avisynth", "vapoursynth", "lavfi", "webm_dash_manifest"};
         std::string names;
         void *opaque = nullptr;
@@ -324,9 +326,9 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     const bool adts = std::strcmp(format.ctx->iformat->name, "aac") == 0;
     FormWatch headers;
     FormWatch decodedForm;
-    qint64 packetTime = 0;     // in the stream's time base
-    qint64 skipped = 0;        // in samples
-    qint64 decoded = 0;        // in samples
+    qint64 packetTime = 0; // in the stream's time base
+    qint64 skipped = 0;    // in samples
+    qint64 decoded = 0;    // in samples
     qint64 packets = 0;
     while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
         if (stop && stop->load(std::memory_order_relaxed))
