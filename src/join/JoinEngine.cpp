@@ -34,18 +34,6 @@ constexpr qint64 kTailBytes = 16 * 1024;
 // How often the bar follows the encoder's run.
 constexpr int kProgressMilliseconds = 50;
 
-// The join's stream and its inputs' parts in it, for an MP4 output. Tags,
-// cover and name come from the user's file, not from the copy or the
-// rewritten frames the encoder read.
-JoinedStream StreamOf(const QString &path, int rate, qint64 samples, qint64 leadIn, const QStringList &items,
-                      const QList<AudioLength> &facts, const QList<qint64> &contributions)
-{
-    JoinedStream stream{path, rate, samples, leadIn, {}};
-    for (qsizetype i = 0; i < items.size(); ++i)
-        stream.parts.append({ForTool(items[i]), facts[i].format, contributions.at(i)});
-    return stream;
-}
-
 } // namespace
 
 // One join as it goes: what each stage leaves for the next.
@@ -264,9 +252,9 @@ StageResult JoinEngine::readyInputs(Join &join)
             for (const AudioLength &facts : std::as_const(join.facts))
                 counts << CopiedSamples(facts);
             const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
-            join.mp4InRun =
-                PrepareMp4(StreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts),
-                           join.chapters(), join.workspace->folder(), m_environment.probeModuleFolder());
+            join.mp4InRun = PrepareMp4(
+                JoinedStreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts),
+                join.chapters(), join.workspace->folder(), m_environment.probeModuleFolder());
         });
         if (failure)
             return failure;
@@ -366,8 +354,8 @@ StageResult JoinEngine::writeMp4(Join &join)
     // Copied frames carry no priming of the encoder's: the first part starts
     // the stream at once.
     const JoinedStream stream =
-        StreamOf(join.output->path(), join.plan.rate, join.verdict.samples, join.plan.copies() ? 0 : kEncoderDelay,
-                 join.items, join.facts, join.verdict.contributions);
+        JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
+                       join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts, join.verdict.contributions);
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {

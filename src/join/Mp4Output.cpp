@@ -169,3 +169,12 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapter
         return std::nullopt;
     return mp4;
 }
+
+JoinedStream JoinedStreamOf(const QString &path, int rate, qint64 samples, qint64 leadIn, const QStringList &items,
+                            const QList<AudioLength> &facts, const QList<qint64> &contributions)
+{
+    JoinedStream stream{path, rate, samples, leadIn, {}};
+    for (qsizetype i = 0; i < items.size(); ++i)
+        stream.parts.append({ForTool(items[i]), facts[i].format, contributions.at(i)});
+    return stream;
+}

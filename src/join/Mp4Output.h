@@ -1,5 +1,6 @@
 #pragma once
 
+#include "join/MediaProbe.h"
 #include "join/TemporaryOutput.h"
 
 #include <QList>
@@ -28,6 +29,12 @@ struct JoinedStream
     qint64 leadIn = 0;  // samples before the first input's audio (the encoder's delay)
     QList<Part> parts;  // the inputs in list order
 };
+
+// The join's stream and its inputs' parts in it. Tags, cover and name come
+// from the user's files (items), not from the copies or the rewritten frames
+// the encoder read.
+JoinedStream JoinedStreamOf(const QString &path, int rate, qint64 samples, qint64 leadIn, const QStringList &items,
+                            const QList<AudioLength> &facts, const QList<qint64> &contributions);
 
 // What an MP4 output carries besides the audio: the file's title and
 // artist (the first input's album and artist), its chapters (one per input)

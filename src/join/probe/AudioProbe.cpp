@@ -3,9 +3,7 @@
 #include "join/MediaProbe.h"
 
 #include "base/FileSystemName.h"
-
-#include <array>
-#include <optional>
+#include "StreamForm.h"
 
 #include <cstring>
 #include <mutex>
@@ -68,126 +66,6 @@ QString ReadProblem(int err, const char *what = "it cannot be read")
 }
 
 const QString kNoMemory = QStringLiteral("there is not enough memory to read it");
-
-// The facts of one ADTS frame header.
-struct AdtsHeader
-{
-    int profile = 0; // the audio object type less one
-    int rateIndex = 0;
-    int channelConfig = 0;
-    int length = 0; // the frame's bytes, header included
-    int blocks = 1; // raw blocks of 1024 samples each
-};
-
-constexpr std::array<int, 13> kAdtsRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                         22050, 16000, 12000, 11025, 8000,  7350};
-
-std::optional<AdtsHeader> ParseAdts(const uint8_t *p, qint64 size)
-{
-    // 12 bits of sync and a layer of 0 (an MPEG audio frame has another layer).
-    if (size < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
-        return std::nullopt;
-    AdtsHeader h;
-    h.profile = p[2] >> 6;
-    h.rateIndex = (p[2] >> 2) & 0x0F;
-    h.channelConfig = ((p[2] & 0x01) << 2) | (p[3] >> 6);
-    h.length = ((p[3] & 0x03) << 11) | (p[4] << 3) | (p[5] >> 5);
-    h.blocks = (p[6] & 0x03) + 1;
-    if (h.rateIndex >= int(kAdtsRates.size()) || h.length < 7)
-        return std::nullopt;
-    return h;
-}
-
-// True when the file starts (after any ID3v2 tags) with an ADTS frame. The
-// general probe wants several frames before it trusts the format, which a
-// file of one or two frames does not have.
-bool StartsWithAdts(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    for (;;) {
-        const QByteArray head = file.peek(10);
-        if (head.size() < 10 || !head.startsWith("ID3"))
-            break;
-        // A syncsafe size: 7 bits a byte; a footer adds 10 bytes.
-        const qint64 size =
-            (qint64(head[6] & 0x7F) << 21) | ((head[7] & 0x7F) << 14) | ((head[8] & 0x7F) << 7) | (head[9] & 0x7F);
-        if (!file.seek(file.pos() + 10 + size + ((head[5] & 0x10) ? 10 : 0)))
-            return false;
-    }
-    const QByteArray frame = file.read(7);
-    const auto header = ParseAdts(reinterpret_cast<const uint8_t *>(frame.constData()), frame.size());
-    if (!header)
-        return false;
-    // A second frame, where the file has one, must follow the first.
-    if (!file.seek(file.pos() - 7 + header->length))
-        return false;
-    const QByteArray next = file.read(7);
-    return next.isEmpty() || ParseAdts(reinterpret_cast<const uint8_t *>(next.constData()), next.size()).has_value();
-}
-
-QString ChannelText(int channels)
-{
-    if (channels == 1)
-        return QStringLiteral("mono");
-    if (channels == 2)
-        return QStringLiteral("stereo");
-    return QStringLiteral("%1 channels").arg(channels);
-}
-
-QString ProfileText(int profile)
-{
-    const char *const names[] = {"AAC Main", "AAC LC", "AAC SSR", "AAC LTP"};
-    return profile >= 0 && profile < 4 ? QString::fromLatin1(names[profile])
-                                       : QStringLiteral("AAC profile %1").arg(profile);
-}
-
-// Watches the form of a stream's frames, in order: a file whose frames
-// change rate, channels or profile partway cannot be copied (its later
-// frames would play at the first ones' rate) and is not re-encoded
-// correctly either, so it is refused, saying where it changes.
-class FormWatch
-{
-public:
-    // One frame's form and length; profile -1 when it is not known.
-    void add(int rate, int channels, int profile, qint64 samples)
-    {
-        if (rate <= 0)
-            return;
-        if (m_rate == 0) {
-            m_rate = rate;
-            m_channels = channels;
-            m_profile = profile;
-        } else if (m_change.isEmpty() && (rate != m_rate || channels != m_channels || profile != m_profile)) {
-            const bool profiles = profile != m_profile;
-            m_change = QStringLiteral("its audio changes from %1 to %2 at %3 s: a file must keep one sample rate, "
-                                      "channel count and profile throughout (it may be two files put together "
-                                      "byte by byte); please join its parts as files of their own")
-                           .arg(form(m_rate, m_channels, profiles ? m_profile : -1),
-                                form(rate, channels, profiles ? profile : -1))
-                           .arg(m_seconds, 0, 'f', 2);
-        }
-        m_seconds += double(samples) / rate;
-    }
-    const QString &change() const { return m_change; }
-    double seconds() const { return m_seconds; }
-
-private:
-    static QString form(int rate, int channels, int profile)
-    {
-        QString text = QStringLiteral("%1 Hz %2").arg(rate).arg(ChannelText(channels));
-        if (profile >= 0)
-            text += QLatin1Char(' ') + ProfileText(profile);
-        return text;
-    }
-
-    int m_rate = 0;
-    int m_channels = 0;
-    int m_profile = -1;
-    double m_seconds = 0;
-    QString m_change;
-};
 
 // Samples that the decoder will drop from this packet (encoder delay and
 // padding that the container records).
