@@ -663,7 +663,7 @@ void TestJoin::listEditsDuringAJoin()
     w.click();
 
     QVERIFY(edited);
-    QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     verifyReset(w);
     QCOMPARE(w.list().texts(), QStringList{m_b});
     const QString output = out.filePath(QStringLiteral("joined.aac"));
