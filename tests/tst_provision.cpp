@@ -180,7 +180,7 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
     const auto planted = Snapshot(elsewhere.path());
 
     bool written = false;
-    const UniqueFd fd = ProvisionTool(tool, m_tool, &written);
+    const FileHandle fd = ProvisionTool(tool, m_tool, &written);
     QVERIFY(fd.valid() && written);
 
     struct stat st;
@@ -200,7 +200,7 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
 void TestProvision::toolReplacedAfterTheCheckNeverRuns()
 {
     const QString tool = m_temp.filePath(ToolFileName());
-    const UniqueFd fd = ProvisionTool(tool, m_tool);
+    const FileHandle fd = ProvisionTool(tool, m_tool);
     QVERIFY(fd.valid());
     QTemporaryDir elsewhere;
     const QString replacement = m_temp.filePath(QStringLiteral("replacement"));

@@ -54,3 +54,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// A signal's short name and description, as the C library has them
+// ("SIGKILL: Killed"); empty where programs do not end by signals.
+QString SignalText(int signal);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -253,4 +254,12 @@ void ChildProcess::pause(int milliseconds)
 void ChildProcess::stop()
 {
     d->stop();
+}
+
+QString SignalText(int signal)
+{
+    const char *name = ::sigabbrev_np(signal);
+    const char *description = ::strsignal(signal);
+    return (name ? QStringLiteral("SIG") + QString::fromLatin1(name) + QStringLiteral(": ") : QString())
+        + (description ? QString::fromLocal8Bit(description) : QString());
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -28,6 +29,31 @@ int ErrorNumberFor(DWORD error)
         return AppError::PermissionDenied;
     default:
         return AppError::General;
+    }
+}
+
+// The C library's number for a system error, so that the reason reads as
+// it does on Linux (strerror).
+int ErrnoFor(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    default:
+        return EIO;
     }
 }
 
@@ -206,15 +232,20 @@ ChildProcess::~ChildProcess()
     d->stop();
 }
 
-int ChildProcess::start(const Launch &launch)
+int ChildProcess::start(const Launch &launch, int *systemError)
 {
-    if (const DWORD error = d->start(launch))
+    if (const DWORD error = d->start(launch)) {
+        if (systemError)
+            *systemError = ErrnoFor(error);
         return ErrorNumberFor(error);
+    }
     return 0;
 }
 
-ChildProcess::State ChildProcess::poll(int &exitCode)
+ChildProcess::State ChildProcess::poll(int &exitCode, int &signal)
 {
+    // Windows ends a program with an exit code, never by a signal.
+    signal = 0;
     return d->poll(exitCode);
 }
 
@@ -226,4 +257,9 @@ void ChildProcess::pause(int milliseconds)
 void ChildProcess::stop()
 {
     d->stop();
+}
+
+QString SignalText(int)
+{
+    return QString();
 }

@@ -1,6 +1,7 @@
 #include "join/EncoderRun.h"
 
 #include "base/AppError.h"
+#include "base/ChildProcess.h"
 #include "join/JoinWorkspace.h"
 
 #include <cstring>
@@ -36,13 +37,7 @@ QString RunEndText(const RunResult &result)
     if (result.status == RunResult::Status::NotStarted)
         return QStringLiteral("the encoder could not be started: %1").arg(StartFailureText(result));
     if (result.signal != 0) {
-        // The signal's short name and its description, as the C library has them.
-        const char *name = ::sigabbrev_np(result.signal);
-        const char *description = ::strsignal(result.signal);
-        return QStringLiteral("it was stopped by signal %1 (%2%3)")
-            .arg(result.signal)
-            .arg(name ? QStringLiteral("SIG") + QString::fromLatin1(name) + QStringLiteral(": ") : QString())
-            .arg(description ? QString::fromLocal8Bit(description) : QString());
+        return QStringLiteral("it was stopped by signal %1 (%2)").arg(result.signal).arg(SignalText(result.signal));
     }
     return QStringLiteral("exit code %1").arg(result.exitCode);
 }

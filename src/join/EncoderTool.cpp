@@ -3,14 +3,10 @@
 #include "join/JoinFiles.h"
 
 #include "base/AppError.h"
+#include "base/WorkFiles.h"
 
 #include <QFile>
 #include <QSysInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,14 +29,9 @@ QString WidthOfArchitecture(const QString &name)
 
 QString GetAddressWidth()
 {
-    // The kernel's machine is the width the system runs with, also when this
-    // program is a 32-bit build on a 64-bit system.
-    struct utsname info;
-    if (::uname(&info) == 0) {
-        const QString width = WidthOfArchitecture(QString::fromLatin1(info.machine));
-        if (!width.isEmpty())
-            return width;
-    }
+    // The system's machine (uname's on Linux, the native one on Windows) is
+    // the width the system runs with, also when this program is a 32-bit
+    // build on a 64-bit system.
     return WidthOfArchitecture(QSysInfo::currentCpuArchitecture());
 }
 
@@ -84,43 +75,16 @@ QString CarriedToolVersion(const QString &slotRoot, const QString &slot)
     return QString::fromUtf8(version.readAll()).trimmed();
 }
 
-namespace {
-
-// The file at toolPath, opened without following a link, when it is the
-// trusted tool; an invalid descriptor otherwise.
-UniqueFd OpenTrustedTool(const QString &toolPath, const QByteArray &tool)
-{
-    UniqueFd fd(::open(QFile::encodeName(toolPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_mode & S_IXUSR) == 0 || st.st_size != tool.size())
-        return UniqueFd();
-    // Judged by what was opened, read through a duplicate so the descriptor
-    // itself stays at hand for the start.
-    QFile found;
-    const int copy = ::dup(fd.get());
-    if (copy < 0 || !found.open(copy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (copy >= 0)
-            ::close(copy);
-        return UniqueFd();
-    }
-    if (found.readAll() != tool)
-        return UniqueFd();
-    return fd;
-}
-
-} // namespace
-
-UniqueFd ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written)
+FileHandle ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written)
 {
     if (written)
         *written = false;
-    if (UniqueFd found = OpenTrustedTool(toolPath, tool))
+    if (FileHandle found = OpenTrustedProgram(toolPath, tool))
         return found;
     WriteFileReplacing(toolPath, tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (written)
         *written = true;
-    UniqueFd fresh = OpenTrustedTool(toolPath, tool);
+    FileHandle fresh = OpenTrustedProgram(toolPath, tool);
     if (!fresh)
         throw AppError(QStringLiteral("%1 changed while it was written").arg(toolPath), AppError::PermissionDenied);
     return fresh;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Posix.h"
+#include "base/WorkFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,4 +39,4 @@ QString ToolFileName();
 // passed that check, to start it by (what the path names later may differ);
 // written tells whether a file was written. Throws AppError when the tool
 // cannot be put in place.
-UniqueFd ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written = nullptr);
+FileHandle ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written = nullptr);

@@ -1,20 +1,18 @@
 #include "join/InputStamp.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
+#include "base/WorkFiles.h"
 
 InputStamp StampOf(const QString &path)
 {
     InputStamp stamp;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const std::optional<FileState> state = StateOf(path);
+    if (!state)
         return stamp;
     stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.device = state->identity.device;
+    stamp.inode = state->identity.inode;
+    stamp.size = state->size;
+    stamp.modifiedNs = state->modifiedNs;
     return stamp;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QString>
-
-#include <sys/types.h>
+#include <QtGlobal>
 
 // What an input file was like when the join first looked at it: a failure
 // later in the join can then say that the file changed underneath it (it was
@@ -10,8 +9,8 @@
 struct InputStamp
 {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
 };

@@ -2,8 +2,8 @@
 
 #include "base/AppError.h"
 #include "base/FileHelpers.h"
-#include "base/Posix.h"
 #include "base/ProgramLife.h"
+#include "base/WorkFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,45 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Writes all of bytes to fd; returns 0 or the errno of the failure.
-int WriteAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= n;
-    }
-    return 0;
-}
-
-int CopyContents(int from, int to)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (const int err = WriteAll(to, buffer, n))
-            return err;
-    }
-}
 
 bool IsLineBreak(QChar c)
 {
@@ -92,11 +55,7 @@ void WriteFileReplacing(const QString &path, const QByteArray &bytes, QFileDevic
 void DeleteFileQuietly(const QString &path)
 {
     DoEvents();
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat st;
-    // On Linux a read-only file goes as any other; only its folder decides.
-    if (!path.isEmpty() && ::lstat(encoded.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
-        ::unlink(encoded.constData());
+    RemoveFileQuietly(path);
 }
 
 bool NeedsCopy(const QString &input)
@@ -113,10 +72,6 @@ QString CopyName(const QString &input)
 
 QString MakeTemporaryCopy(const QString &source, const QString &folder, const QString &name)
 {
-    UniqueFd from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (from.get() < 0)
-        throw AppError::fromErrno(errno, source);
-
     // A dot far from the end starts no extension worth keeping.
     qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0 && name.size() - dot > 16)
@@ -127,21 +82,10 @@ QString MakeTemporaryCopy(const QString &source, const QString &folder, const QS
         const QString suffix = (k == 1 ? QString() : QStringLiteral(" (%1)").arg(k)) + extension;
         const QString candidate = FitName(base, kNameMax - QFile::encodeName(suffix).size()) + suffix;
         const QString path = QDir(folder).filePath(candidate);
-        const QByteArray encoded = QFile::encodeName(path);
-        UniqueFd to(::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (to.get() < 0) {
-            if (errno == EEXIST)
-                continue; // someone else's file, or an earlier copy: never overwritten
-            throw AppError::fromErrno(errno, path);
-        }
-        int err = CopyContents(from.get(), to.get());
-        if (err == 0)
-            err = to.close();
-        if (err != 0) {
-            ::unlink(encoded.constData());
-            throw AppError::fromErrno(err, path);
-        }
-        return path;
+        // A name taken (someone else's file, or an earlier copy) is never
+        // overwritten.
+        if (CopyToNewFile(source, path))
+            return path;
     }
     throw AppError(QStringLiteral("No free name for a copy of %1 in %2").arg(source, folder));
 }

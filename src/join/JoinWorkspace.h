@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/FileSystem.h"
-#include "base/Posix.h"
+#include "base/WorkFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -83,5 +83,5 @@ public:
 private:
     std::unique_ptr<JoinFolder> m_folder;
     QString m_toolPath;
-    UniqueFd m_tool;
+    FileHandle m_tool;
 };

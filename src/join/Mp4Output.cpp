@@ -1,7 +1,6 @@
 #include "join/Mp4Output.h"
 
 #include "base/AppError.h"
-#include "base/Posix.h"
 #include "base/ProgramLife.h"
 #include "join/EncoderCommands.h"
 #include "join/EncoderRun.h"
