@@ -393,7 +393,7 @@ void TestHostile::outputFolderMoved()
     const QString err = program.err();
     if (deleted) {
         QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("The output folder was deleted while the join ran")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("The output folder was deleted")), qPrintable(err));
     } else {
         QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
         QCOMPARE(Names(dir.filePath(QStringLiteral("moved"))), QStringList{QStringLiteral("joined.aac")});

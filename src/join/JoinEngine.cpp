@@ -395,8 +395,8 @@ std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
                                        join.items[i]);
     }
     if (join.output && join.output->place().folder->currentPath().isEmpty())
-        return JoinFailure::failed(QStringLiteral("The output folder was deleted while the join ran, and the joined "
-                                                  "file with it."),
+        return JoinFailure::failed(QStringLiteral("The output folder was deleted (or moved to another drive) while "
+                                                  "the join ran, and the joined file with it."),
                                    join.output->place().folder->openedPath());
     if (join.workspace && !QFileInfo::exists(join.workspace->folder().path()))
         return JoinFailure::failed(QStringLiteral("The join's temporary folder was removed while the join ran, and "
