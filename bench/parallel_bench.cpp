@@ -44,9 +44,9 @@ void Die(const QString &what)
 bool Ffmpeg(const QString &program, const QStringList &arguments)
 {
     QProcess p;
-    p.start(program, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                                 QStringLiteral("-y")}
-                         + arguments);
+    p.start(program,
+            QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
+                + arguments);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -54,8 +54,8 @@ bool Ffmpeg(const QString &program, const QStringList &arguments)
 QVector<float> Decoded(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar",
-                                       QString::number(kRate), "-f", "f32le", "-"});
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-nostdin", "-i", path, "-ac", "1", "-ar", QString::number(kRate), "-f", "f32le", "-"});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         Die(QStringLiteral("cannot decode ") + path);
     const QByteArray bytes = p.readAllStandardOutput();
@@ -183,12 +183,27 @@ void ParallelScenario(const QString &root, int rounds)
         items << dir.filePath(QStringLiteral("parallel/in/chapter %1.mp3").arg(k + 1));
         const QString d = QString::number(kChapterSeconds);
         if (!Ffmpeg(QStringLiteral("ffmpeg"),
-                    {"-f", "lavfi", "-i",
+                    {"-f",
+                     "lavfi",
+                     "-i",
                      QStringLiteral("anoisesrc=color=pink:amplitude=0.1:seed=%1:r=44100:d=%2").arg(k + 1).arg(d),
-                     "-f", "lavfi", "-i", QStringLiteral("sine=f=%1:r=44100:d=%2,volume=0.3").arg(330 + 110 * k).arg(d),
-                     "-f", "lavfi", "-i", QStringLiteral("sine=f=%1:r=44100:d=%2,tremolo=f=3:d=0.8").arg(550 + 70 * k).arg(d),
-                     "-filter_complex", "[0][1][2]amix=3:normalize=0", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                     "128k", items.last()}))
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("sine=f=%1:r=44100:d=%2,volume=0.3").arg(330 + 110 * k).arg(d),
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("sine=f=%1:r=44100:d=%2,tremolo=f=3:d=0.8").arg(550 + 70 * k).arg(d),
+                     "-filter_complex",
+                     "[0][1][2]amix=3:normalize=0",
+                     "-ac",
+                     "2",
+                     "-c:a",
+                     "libmp3lame",
+                     "-b:a",
+                     "128k",
+                     items.last()}))
             Die(QStringLiteral("cannot make the MP3 chapters with ffmpeg"));
     }
     const QString outFolder = dir.filePath(QStringLiteral("parallel/out/"));
@@ -207,8 +222,9 @@ void ParallelScenario(const QString &root, int rounds)
     WriteFileReplacing(list, lines);
     const QString bareOutput = dir.filePath(QStringLiteral("parallel/bare/joined.m4b"));
     const auto bare = [&] {
-        if (!Ffmpeg(bareTool, {"-f", "concat", "-safe", "0", "-i", list, "-map", "0:a:0", "-c:a", build->encoderName,
-                               "-b:a", "128000", "-f", "ipod", bareOutput}))
+        if (!Ffmpeg(bareTool,
+                    {"-f", "concat", "-safe", "0", "-i", list, "-map", "0:a:0", "-c:a", build->encoderName, "-b:a",
+                     "128000", "-f", "ipod", bareOutput}))
             Die(QStringLiteral("the bare encoder failed"));
     };
 
@@ -292,8 +308,8 @@ void ManyInputsScenario(const QString &root)
     }
     QStringList items;
     for (int i = 0; i < 1000; ++i) {
-        items << dir.filePath(QStringLiteral("many/in/%1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(
-                     QFileInfo(made[i % 3]).suffix()));
+        items << dir.filePath(
+            QStringLiteral("many/in/%1.%2").arg(i, 4, 10, QLatin1Char('0')).arg(QFileInfo(made[i % 3]).suffix()));
         QFile::copy(made[i % 3], items.last());
     }
     const QString outFolder = dir.filePath(QStringLiteral("many/out/"));

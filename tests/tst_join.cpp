@@ -143,7 +143,8 @@ struct LongJoin
         }
         const QString folder = JoinFolderIn(TestEnv::tempDir());
         for (int k = 1; k <= jobs; ++k) {
-            if (folder.isEmpty() || QFileInfo(QDir(folder).filePath(QStringLiteral("segment-%1.aac").arg(k))).size() == 0)
+            if (folder.isEmpty()
+                || QFileInfo(QDir(folder).filePath(QStringLiteral("segment-%1.aac").arg(k))).size() == 0)
                 return false;
         }
         return true;
@@ -591,11 +592,12 @@ void TestJoin::causesNamed_data()
         << false << none
         << Act([this](Window &, const QString &) { QVERIFY(QDir(JoinFolderIn(m_temp)).removeRecursively()); })
         << "The join's temporary folder was removed while the join ran" << false;
-    QTest::newRow("encoder killed") << true << none << Act([](Window &, const QString &last) {
-        const qint64 group = EncoderGroup(QFileInfo(last).absolutePath() + QStringLiteral("/out"));
+    // Two encoders at once: the other one is stopped too.
+    QTest::newRow("one of two encoders killed") << true << none << Act([this](Window &, const QString &) {
+        const qint64 group = EncoderGroup(QDir(JoinFolderIn(m_temp)).filePath(QStringLiteral("segment-2.aac")));
         QVERIFY(group > 0 && ::kill(pid_t(-group), SIGKILL) == 0);
     }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)."
-                                    << false;
+                                                << false;
     QTest::newRow("encoder that cannot start") << false << Act([](Window &w, const QString &last) {
         const QString root = QFileInfo(last).absolutePath() + QStringLiteral("/slots");
         QVERIFY(QDir().mkpath(root + QStringLiteral("/64")));
@@ -624,10 +626,20 @@ void TestJoin::causesNamed()
     else
         QVERIFY(QFile::copy(m_a, first) && QFile::copy(m_b, last));
     Setting::setReencode(longRun);
-    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+    Setting::setJobs(2);
+    const auto restore = qScopeGuard([] {
+        Setting::setReencode(false);
+        Setting::setJobs(0);
+    });
 
     Window w;
     w.setUp({first, last}, Folder(out));
+    // Both encoders write their segments.
+    const auto writing = [this] {
+        const QDir folder(JoinFolderIn(m_temp));
+        return !folder.path().isEmpty() && QFileInfo(folder.filePath(QStringLiteral("segment-1.aac"))).size() > 0
+            && QFileInfo(folder.filePath(QStringLiteral("segment-2.aac"))).size() > 0;
+    };
     if (before)
         before(w, last);
     bool acted = false;
@@ -636,9 +648,7 @@ void TestJoin::causesNamed()
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (acted || !during)
             return;
-        const QStringList left = LeftOver(out);
-        if (longRun ? !left.isEmpty() && QFileInfo(QDir(out).filePath(left.first())).size() > 0
-                    : w.progressBar().caption().startsWith(QLatin1String("Joining"))) {
+        if (longRun ? writing() : w.progressBar().caption().startsWith(QLatin1String("Joining"))) {
             acted = true;
             during(w, last);
         }
@@ -655,6 +665,7 @@ void TestJoin::causesNamed()
     verifyReset(w);
     QCOMPARE(LeftOver(out), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
+    QCOMPARE(EncoderGroups(m_temp), QList<qint64>());
 }
 
 // Every edit of the list works during a join, as adding does; the join
@@ -946,8 +957,7 @@ void TestJoin::encodersAtOnce()
     qsizetype most = 0;
     QTimer watcher;
     watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout,
-                     [&] { most = std::max(most, EncoderGroups(m_temp).size()); });
+    QObject::connect(&watcher, &QTimer::timeout, [&] { most = std::max(most, EncoderGroups(m_temp).size()); });
     watcher.start();
     w.click();
     watcher.stop();

@@ -116,8 +116,8 @@ QString EncodeInSegments(const Tool &tool, const Inputs &in, const QList<Segment
                          const QString &output)
 {
     SegmentedEncode encode(*tool.workspace, in.plan, tool.encoder, in.encoder, segments, jobs);
-    const RunResult run = encode.run([&](qsizetype i) { return std::optional<qint64>(in.exact[i]); },
-                                     [] { return false; });
+    const RunResult run =
+        encode.run([&](qsizetype i) { return std::optional<qint64>(in.exact[i]); }, [] { return false; });
     if (!run.succeeded())
         return QStringLiteral("run: ") + RunEndText(run);
     return encode.splice(output, [] { return false; });
@@ -171,17 +171,17 @@ void TestSegments::plan_data()
     QCOMPARE(w % kFrame, 0);
     QVERIFY(w >= 12 * s);
     QTest::newRow("too short to gain") << QList<qint64>{20 * s, 20 * s} << two << QList<Split>{{0, 0}};
-    QTest::newRow("one encoder asked for") << QList<qint64>{600 * s} << JoinSegmentPolicy(44100, 1)
-                                           << QList<Split>{{0, 0}};
+    QTest::newRow("one encoder asked for")
+        << QList<qint64>{600 * s} << JoinSegmentPolicy(44100, 1) << QList<Split>{{0, 0}};
     // 100 s: the cut at 50 s, rounded to a whole frame.
     QTest::newRow("two encoders") << QList<qint64>{30 * s, 70 * s} << two
                                   << QList<Split>{{0, 0}, {(50 * s + 512) / kFrame * kFrame, w}};
-    QTest::newRow("as many as the length allows") << QList<qint64>{95 * s} << JoinSegmentPolicy(44100, 8)
-                                                  << QList<Split>{{0, 0}, {1396736, w}, {2793472, w}};
+    QTest::newRow("as many as the length allows")
+        << QList<qint64>{95 * s} << JoinSegmentPolicy(44100, 8) << QList<Split>{{0, 0}, {1396736, w}, {2793472, w}};
     SegmentPolicy long_warm_up = two;
     long_warm_up.warmUp = 200 * s / kFrame * kFrame;
-    QTest::newRow("a warm-up reaching back past the start") << QList<qint64>{100 * s} << long_warm_up
-                                                            << QList<Split>{{0, 0}, {2204672, 2204672}};
+    QTest::newRow("a warm-up reaching back past the start")
+        << QList<qint64>{100 * s} << long_warm_up << QList<Split>{{0, 0}, {2204672, 2204672}};
     // 200 inputs of 10 s: more segments than encoders, 64 inputs or fewer each.
     QTest::newRow("many inputs") << QList<qint64>(200, 10 * s) << two
                                  << QList<Split>{{0, 0}, {22049792, w}, {44099584, w}, {66150400, w}};
@@ -309,11 +309,29 @@ void TestSegments::seamQuality()
     const QString signal = dir.filePath(QStringLiteral("signal.wav"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                  "anoisesrc=color=pink:amplitude=0.1:seed=7:r=44100:d=30", "-f", "lavfi", "-i",
-                  "sine=f=440:r=44100:d=30,volume=0.3", "-f", "lavfi", "-i",
-                  "sine=f=660:r=44100:d=30,tremolo=f=3:d=0.8", "-filter_complex",
-                  "[0][1][2]amix=3:normalize=0", "-ac", "2", "-c:a", "pcm_s16le", signal});
+                 {"-v",
+                  "error",
+                  "-nostdin",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "anoisesrc=color=pink:amplitude=0.1:seed=7:r=44100:d=30",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=440:r=44100:d=30,volume=0.3",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=f=660:r=44100:d=30,tremolo=f=3:d=0.8",
+                  "-filter_complex",
+                  "[0][1][2]amix=3:normalize=0",
+                  "-ac",
+                  "2",
+                  "-c:a",
+                  "pcm_s16le",
+                  signal});
     QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
     const Inputs in = Look({signal});
     const qint64 total = in.exact.first();
@@ -324,8 +342,7 @@ void TestSegments::seamQuality()
     const SegmentPolicy policy = JoinSegmentPolicy(in.plan.rate, 2);
     const qint64 seam = 15 * in.plan.rate / kFrame * kFrame;
     const QString spliced = dir.filePath(QStringLiteral("spliced.aac"));
-    const QString problem =
-        EncodeInSegments(tool, in, Cut({seam}, total, policy.warmUp, policy.tail), 2, spliced);
+    const QString problem = EncodeInSegments(tool, in, Cut({seam}, total, policy.warmUp, policy.tail), 2, spliced);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QString single = dir.filePath(QStringLiteral("single.aac"));
     QVERIFY2(EncodeInSegments(tool, in, Cut({}, total, 0, 0), 1, single).isEmpty(), "one encoder");

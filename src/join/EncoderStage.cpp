@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job,
-                           const QList<AudioLength> &firstLooks, int jobs)
+EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks,
+                           int jobs)
     : m_workspace(workspace), m_job(job)
 {
     QList<qint64> estimates;

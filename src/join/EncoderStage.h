@@ -24,14 +24,16 @@ class EncoderStage
 {
 public:
     // jobs: encoders at once; 0 for one per core.
-    EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks,
-                 int jobs);
+    EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks, int jobs);
     ~EncoderStage();
     EncoderStage(const EncoderStage &) = delete;
     EncoderStage &operator=(const EncoderStage &) = delete;
 
     // How many encoders the run has in all.
     qsizetype encoders() const;
+    // True when the output is spliced from the segments' frames: each was
+    // counted, so counting the output's frames checks its length.
+    bool spliced() const { return m_segments != nullptr; }
     // The progress files the encoders write, and the seconds they encode.
     QStringList progressFiles() const;
     double encodeSeconds() const;

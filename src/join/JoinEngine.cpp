@@ -58,8 +58,8 @@ struct JoinEngine::Join
     // The checked output took the old one's place: the join is done, even
     // if a stop comes after.
     bool placed = false;
-    // The log of the encoder whose messages tell about a failure.
-    QString log;
+    // The encoder's run: its log tells about a failure.
+    std::unique_ptr<EncoderStage> stage;
 
     bool mp4() const { return options.format != JoinOptions::Format::Aac; }
     bool chapters() const { return options.format == JoinOptions::Format::M4b; }
@@ -291,9 +291,10 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                        join.mp4InRun ? &*join.mp4InRun : nullptr,
                        join.chapters(),
                        join.output->path()};
-    EncoderStage stage(*join.workspace, command, join.facts, join.options.jobs);
-    EncoderProgress progress(stage.progressFiles(), stage.encodeSeconds(), int(join.items.size()),
-                             join.plan.copies(), m_host.stopHint());
+    join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs);
+    EncoderStage &stage = *join.stage;
+    EncoderProgress progress(stage.progressFiles(), stage.encodeSeconds(), int(join.items.size()), join.plan.copies(),
+                             m_host.stopHint());
     trap.run(kShowRun, [&] { m_progress->show(ProgressReport::Phase::Joining, 0, progress.startText()); });
     if (!yieldAndGoOn())
         return JoinFailure::stop();
@@ -310,7 +311,6 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     trap.run(kRunEncoder,
              [&] { run = stage.run(decoded, [&] { return abandoned() || decoded.failed().has_value(); }); });
     ticker.stop();
-    join.log = stage.log();
     decoded.finish(join.stop);
     if (abandoned())
         return JoinFailure::stop();
@@ -334,9 +334,9 @@ StageResult JoinEngine::checkOutput(Join &join)
 {
     m_progress->show(ProgressReport::Phase::CheckingOutput, 0,
                      QStringLiteral("Checking the joined file.. please wait."));
-    join.verdict =
-        CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
-                        join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(), join.stop);
+    join.verdict = CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
+                                   join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(),
+                                   join.stop, join.stage->spliced());
     if (join.verdict.stopped)
         return JoinFailure::stop();
     if (!join.verdict.problem.isEmpty())
@@ -404,7 +404,7 @@ JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, b
         return *changed;
     QString text = QStringLiteral("Joining failed. ") + reason;
     const QStringList tail = withLog && join.workspace
-        ? LastLines(join.log.isEmpty() ? join.workspace->file(JoinFileNames::log()) : join.log, kTailLines, kTailBytes)
+        ? LastLines(join.stage ? join.stage->log() : join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
         : QStringList();
     if (!tail.isEmpty())
         text += QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));

@@ -69,8 +69,7 @@ void ProgressMeter::showIdle()
 
 EncoderProgress::EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying,
                                  QString stopHint)
-    : m_totalSeconds(totalSeconds), m_count(count), m_copying(copying),
-      m_stopHint(std::move(stopHint))
+    : m_totalSeconds(totalSeconds), m_count(count), m_copying(copying), m_stopHint(std::move(stopHint))
 {
     for (const QString &file : files)
         m_readers.append({file, 0, QByteArray(), 0});

@@ -35,8 +35,7 @@ qint64 Segment::keptFrames() const
 
 SegmentPolicy JoinSegmentPolicy(int rate, int jobs)
 {
-    return {jobs, WholeFrames(kWarmUpSeconds * rate), kTailFrames * kFrameSamples, kLeastSeconds * rate,
-            kMostInputs};
+    return {jobs, WholeFrames(kWarmUpSeconds * rate), kTailFrames * kFrameSamples, kLeastSeconds * rate, kMostInputs};
 }
 
 QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &policy)

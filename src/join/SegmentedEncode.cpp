@@ -160,8 +160,7 @@ QString SegmentedEncode::splice(const QString &output, const std::function<bool(
                 if (stopping)
                     return QStringLiteral("stopped");
                 const Segment &segment = m_segments[k];
-                if (AppendAdtsFrames(m_workspace.file(segmentFile(k)), segment.firstFrame(), segment.keptFrames(),
-                                     out)
+                if (AppendAdtsFrames(m_workspace.file(segmentFile(k)), segment.firstFrame(), segment.keptFrames(), out)
                     < 1)
                     return QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
                         .arg(k + 1)

@@ -35,8 +35,8 @@ public:
     // input i's decoded length at the plan's rate once it is known. The first
     // run that fails (or cannot start) stops the others and is the result;
     // stop() stops them all (a Stopped result). Serves the window meanwhile.
-    RunResult run(const std::function<std::optional<qint64>(qsizetype)> &exactLength,
-                  const std::function<bool()> &stop, const std::function<void()> &onPoll = {});
+    RunResult run(const std::function<std::optional<qint64>(qsizetype)> &exactLength, const std::function<bool()> &stop,
+                  const std::function<void()> &onPoll = {});
     // The log of the run that failed, or of the last one started.
     QString log() const { return m_log; }
 
