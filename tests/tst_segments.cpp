@@ -115,7 +115,7 @@ Tool Carried()
 QString EncodeInSegments(const Tool &tool, const Inputs &in, const QList<Segment> &segments, int jobs,
                          const QString &output)
 {
-    SegmentedEncode encode(*tool.workspace, in.plan, tool.encoder, in.encoder, segments, jobs);
+    SegmentedEncode encode(*tool.workspace, in.plan, tool.encoder, in.encoder, in.exact, segments, jobs);
     const RunResult run =
         encode.run([&](qsizetype i) { return std::optional<qint64>(in.exact[i]); }, [] { return false; });
     if (!run.succeeded())
@@ -143,6 +143,7 @@ Q_DECLARE_METATYPE(QList<qint64>)
 Q_DECLARE_METATYPE(QList<Split>)
 Q_DECLARE_METATYPE(QList<Tone>)
 Q_DECLARE_METATYPE(SegmentPolicy)
+Q_DECLARE_METATYPE(Segment)
 
 // How a long re-encoding is shared between encoders: the cuts, what each
 // encoder reads, and real runs whose spliced frames must be what one
@@ -154,6 +155,7 @@ class TestSegments : public QObject
 private slots:
     void plan_data();
     void plan();
+    void inputsOf_data();
     void inputsOf();
     void splits_data();
     void splits();
@@ -207,40 +209,41 @@ void TestSegments::plan()
     QCOMPARE(KeptFrames(segments, total), OneEncoderLength(total) / kFrame);
 }
 
-// What each encoder reads, from the exact lengths known so far.
+void TestSegments::inputsOf_data()
+{
+    QTest::addColumn<Segment>("segment");
+    QTest::addColumn<QList<qint64>>("known");
+    QTest::addColumn<QList<qint64>>("estimates");
+    QTest::addColumn<QList<qint64>>("expected"); // first, last, skip, take; none: wait
+    const QList<qint64> lengths{1000, 3096, 5000};
+    // Encodes from sample 1024 (input 1's 24th) to 7168 (inside input 2).
+    const Segment middle{2048, 6144, 1024, 1024, false};
+    QTest::newRow("where it starts is not known yet")
+        << middle << QList<qint64>{1000} << QList<qint64>{1000, 3100, 5000} << QList<qint64>{};
+    QTest::newRow("exact lengths") << middle << lengths << lengths << QList<qint64>{1, 2, 24, 6144};
+    QTest::newRow("its end by the estimates, one input more")
+        << middle << QList<qint64>{1000, 3096} << QList<qint64>{1000, 3000, 5000, 4000}
+        << QList<qint64>{1, 3, 24, 6144};
+    QTest::newRow("from where an input starts: nothing of the one before")
+        << Segment{5120, 6144, 1024, 0, false} << lengths << lengths << QList<qint64>{2, 2, 0, 2048};
+    QTest::newRow("the last, to the end")
+        << Segment{4096, 9096, 0, 0, true} << QList<qint64>{1000, 3096} << lengths << QList<qint64>{2, 2, 0, -1};
+    QTest::newRow("the first, at once") << Segment{0, 4096, 0, 2048, false} << QList<qint64>{} << lengths
+                                        << QList<qint64>{0, 2, 0, 6144};
+}
+
+// What each encoder reads: exactly where it starts, from the exact lengths
+// known so far, and to where it ends.
 void TestSegments::inputsOf()
 {
-    const QList<qint64> lengths{1000, 3096, 5000};
-    // Reads from sample 1024 (input 1's 24th) to 7168 (inside input 2).
-    const Segment middle{2048, 6144, 1024, 1024, false};
-    QVERIFY(!InputsOf(middle, {1000}, 3));
-    QVERIFY(!InputsOf(middle, {1000, 3096}, 3));
-    std::optional<SegmentInputs> in = InputsOf(middle, lengths, 3);
-    QVERIFY(in);
-    QCOMPARE(in->first, 1);
-    QCOMPARE(in->skip, 24);
-    QCOMPARE(in->last, 2);
-    QCOMPARE(in->take, 6144);
-    // Starting exactly where an input starts: nothing of the one before.
-    const Segment atBoundary{5120, 6144, 1024, 0, false}; // from 4096, where input 2 starts
-    in = InputsOf(atBoundary, lengths, 3);
-    QVERIFY(in);
-    QCOMPARE(in->first, 2);
-    QCOMPARE(in->skip, 0);
-    QCOMPARE(in->last, 2);
-    in = InputsOf(Segment{4096, 9096, 0, 0, true}, {1000, 3096}, 3);
-    QVERIFY(in);
-    QCOMPARE(in->first, 2);
-    QCOMPARE(in->skip, 0);
-    QCOMPARE(in->last, 2);
-    QCOMPARE(in->take, -1);
-    // The first segment reads from the start; the last to the end.
-    in = InputsOf(Segment{0, 4096, 0, 2048, false}, lengths, 3);
-    QVERIFY(in);
-    QCOMPARE(in->first, 0);
-    QCOMPARE(in->skip, 0);
-    QCOMPARE(in->last, 2);
-    QCOMPARE(in->take, 6144);
+    QFETCH(Segment, segment);
+    QFETCH(QList<qint64>, known);
+    QFETCH(QList<qint64>, estimates);
+    QFETCH(QList<qint64>, expected);
+    const std::optional<SegmentInputs> in = InputsOf(segment, known, estimates);
+    QCOMPARE(in.has_value(), !expected.isEmpty());
+    if (in)
+        QCOMPARE((QList<qint64>{in->first, in->last, in->skip, in->take}), expected);
 }
 
 void TestSegments::splits_data()

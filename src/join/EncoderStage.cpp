@@ -26,8 +26,8 @@ EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job
         return;
     const QList<Segment> segments = PlanSegments(estimates, JoinSegmentPolicy(job.plan.rate, encodersFor(jobs)));
     if (segments.size() > 1)
-        m_segments = std::make_unique<SegmentedEncode>(workspace, job.plan, job.encoderName, job.inputs, segments,
-                                                       encodersFor(jobs));
+        m_segments = std::make_unique<SegmentedEncode>(workspace, job.plan, job.encoderName, job.inputs, estimates,
+                                                       segments, encodersFor(jobs));
 }
 
 EncoderStage::~EncoderStage() = default;

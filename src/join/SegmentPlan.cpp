@@ -60,15 +60,16 @@ QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &p
     return segments;
 }
 
-std::optional<SegmentInputs> InputsOf(const Segment &segment, const QList<qint64> &known, qsizetype inputCount)
+std::optional<SegmentInputs> InputsOf(const Segment &segment, const QList<qint64> &known,
+                                      const QList<qint64> &estimates)
 {
+    const qsizetype inputCount = estimates.size();
     const bool complete = known.size() >= inputCount;
     const qint64 from = segment.encodeFrom();
-    const qint64 to = segment.last ? -1 : segment.end + segment.tail;
     SegmentInputs inputs;
     qint64 before = 0; // samples of the inputs before input i
     qsizetype i = 0;
-    // The input the encoder starts in, and where in it.
+    // The input the encoder starts in, and where in it: exactly.
     while (i < known.size() && before + known[i] <= from)
         before += known[i++];
     // Past the known inputs, unless it starts right where they end.
@@ -81,11 +82,21 @@ std::optional<SegmentInputs> InputsOf(const Segment &segment, const QList<qint64
         inputs.last = inputCount - 1;
         return inputs;
     }
+    // Where it ends needs no more than the inputs it covers: where their
+    // exact lengths are not known yet, their estimates tell, and one more
+    // input makes up for an estimate a little short (the cut is exact).
+    const qint64 to = segment.end + segment.tail;
     inputs.take = to - from;
-    while (i < known.size() && before + known[i] < to)
-        before += known[i++];
-    if (i == known.size() && !complete)
-        return std::nullopt;
-    inputs.last = std::clamp<qsizetype>(i, inputs.first, inputCount - 1);
+    bool estimated = false;
+    while (i < inputCount) {
+        const bool exact = i < known.size();
+        estimated = estimated || !exact;
+        const qint64 length = exact ? known[i] : estimates[i];
+        if (before + length >= to)
+            break;
+        before += length;
+        ++i;
+    }
+    inputs.last = std::clamp<qsizetype>(i + (estimated ? 1 : 0), inputs.first, inputCount - 1);
     return inputs;
 }

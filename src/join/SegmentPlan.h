@@ -63,6 +63,7 @@ struct SegmentInputs
 };
 
 // The inputs of segment from the exact lengths known so far (the first
-// known.size() inputs' of inputCount): nothing while they do not reach far
-// enough to tell.
-std::optional<SegmentInputs> InputsOf(const Segment &segment, const QList<qint64> &known, qsizetype inputCount);
+// known.size() inputs') and the estimates of all: nothing while the known
+// ones do not tell where it starts.
+std::optional<SegmentInputs> InputsOf(const Segment &segment, const QList<qint64> &known,
+                                      const QList<qint64> &estimates);

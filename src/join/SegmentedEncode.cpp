@@ -19,6 +19,9 @@ namespace {
 
 // How often the encoders are looked at; the window is served between.
 constexpr int kPollMilliseconds = 20;
+// Files an encoder holds open besides its inputs: its standard ones, its
+// log, the lock, its libraries, its outputs.
+constexpr qint64 kToolsOwnFiles = 64;
 // The most bytes an ADTS frame header takes (with its checksum).
 constexpr qint64 kAdtsHeaderBytes = 9;
 
@@ -30,9 +33,10 @@ QString Numbered(const char *pattern, qsizetype k)
 } // namespace
 
 SegmentedEncode::SegmentedEncode(const JoinWorkspace &workspace, JoinPlan plan, QString encoderName,
-                                 QList<EncoderInput> inputs, QList<Segment> segments, int jobs)
+                                 QList<EncoderInput> inputs, QList<qint64> estimates, QList<Segment> segments, int jobs)
     : m_workspace(workspace), m_plan(std::move(plan)), m_encoderName(std::move(encoderName)),
-      m_inputs(std::move(inputs)), m_segments(std::move(segments)), m_jobs(std::max(1, jobs))
+      m_inputs(std::move(inputs)), m_estimates(std::move(estimates)), m_segments(std::move(segments)),
+      m_jobs(std::max(1, jobs))
 {
     // Every segment reads its inputs through a decoder of its own.
     m_plan.method = JoinMethod::DecoderPerInput;
@@ -102,9 +106,11 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
         }
         // The next segments start, in order, as soon as their inputs are known.
         while (next < m_segments.size() && qsizetype(running.size()) < m_jobs) {
-            const std::optional<SegmentInputs> inputs = InputsOf(m_segments[next], known, m_inputs.size());
+            const std::optional<SegmentInputs> inputs = InputsOf(m_segments[next], known, m_estimates);
             if (!inputs)
                 break;
+            // Each of its inputs is open at once.
+            AllowOpenFiles(inputs->last - inputs->first + 1 + kToolsOwnFiles);
             auto child = std::make_unique<ChildProcess>();
             m_log = m_workspace.file(Numbered("joinlog-%1.txt", next));
             int systemError = 0;

@@ -21,8 +21,10 @@ class JoinWorkspace;
 class SegmentedEncode
 {
 public:
+    // estimates: the inputs' lengths at the plan's rate as their first looks
+    // tell, which the segments were cut by.
     SegmentedEncode(const JoinWorkspace &workspace, JoinPlan plan, QString encoderName, QList<EncoderInput> inputs,
-                    QList<Segment> segments, int jobs);
+                    QList<qint64> estimates, QList<Segment> segments, int jobs);
 
     qsizetype segments() const { return m_segments.size(); }
     // The encoders' progress files, and the seconds they encode in all
@@ -55,6 +57,7 @@ private:
     JoinPlan m_plan;
     QString m_encoderName;
     QList<EncoderInput> m_inputs;
+    QList<qint64> m_estimates;
     QList<Segment> m_segments;
     int m_jobs;
     QString m_log;
