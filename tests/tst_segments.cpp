@@ -175,18 +175,19 @@ void TestSegments::plan_data()
     QTest::newRow("too short to gain") << QList<qint64>{20 * s, 20 * s} << two << QList<Split>{{0, 0}};
     QTest::newRow("one encoder asked for")
         << QList<qint64>{600 * s} << JoinSegmentPolicy(44100, 1) << QList<Split>{{0, 0}};
-    // 100 s: the cut at 50 s, rounded to a whole frame.
+    // 100 s: the same work for both, the second's warm-up included (the
+    // cut at (100 s + w) / 2, at a whole frame).
     QTest::newRow("two encoders") << QList<qint64>{30 * s, 70 * s} << two
-                                  << QList<Split>{{0, 0}, {(50 * s + 512) / kFrame * kFrame, w}};
+                                  << QList<Split>{{0, 0}, {((100 * s + w) / 2 + kFrame / 2) / kFrame * kFrame, w}};
     QTest::newRow("as many as the length allows")
-        << QList<qint64>{95 * s} << JoinSegmentPolicy(44100, 8) << QList<Split>{{0, 0}, {1396736, w}, {2793472, w}};
+        << QList<qint64>{95 * s} << JoinSegmentPolicy(44100, 8) << QList<Split>{{0, 0}, {1748992, w}, {2969600, w}};
     SegmentPolicy long_warm_up = two;
     long_warm_up.warmUp = 200 * s / kFrame * kFrame;
     QTest::newRow("a warm-up reaching back past the start")
-        << QList<qint64>{100 * s} << long_warm_up << QList<Split>{{0, 0}, {2204672, 2204672}};
+        << QList<qint64>{100 * s} << long_warm_up << QList<Split>{{0, 0}, {2756608, 2756608}};
     // 200 inputs of 10 s: more segments than encoders, 64 inputs or fewer each.
     QTest::newRow("many inputs") << QList<qint64>(200, 10 * s) << two
-                                 << QList<Split>{{0, 0}, {22049792, w}, {44099584, w}, {66150400, w}};
+                                 << QList<Split>{{0, 0}, {22447104, w}, {44364800, w}, {66282496, w}};
 }
 
 // The cuts are whole frames, the warm-ups reach back as far as the stream

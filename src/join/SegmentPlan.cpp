@@ -48,12 +48,17 @@ QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &p
         count = std::min(count, total / policy.leastLength);
     if (policy.jobs < 2 || count < 2)
         return {Segment{0, total, 0, 0, true}};
+    // Every encoder gets the same work: the segments after the first are
+    // shorter by the warm-up they encode besides.
+    const qint64 warmUp = std::min(policy.warmUp, total / (2 * count));
+    const qint64 work = (total + (count - 1) * warmUp) / count;
     QList<Segment> segments;
     qint64 start = 0;
     for (qint64 k = 1; k <= count; ++k) {
         const bool last = k == count;
-        // Cuts at whole frames, as evenly as they fall.
-        const qint64 end = last ? total : (total * k / count + kFrameSamples / 2) / kFrameSamples * kFrameSamples;
+        // Cuts at whole frames.
+        const qint64 cut = work + (k - 1) * (work - warmUp);
+        const qint64 end = last ? total : (cut + kFrameSamples / 2) / kFrameSamples * kFrameSamples;
         segments.append({start, end, std::min(policy.warmUp, start), last ? 0 : policy.tail, last});
         start = end;
     }
