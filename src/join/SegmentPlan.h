@@ -48,7 +48,8 @@ SegmentPolicy JoinSegmentPolicy(int rate, int jobs);
 
 // Cuts a stream of inputs of the given (estimated) lengths into segments:
 // one per encoder, more when there are many inputs, but none shorter than
-// the least length; a join too short to gain gets one segment.
+// the least length; each encoder gets the same work, its warm-up included.
+// A join too short to gain gets one segment.
 QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &policy);
 
 // What the encoder of one segment reads: the inputs first to last (list

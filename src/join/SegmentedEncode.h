@@ -32,9 +32,10 @@ public:
     QStringList progressFiles() const;
     double encodeSeconds() const;
 
-    // Runs the encoders, at most jobs at once and in order, each once the
-    // exact lengths of the inputs it needs are known: exactLength(i) gives
-    // input i's decoded length at the plan's rate once it is known. The first
+    // Runs the encoders, at most jobs at once and in order, each as soon as
+    // the exact lengths of the inputs before its start are known:
+    // exactLength(i) gives input i's decoded length at the plan's rate once
+    // it is known. The first
     // run that fails (or cannot start) stops the others and is the result;
     // stop() stops them all (a Stopped result). Serves the window meanwhile.
     RunResult run(const std::function<std::optional<qint64>(qsizetype)> &exactLength, const std::function<bool()> &stop,
