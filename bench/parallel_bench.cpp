@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -70,11 +71,29 @@ double Median(QList<double> values)
     return values[values.size() / 2];
 }
 
-double Seconds(const std::function<void()> &action)
+// Processor seconds of this process and its ended children so far.
+double ProcessorSeconds()
 {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+// The wall time of an action; its processor time (with its children's) is
+// added to cpu when given: a figure that the machine's load does not bend.
+double Seconds(const std::function<void()> &action, QList<double> *cpu = nullptr)
+{
+    const double before = ProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
     action();
+    if (cpu)
+        *cpu << ProcessorSeconds() - before;
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -230,14 +249,14 @@ void ParallelScenario(const QString &root, int rounds)
 
     const int cores = std::max(1, QThread::idealThreadCount());
     QString output = Join(items, outFolder, cores); // untimed: the inputs into the cache
-    QList<double> engineTimes, bareTimes, ratios;
+    QList<double> engineTimes, bareTimes, ratios, engineCpu, bareCpu;
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
-            engineTimes << Seconds([&] { output = Join(items, outFolder, cores); });
-            bareTimes << Seconds(bare);
+            engineTimes << Seconds([&] { output = Join(items, outFolder, cores); }, &engineCpu);
+            bareTimes << Seconds(bare, &bareCpu);
         } else {
-            bareTimes << Seconds(bare);
-            engineTimes << Seconds([&] { output = Join(items, outFolder, cores); });
+            bareTimes << Seconds(bare, &bareCpu);
+            engineTimes << Seconds([&] { output = Join(items, outFolder, cores); }, &engineCpu);
         }
         ratios << bareTimes.last() / engineTimes.last();
     }
@@ -248,6 +267,9 @@ void ParallelScenario(const QString &root, int rounds)
                 *std::min_element(bareTimes.begin(), bareTimes.end()),
                 *std::min_element(bareTimes.begin(), bareTimes.end())
                     / *std::min_element(engineTimes.begin(), engineTimes.end()));
+    std::printf("processor time (user + system, with the encoders): engine %6.3f s, bare encoder %6.3f s (medians), "
+                "%.2f times the bare encoder's\n",
+                Median(engineCpu), Median(bareCpu), Median(engineCpu) / Median(bareCpu));
     std::fflush(stdout);
 
     // Quality against the inputs as each is decoded on its own.
@@ -280,12 +302,13 @@ void ParallelScenario(const QString &root, int rounds)
 
     // Scaling: the same join with 1, 2 and 4 encoders.
     for (const int jobs : {1, 2, 4}) {
-        QList<double> times;
+        QList<double> times, cpu;
         for (int round = 0; round < std::max(1, rounds / 2); ++round)
-            times << Seconds([&] { Join(items, outFolder, jobs); });
-        std::printf("  %d encoder%s: %6.3f s (median of %lld), %.2fx the bare encoder's median\n", jobs,
-                    jobs == 1 ? " " : "s", Median(times), static_cast<long long>(times.size()),
-                    Median(bareTimes) / Median(times));
+            times << Seconds([&] { Join(items, outFolder, jobs); }, &cpu);
+        std::printf("  %d encoder%s: %6.3f s (median of %lld), %.2fx the bare encoder's median; processor time "
+                    "%6.3f s\n",
+                    jobs, jobs == 1 ? " " : "s", Median(times), static_cast<long long>(times.size()),
+                    Median(bareTimes) / Median(times), Median(cpu));
         std::fflush(stdout);
     }
 }
