@@ -6,8 +6,12 @@
 // bare copy of the same list and against re-encoding them; and the longest
 // stretch without event handling during joins of four 15-minute inputs; and
 // what an audiobook (.m4b) costs over the same join to ADTS.
+// The re-encoding on several encoders and the join of 1,000 inputs: see
+// parallel_bench.cpp.
 //   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
-//   200x3, mixed, copy, m4b or stall, default all)
+//   200x3, mixed, copy, m4b, stall, parallel or many, default all)
+
+#include "parallel_bench.h"
 
 #include "base/ConsoleDialogs.h"
 #include "support/ScriptedEnvironment.h"
@@ -393,5 +397,9 @@ int main(int argc, char *argv[])
         Mp4Scenario(work.path(), rounds);
     if (only.isEmpty() || only == QLatin1String("stall"))
         StallScenario(work.path());
+    if (only.isEmpty() || only == QLatin1String("parallel"))
+        ParallelScenario(work.path(), rounds);
+    if (only.isEmpty() || only == QLatin1String("many"))
+        ManyInputsScenario(work.path());
     return 0;
 }

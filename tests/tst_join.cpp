@@ -120,21 +120,43 @@ QStringList LeftOver(const QString &folder)
 }
 
 // A long join that re-encodes (a copy would be over at once) into a folder
-// holding an earlier output; duringRun is called once, as soon as the
-// encoder writes (or, with duringChecks, while the inputs are checked).
+// holding an earlier output, with the given number of encoders at once;
+// duringRun is called once, as soon as every encoder writes (or, with
+// duringChecks, while the inputs are checked).
 struct LongJoin
 {
     QTemporaryDir user;
     QTemporaryDir out;
     QString output = out.filePath(QStringLiteral("joined.aac"));
     QString tone = user.filePath(QStringLiteral("long.aac"));
-    qint64 encoderGroup = 0;
+    int jobs = 1;
+    QList<qint64> encoderGroups;
 
     bool make(double seconds) { return MakeTone(tone, seconds, 300) && WriteAll(output, "an earlier result"); }
+    // True once the encoder writes its output, or each of the encoders its
+    // segment.
+    bool writing() const
+    {
+        if (jobs == 1) {
+            const QStringList left = LeftOver(out.path());
+            return !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0;
+        }
+        const QString folder = JoinFolderIn(TestEnv::tempDir());
+        for (int k = 1; k <= jobs; ++k) {
+            if (folder.isEmpty()
+                || QFileInfo(QDir(folder).filePath(QStringLiteral("segment-%1.aac").arg(k))).size() == 0)
+                return false;
+        }
+        return true;
+    }
     void run(Window &w, const std::function<void()> &duringRun, bool duringChecks = false)
     {
         Setting::setReencode(true);
-        const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+        Setting::setJobs(jobs);
+        const auto restore = qScopeGuard([] {
+            Setting::setReencode(false);
+            Setting::setJobs(0);
+        });
         w.setUp({tone, tone}, Folder(out.path()));
         w.dialogs.choiceAnswers << 0; // replace the earlier output
         QTimer watcher;
@@ -144,11 +166,9 @@ struct LongJoin
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             if (called)
                 return;
-            const QStringList left = LeftOver(out.path());
-            if (duringChecks ? w.progressBar().caption().startsWith(QLatin1String("Processing:"))
-                             : !left.isEmpty() && QFileInfo(out.filePath(left.first())).size() > 0) {
+            if (duringChecks ? w.progressBar().caption().startsWith(QLatin1String("Processing:")) : writing()) {
                 called = true;
-                encoderGroup = EncoderGroup(out.path());
+                encoderGroups = EncoderGroups(TestEnv::tempDir()) + EncoderGroups(out.path());
                 duringRun();
             }
         });
@@ -181,6 +201,8 @@ private slots:
     void withoutReencoding_data();
     void withoutReencoding();
     void progressOfALongRun();
+    void encodersAtOnce_data();
+    void encodersAtOnce();
     void stoppingAJoin_data();
     void stoppingAJoin();
     void escapeDuringAJoin_data();
@@ -570,11 +592,12 @@ void TestJoin::causesNamed_data()
         << false << none
         << Act([this](Window &, const QString &) { QVERIFY(QDir(JoinFolderIn(m_temp)).removeRecursively()); })
         << "The join's temporary folder was removed while the join ran" << false;
-    QTest::newRow("encoder killed") << true << none << Act([](Window &, const QString &last) {
-        const qint64 group = EncoderGroup(QFileInfo(last).absolutePath() + QStringLiteral("/out"));
+    // Two encoders at once: the other one is stopped too.
+    QTest::newRow("one of two encoders killed") << true << none << Act([this](Window &, const QString &) {
+        const qint64 group = EncoderGroup(QDir(JoinFolderIn(m_temp)).filePath(QStringLiteral("segment-2.aac")));
         QVERIFY(group > 0 && ::kill(pid_t(-group), SIGKILL) == 0);
     }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)."
-                                    << false;
+                                                << false;
     QTest::newRow("encoder that cannot start") << false << Act([](Window &w, const QString &last) {
         const QString root = QFileInfo(last).absolutePath() + QStringLiteral("/slots");
         QVERIFY(QDir().mkpath(root + QStringLiteral("/64")));
@@ -603,10 +626,20 @@ void TestJoin::causesNamed()
     else
         QVERIFY(QFile::copy(m_a, first) && QFile::copy(m_b, last));
     Setting::setReencode(longRun);
-    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+    Setting::setJobs(2);
+    const auto restore = qScopeGuard([] {
+        Setting::setReencode(false);
+        Setting::setJobs(0);
+    });
 
     Window w;
     w.setUp({first, last}, Folder(out));
+    // Both encoders write their segments.
+    const auto writing = [this] {
+        const QDir folder(JoinFolderIn(m_temp));
+        return !folder.path().isEmpty() && QFileInfo(folder.filePath(QStringLiteral("segment-1.aac"))).size() > 0
+            && QFileInfo(folder.filePath(QStringLiteral("segment-2.aac"))).size() > 0;
+    };
     if (before)
         before(w, last);
     bool acted = false;
@@ -615,9 +648,7 @@ void TestJoin::causesNamed()
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (acted || !during)
             return;
-        const QStringList left = LeftOver(out);
-        if (longRun ? !left.isEmpty() && QFileInfo(QDir(out).filePath(left.first())).size() > 0
-                    : w.progressBar().caption().startsWith(QLatin1String("Joining"))) {
+        if (longRun ? writing() : w.progressBar().caption().startsWith(QLatin1String("Joining"))) {
             acted = true;
             during(w, last);
         }
@@ -634,6 +665,7 @@ void TestJoin::causesNamed()
     verifyReset(w);
     QCOMPARE(LeftOver(out), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
+    QCOMPARE(EncoderGroups(m_temp), QList<qint64>());
 }
 
 // Every edit of the list works during a join, as adding does; the join
@@ -897,6 +929,44 @@ void TestJoin::progressOfALongRun()
 }
 
 // How a row ends the program during a join.
+void TestJoin::encodersAtOnce_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("Jobs 1: one encoder, as ever") << 1;
+    QTest::newRow("Jobs 2: two at once") << 2;
+}
+
+// The Jobs setting is how many encoders a long re-encoding runs at once;
+// either way the output has the exact length.
+void TestJoin::encodersAtOnce()
+{
+    QFETCH(int, jobs);
+    QTemporaryDir user;
+    const QString a = user.filePath(QStringLiteral("a.aac"));
+    const QString b = user.filePath(QStringLiteral("b.aac"));
+    QVERIFY(MakeTone(a, 35, 300));
+    QVERIFY(MakeTone(b, 35, 700));
+    Setting::setReencode(true);
+    Setting::setJobs(jobs);
+    const auto restore = qScopeGuard([] {
+        Setting::setReencode(false);
+        Setting::setJobs(0);
+    });
+    Window w;
+    w.setUp({a, b}, Folder(user.path()));
+    qsizetype most = 0;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] { most = std::max(most, EncoderGroups(m_temp).size()); });
+    watcher.start();
+    w.click();
+    watcher.stop();
+    QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(most, qsizetype(jobs));
+    const qint64 total = DecodedSamples(a) + DecodedSamples(b);
+    QCOMPARE(DecodedSamples(user.filePath(QStringLiteral("joined.aac"))), (total + 2047) / 1024 * 1024);
+}
+
 using EndDuringJoin = std::function<void(Window &)>;
 Q_DECLARE_METATYPE(EndDuringJoin)
 
@@ -918,20 +988,21 @@ void TestJoin::stoppingAJoin_data()
     }) << 0;
 }
 
-// A stopped join stops its encoder, removes its temporary output and its
-// folder, and leaves the earlier joined.aac as it was.
+// A stopped join stops every encoder (two here), removes its temporary output
+// and its folder, and leaves the earlier joined.aac as it was.
 void TestJoin::stoppingAJoin()
 {
     QFETCH(EndDuringJoin, end);
     QFETCH(int, questions);
     LongJoin join;
+    join.jobs = 2;
     QVERIFY(join.make(300));
     Window w;
     QElapsedTimer clock;
     clock.start();
     join.run(w, [&] { end(w); });
 
-    QVERIFY(join.encoderGroup > 0);
+    QVERIFY(join.encoderGroups.size() >= 2);
     QVERIFY(w.life.ending());
     QVERIFY2(clock.elapsed() < 60000, "the join ends soon after");
     const QList<ScriptedDialogs::Shown> asked = w.dialogs.ofKind(ScriptedDialogs::Question);
@@ -939,7 +1010,8 @@ void TestJoin::stoppingAJoin()
     if (questions)
         QCOMPARE(asked[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList());
-    QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1); // the encoder's group is gone
+    for (const qint64 group : std::as_const(join.encoderGroups))
+        QCOMPARE(::kill(pid_t(-group), 0), -1); // every encoder's group is gone
     QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
     QCOMPARE(LeftOver(join.out.path()), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
@@ -980,15 +1052,15 @@ void TestJoin::escapeDuringAJoin()
         },
         duringChecks);
 
-    QCOMPARE(join.encoderGroup > 0, !duringChecks);
+    QCOMPARE(!join.encoderGroups.isEmpty(), !duringChecks);
     const QList<ScriptedDialogs::Shown> questions = w.dialogs.ofKind(ScriptedDialogs::Question);
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions[0].text, QStringLiteral("Stop joining?"));
     QCOMPARE(questions[0].extra, QStringLiteral("&Yes|&No"));
     QVERIFY(!w.life.ending());
     verifyReset(w);
-    if (join.encoderGroup > 0)
-        QCOMPARE(::kill(pid_t(-join.encoderGroup), 0), -1);
+    for (const qint64 group : std::as_const(join.encoderGroups))
+        QCOMPARE(::kill(pid_t(-group), 0), -1);
     QCOMPARE(Names(m_temp), QStringList());
     QCOMPARE(LeftOver(join.out.path()), QStringList());
     if (stop) {

@@ -130,6 +130,10 @@ void TestJoinCli::usage_data()
                                        "Try 'marrowtune --help' for more information.\n";
     QTest::newRow("output without folder") << QStringList{"--join", "a.aac", "--output"} << 2 << ""
                                            << "option '--output' requires an argument";
+    QTest::newRow("no jobs") << QStringList{"--join", "--jobs", "0", "a.aac", "b.aac"} << 2 << ""
+                             << "invalid number of jobs '0'";
+    QTest::newRow("jobs not a number") << QStringList{"--join", "--jobs=two", "a.aac", "b.aac"} << 2 << ""
+                                       << "invalid number of jobs 'two'";
     QTest::newRow("no join") << QStringList{"-o", "x", "a.aac"} << 2 << ""
                              << "nothing to do without --join";
     QTest::newRow("no files") << QStringList{"--join"} << 1 << ""

@@ -302,8 +302,8 @@ void TestLifetime::closeDuringFolderWalk()
 }
 
 // Closing the window during a join (which replaces an earlier output, as the
-// user said) asks first: keeping the join (the default, Return) goes on; stopping it (Alt+S) ends the encoder and the program
-// promptly and normally, and leaves the earlier joined.aac as it was.
+// user said) asks first: keeping the join (the default, Return) goes on; stopping it (Alt+S) ends the encoders and the
+// program promptly and normally, and leaves the earlier joined.aac as it was.
 void TestLifetime::closeDuringJoin()
 {
     QTemporaryDir work;
@@ -315,8 +315,10 @@ void TestLifetime::closeDuringJoin()
     const QString out = work.filePath(QStringLiteral("out"));
     QVERIFY(WriteAll(out + QStringLiteral("/joined.aac"), "an earlier join"));
     WriteSetting(QStringLiteral("Text1"), out + QLatin1Char('/'));
-    // Re-encoding: a copy of the frames would be over before the close.
+    // Re-encoding: a copy of the frames would be over before the close; by
+    // two encoders at once, each on half of the join.
     WriteSetting(QStringLiteral("Reencode"), QStringLiteral("True"));
+    WriteSetting(QStringLiteral("Jobs"), QStringLiteral("2"));
 
     startProgram({first, second});
     const xcb_window_t window = m_x.waitForWindow("Marrowtune", 20000);
@@ -333,9 +335,9 @@ void TestLifetime::closeDuringJoin()
     QElapsedTimer waiting;
     waiting.start();
     QList<pid_t> encoder;
-    while ((encoder = ChildrenOf(program)).isEmpty() && waiting.elapsed() < 30000)
+    while ((encoder = ChildrenOf(program)).size() < 2 && waiting.elapsed() < 30000)
         QTest::qWait(20);
-    QVERIFY2(!encoder.isEmpty(), "the encoder did not start");
+    QVERIFY2(encoder.size() == 2, "the encoders did not start");
 
     closeAndAnswer(window, {"Return"});
     QVERIFY(!m_program.waitForFinished(1000));

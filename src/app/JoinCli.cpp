@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
+#include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "joblist/DropPaths.h"
 #include "join/JoinEngine.h"
@@ -27,7 +28,7 @@ QString HelpText()
 {
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
                           "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
-                          "                         [--no-clobber] FILE...\n"
+                          "                         [--no-clobber] [--jobs N] FILE...\n"
                           "Join AAC files, in the order given, into one file named joined.aac (or\n"
                           "joined.m4a, joined.m4b: see --format).\n"
                           "Without --join the window opens.\n"
@@ -41,6 +42,9 @@ QString HelpText()
                           "                    named joined.FORMAT\n"
                           "      --reencode    re-encode even when the files could be joined without\n"
                           "                    it\n"
+                          "  -j, --jobs N      run N encoders at once on parts of a long re-encoding\n"
+                          "                    (default: the setting Jobs, else one per core; 1 runs\n"
+                          "                    a single encoder)\n"
                           "  -n, --no-clobber  do not replace a joined file that is already there\n"
                           "                    (without it, an earlier file is replaced, and the\n"
                           "                    error output says so)\n"
@@ -112,7 +116,7 @@ bool IsCommandLineRun(const QStringList &arguments)
         if (a == QLatin1String("--"))
             return false;
         if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o")
-            || a == QLatin1String("-n"))
+            || a == QLatin1String("-n") || a == QLatin1String("-j"))
             return true;
     }
     return false;
@@ -162,6 +166,19 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             options.format = *format;
         } else if (a == QLatin1String("--reencode")) {
             options.reencode = true;
+        } else if (a == QLatin1String("--jobs") || a == QLatin1String("-j") || a.startsWith(QLatin1String("--jobs="))) {
+            // Encoders at once: a count of one or more.
+            QString count;
+            if (a.startsWith(QLatin1String("--jobs=")))
+                count = a.mid(7);
+            else if (++i < arguments.size())
+                count = arguments[i];
+            else
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+            bool ok = false;
+            options.jobs = count.toInt(&ok);
+            if (!ok || options.jobs < 1)
+                return UsageError(err, QStringLiteral("invalid number of jobs '%1': a whole number from 1").arg(count));
         } else if (a == QLatin1String("--no-clobber") || a == QLatin1String("-n")) {
             noClobber = true;
         } else {
@@ -237,6 +254,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         return 1;
     }
 
+    // Without --jobs, the setting the window uses.
+    if (options.jobs == 0)
+        options.jobs = Setting::jobs();
     ListJoinHost host(items, folder, &life, options);
     host.onProgress = [&progress](const ProgressReport &report) { progress.show(report); };
     JoinEngine engine(host, console, environment, location);

@@ -54,6 +54,7 @@ const QString kLastFolderDot = QStringLiteral("LastFolderDot");
 const QString kSnapshot = QStringLiteral("Snapshot");
 const QString kOutputFormat = QStringLiteral("OutputFormat");
 const QString kReencode = QStringLiteral("Reencode");
+const QString kJobs = QStringLiteral("Jobs");
 const QString kAddFolder = QStringLiteral("AddFolder");
 const QString kAddFilter = QStringLiteral("AddFilter");
 const QString kWindowSize = QStringLiteral("WindowSize");
@@ -82,6 +83,18 @@ bool reencode()
 void setReencode(bool reencode)
 {
     WriteSetting(kReencode, BoolText(reencode));
+}
+
+int jobs()
+{
+    bool ok = false;
+    const int jobs = ReadSetting(kJobs, QString()).trimmed().toInt(&ok);
+    return ok && jobs > 0 ? jobs : 0;
+}
+
+void setJobs(int jobs)
+{
+    WriteSetting(kJobs, jobs > 0 ? QString::number(jobs) : QString());
 }
 
 QString outputFolder(const QString &fallback)

@@ -59,6 +59,10 @@ void setOutputFormat(const QString &format);
 // "Reencode": "True" forces re-encoding; absent or anything else reads false.
 bool reencode();
 void setReencode(bool reencode);
+// "Jobs": how many encoders a re-encoding runs at once; absent, empty or
+// anything but a positive number reads 0, one per core.
+int jobs();
+void setJobs(int jobs);
 // "AddFolder" and "AddFilter": where "Add AAC File(s)" last picked files,
 // and the filter it showed them with ("" at first).
 QString addFolder();

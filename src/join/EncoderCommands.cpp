@@ -53,7 +53,7 @@ QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy)
     return lines.join("\r\n");
 }
 
-QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan)
+QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qint64 skip, qint64 take)
 {
     const qsizetype inputCount = inputs.size();
     QByteArray graph;
@@ -65,7 +65,14 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan)
         graph += "[" + n + ":" + QByteArray::number(inputs[i].stream) + "]" + format + "[a" + n + "];\n";
         joined += "[a" + n + "]";
     }
-    return graph + joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1[out]\n";
+    graph += joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1";
+    if (skip == 0 && take < 0)
+        return graph + "[out]\n";
+    // Cut at exact samples; the encoder's frames then start at the cut.
+    graph += ",atrim=start_sample=" + QByteArray::number(skip);
+    if (take >= 0)
+        graph += ":end_sample=" + QByteArray::number(skip + take);
+    return graph + ",asetpts=N/SR/TB[out]\n";
 }
 
 QStringList JoinArguments(const EncoderJob &command)

@@ -42,8 +42,10 @@ struct EncoderInput
 QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy);
 // The filter graph of a join with a decoder per input: each converted to
 // the plan's rate and layout, then joined. It goes in a file, as a thousand
-// inputs make it long.
-QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan);
+// inputs make it long. A segment of the joined stream skips its first skip
+// samples and takes take samples (-1: to the end), counted at the plan's
+// rate.
+QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qint64 skip = 0, qint64 take = -1);
 
 // The join's run. joinFile is the concat list (one decoder, a copy) or the
 // filter graph (a decoder per input); progressFile receives how far the run

@@ -41,3 +41,16 @@ QString RunEndText(const RunResult &result)
     }
     return QStringLiteral("exit code %1").arg(result.exitCode);
 }
+
+std::optional<RunFailure> RunFailureOf(const RunResult &result)
+{
+    if (result.status == RunResult::Status::NotStarted)
+        return RunFailure{QStringLiteral("The encoder could not be started (%1).").arg(StartFailureText(result)),
+                          false};
+    if (result.signal != 0)
+        return RunFailure{QStringLiteral("The encoder stopped: %1.").arg(RunEndText(result)), true};
+    if (result.exitCode != 0)
+        return RunFailure{QStringLiteral("The encoder stopped with an error (exit code %1).").arg(result.exitCode),
+                          true};
+    return std::nullopt;
+}

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class JoinWorkspace;
 
@@ -24,3 +25,12 @@ QString StartFailureText(int number);
 // stopped by signal 9 (SIGKILL: Killed)", or why it could not start ("the
 // encoder could not be started: Exec format error").
 QString RunEndText(const RunResult &result);
+
+// Why a run that did not succeed failed, as a join says it, and whether the
+// encoder's log may tell more; nothing for a run that succeeded.
+struct RunFailure
+{
+    QString reason;
+    bool withLog = false;
+};
+std::optional<RunFailure> RunFailureOf(const RunResult &result);

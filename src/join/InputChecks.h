@@ -33,6 +33,8 @@ public:
     bool waitFor(qsizetype i, const std::function<bool()> &stop);
     // Waits for every check to end; stops them early when stop() says so.
     void finish(const std::function<bool()> &stop);
+    // True once input i's check has ended (its result is then there).
+    bool done(qsizetype i) const { return m_done[size_t(i)]; }
     // The first input in list order that failed, once one did.
     std::optional<qsizetype> failed() const;
     const AudioLength &result(qsizetype i) const { return m_results[size_t(i)]; }

@@ -10,6 +10,7 @@
 #include "join/AdtsRewrite.h"
 #include "join/EncoderCommands.h"
 #include "join/EncoderRun.h"
+#include "join/EncoderStage.h"
 #include "join/EncoderTool.h"
 #include "join/InputChecks.h"
 #include "join/InputStamp.h"
@@ -57,6 +58,8 @@ struct JoinEngine::Join
     // The checked output took the old one's place: the join is done, even
     // if a stop comes after.
     bool placed = false;
+    // The encoder's run: its log tells about a failure.
+    std::unique_ptr<EncoderStage> stage;
 
     bool mp4() const { return options.format != JoinOptions::Format::Aac; }
     bool chapters() const { return options.format == JoinOptions::Format::M4b; }
@@ -271,16 +274,14 @@ StageResult JoinEngine::readyInputs(Join &join)
     });
 }
 
-// The encoder's run, while every input is decoded in full beside it: a
-// damaged input makes the run pointless, so it stops at once.
+// The encoder's run (or the segments' runs at once), while every input is
+// decoded in full beside it: a damaged input makes the run pointless, so it
+// stops at once.
 StageResult JoinEngine::encode(StepTrap &trap, Join &join)
 {
-    double totalSeconds = 0;
     QStringList paths;
-    for (qsizetype i = 0; i < join.inputs.size(); ++i) {
-        totalSeconds += join.facts[i].seconds;
-        paths << join.inputs[i].path;
-    }
+    for (const EncoderInput &input : std::as_const(join.inputs))
+        paths << input.path;
     const bool graph = join.plan.method == JoinMethod::DecoderPerInput;
     EncoderJob command{join.plan,
                        join.build.encoderName,
@@ -290,8 +291,10 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                        join.mp4InRun ? &*join.mp4InRun : nullptr,
                        join.chapters(),
                        join.output->path()};
-    EncoderProgress progress(join.workspace->file(JoinFileNames::progress()), totalSeconds, int(join.items.size()),
-                             join.plan.copies(), m_host.stopHint());
+    join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs);
+    EncoderStage &stage = *join.stage;
+    EncoderProgress progress(stage.progressFiles(), stage.encodeSeconds(), int(join.items.size()), join.plan.copies(),
+                             m_host.stopHint());
     trap.run(kShowRun, [&] { m_progress->show(ProgressReport::Phase::Joining, 0, progress.startText()); });
     if (!yieldAndGoOn())
         return JoinFailure::stop();
@@ -305,10 +308,8 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     QObject::connect(&ticker, &QTimer::timeout, [&] { progress.update(*m_progress); });
     ticker.start();
     std::optional<RunResult> run;
-    trap.run(kRunEncoder, [&] {
-        run = RunEncoder(*join.workspace, JoinArguments(command),
-                         [&] { return abandoned() || decoded.failed().has_value(); });
-    });
+    trap.run(kRunEncoder,
+             [&] { run = stage.run(decoded, [&] { return abandoned() || decoded.failed().has_value(); }); });
     ticker.stop();
     decoded.finish(join.stop);
     if (abandoned())
@@ -319,14 +320,13 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                                 join.items[*damaged]));
     if (!run)
         return JoinFailure::failed(QStringLiteral("The wait for the encoder failed."));
-    if (run->status == RunResult::Status::NotStarted)
-        return joiningFailed(join, QStringLiteral("The encoder could not be started (%1).").arg(StartFailureText(*run)),
-                             false);
-    if (run->signal != 0)
-        return joiningFailed(join, QStringLiteral("The encoder stopped: %1.").arg(RunEndText(*run)), true);
-    if (run->exitCode != 0)
-        return joiningFailed(
-            join, QStringLiteral("The encoder stopped with an error (exit code %1).").arg(run->exitCode), true);
+    if (const std::optional<RunFailure> failure = RunFailureOf(*run))
+        return joiningFailed(join, failure->reason, failure->withLog);
+    const QString problem = stage.finish(join.stop);
+    if (abandoned())
+        return JoinFailure::stop();
+    if (!problem.isEmpty())
+        return joiningFailed(join, problem, true);
     return std::nullopt;
 }
 
@@ -334,9 +334,9 @@ StageResult JoinEngine::checkOutput(Join &join)
 {
     m_progress->show(ProgressReport::Phase::CheckingOutput, 0,
                      QStringLiteral("Checking the joined file.. please wait."));
-    join.verdict =
-        CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
-                        join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(), join.stop);
+    join.verdict = CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
+                                   join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(),
+                                   join.stop, join.stage->spliced());
     if (join.verdict.stopped)
         return JoinFailure::stop();
     if (!join.verdict.problem.isEmpty())
@@ -412,7 +412,7 @@ JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, b
         return *changed;
     QString text = QStringLiteral("Joining failed. ") + reason;
     const QStringList tail = withLog && join.workspace
-        ? LastLines(join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
+        ? LastLines(join.stage ? join.stage->log() : join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
         : QStringList();
     if (!tail.isEmpty())
         text += QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));

@@ -67,10 +67,12 @@ void ProgressMeter::showIdle()
         {ProgressReport::Phase::Idle, 0, std::nullopt, std::nullopt, QString::fromLatin1(kIdleProgressCaption)});
 }
 
-EncoderProgress::EncoderProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint)
-    : m_file(std::move(file)), m_totalSeconds(totalSeconds), m_count(count), m_copying(copying),
-      m_stopHint(std::move(stopHint))
+EncoderProgress::EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying,
+                                 QString stopHint)
+    : m_totalSeconds(totalSeconds), m_count(count), m_copying(copying), m_stopHint(std::move(stopHint))
 {
+    for (const QString &file : files)
+        m_readers.append({file, 0, QByteArray(), 0});
     m_clock.start();
 }
 
@@ -103,35 +105,44 @@ QString EncoderProgress::text(std::optional<int> percent, std::optional<qint64> 
     return text;
 }
 
-void EncoderProgress::update(ProgressMeter &meter)
+void EncoderProgress::Reader::read()
 {
     // The file only grows: read what was added, keep a line not yet ended.
-    QFile file(m_file);
-    if (file.open(QIODevice::ReadOnly) && file.seek(m_readTo)) {
-        const QByteArray added = file.readAll();
-        m_readTo += added.size();
-        m_partial += added;
-        const qsizetype end = m_partial.lastIndexOf('\n');
-        if (end >= 0) {
-            const QList<QByteArray> lines = m_partial.left(end).split('\n');
-            m_partial.remove(0, end + 1);
-            for (const QByteArray &line : lines) {
-                // Microseconds of output written; "N/A" before the first frame.
-                if (line.startsWith("out_time_us=")) {
-                    bool ok = false;
-                    const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
-                    if (ok && us >= 0)
-                        m_written = double(us) / 1e6;
-                }
-            }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(readTo))
+        return;
+    const QByteArray added = in.readAll();
+    readTo += added.size();
+    partial += added;
+    const qsizetype end = partial.lastIndexOf('\n');
+    if (end < 0)
+        return;
+    const QList<QByteArray> lines = partial.left(end).split('\n');
+    partial.remove(0, end + 1);
+    for (const QByteArray &line : lines) {
+        // Microseconds of output written; "N/A" before the first frame.
+        if (line.startsWith("out_time_us=")) {
+            bool ok = false;
+            const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
+            if (ok && us >= 0)
+                written = double(us) / 1e6;
         }
+    }
+}
+
+void EncoderProgress::update(ProgressMeter &meter)
+{
+    double written = 0;
+    for (Reader &reader : m_readers) {
+        reader.read();
+        written += reader.written;
     }
 
     std::optional<double> share;
     std::optional<int> percent;
     std::optional<qint64> left;
     if (m_totalSeconds > 0) {
-        share = std::clamp(m_written / m_totalSeconds, 0.0, 1.0);
+        share = std::clamp(written / m_totalSeconds, 0.0, 1.0);
         percent = static_cast<int>(std::floor(*share * 100));
         const qint64 elapsed = m_clock.elapsed();
         if (*share >= kLeastShareForEstimate && elapsed >= kLeastMillisecondsForEstimate)

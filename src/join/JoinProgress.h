@@ -3,7 +3,9 @@
 #include "join/JoinRequest.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,14 +29,16 @@ private:
 };
 
 // The progress of the encoder's run, from the progress file it writes
-// (-progress): the share of the inputs' total length written so far and,
-// once it can be told, the time left.
+// (-progress), or of the encoders running at once, from theirs: the share
+// of the total length written so far and, once it can be told, the time
+// left.
 class EncoderProgress
 {
 public:
     // stopHint: how the user can stop the join, shown once the run takes a
     // while ("" for none).
-    EncoderProgress(QString file, double totalSeconds, int count, bool copying, QString stopHint);
+    // totalSeconds: what all the files' encoders write together.
+    EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying, QString stopHint);
 
     // The text before the encoder has said anything.
     QString startText() const { return text(std::nullopt, std::nullopt); }
@@ -49,13 +53,20 @@ public:
 private:
     QString text(std::optional<int> percent, std::optional<qint64> secondsLeft) const;
 
-    QString m_file;
+    // One encoder's progress file, read as it grows.
+    struct Reader
+    {
+        QString file;
+        qint64 readTo = 0;
+        QByteArray partial;
+        double written = 0; // seconds of output
+        void read();
+    };
+
+    QList<Reader> m_readers;
     double m_totalSeconds;
     int m_count;
     bool m_copying;
     QString m_stopHint;
-    qint64 m_readTo = 0;
-    QByteArray m_partial;
-    double m_written = 0; // seconds of output
     QElapsedTimer m_clock;
 };

@@ -23,6 +23,9 @@ struct JoinOptions
     bool reencode = false;
     // The output file's name in the output folder; "" for joined.<format>.
     QString outputName = QString();
+    // Encoders a long re-encoding runs at once, each on a segment of the
+    // joined stream; 0 for one per core, 1 for one encoder.
+    int jobs = 0;
 
     // "aac", "m4a", "m4b": the setting's and the command line's words, and
     // the output's extension.

@@ -26,7 +26,7 @@ AudioLength MeasureOffThread(const QString &path, MeasureMode mode, const QStrin
 
 OutputVerdict CheckJoinedFile(const QString &file, const JoinPlan &plan, const QList<AudioLength> &firstLooks,
                               const InputChecks &decoded, const Mp4Extras *mp4, const QString &moduleFolder,
-                              const std::function<bool()> &stop)
+                              const std::function<bool()> &stop, bool spliced)
 {
     OutputVerdict verdict;
     const bool copy = plan.copies();
@@ -34,13 +34,14 @@ OutputVerdict CheckJoinedFile(const QString &file, const JoinPlan &plan, const Q
         verdict.contributions << (copy ? CopiedSamples(firstLooks[i]) : SamplesAtRate(decoded.result(i), plan.rate));
     const qint64 total = std::accumulate(verdict.contributions.cbegin(), verdict.contributions.cend(), qint64(0));
     const qint64 least = total + (copy ? 0 : kEncoderDelay);
+    const bool counted = copy || spliced;
     const AudioLength joined =
-        MeasureOffThread(file, copy ? MeasureMode::CheckFirstFrame : MeasureMode::DecodeAll, moduleFolder, stop);
+        MeasureOffThread(file, counted ? MeasureMode::CheckFirstFrame : MeasureMode::DecodeAll, moduleFolder, stop);
     if (stop()) {
         verdict.stopped = true;
         return verdict;
     }
-    verdict.samples = copy ? CopiedSamples(joined) : joined.samples;
+    verdict.samples = counted ? CopiedSamples(joined) : joined.samples;
     if (!joined.ok)
         verdict.problem = QStringLiteral("The joined file is not usable: %1.").arg(joined.problem);
     else if (joined.sampleRate != plan.rate || verdict.samples < least

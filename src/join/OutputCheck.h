@@ -24,9 +24,10 @@ struct OutputVerdict
 // Checks the encoder's output against its inputs: it must decode, at the
 // plan's rate, to the inputs' exact total (a re-encoding adds the encoder's
 // delay, padded up to a whole frame; a copy holds exactly the inputs'
-// frames, so counting them is enough). An MP4 file written in the run (mp4
-// given) is then read back as a whole. The window is served meanwhile;
-// stop() ends the check.
+// frames, so counting them is enough, as it is for a stream spliced from
+// segments' frames: every frame decodes to 1024 samples). An MP4 file
+// written in the run (mp4 given) is then read back as a whole. The window
+// is served meanwhile; stop() ends the check.
 OutputVerdict CheckJoinedFile(const QString &file, const JoinPlan &plan, const QList<AudioLength> &firstLooks,
                               const InputChecks &decoded, const Mp4Extras *mp4, const QString &moduleFolder,
-                              const std::function<bool()> &stop);
+                              const std::function<bool()> &stop, bool spliced = false);

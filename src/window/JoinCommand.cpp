@@ -83,6 +83,7 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     JoinOptions options;
     options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
     options.reencode = Setting::reencode();
+    options.jobs = Setting::jobs();
     // A join its checks refuse replaces nothing: they speak first.
     const QString folder = OutputFolderPath(m_context.outputField.text());
     if (m_context.list.count() < 2 || !IsFolder(folder))

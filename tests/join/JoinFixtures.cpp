@@ -112,15 +112,23 @@ qint64 DecodedSamples(const QString &path)
 
 qint64 EncoderGroup(const QString &folder)
 {
+    const QList<qint64> groups = EncoderGroups(folder);
+    return groups.isEmpty() ? 0 : groups.first();
+}
+
+QList<qint64> EncoderGroups(const QString &folder)
+{
     const QByteArray needle = "file:" + QFile::encodeName(folder);
+    QList<qint64> groups;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
             continue;
         const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 2 ? fields[2].toLongLong() : 0;
+        if (fields.size() > 2 && fields[2].toLongLong() > 0)
+            groups << fields[2].toLongLong();
     }
-    return 0;
+    return groups;
 }
 
 QByteArray ReadAll(const QString &path)

@@ -30,6 +30,8 @@ double ToneShare(const QVector<float> &mono, int rate, double from, double to, d
 // The process group of the encoder that writes into folder, found in /proc;
 // 0 when none runs.
 qint64 EncoderGroup(const QString &folder);
+// The process groups of every encoder that reads or writes in folder.
+QList<qint64> EncoderGroups(const QString &folder);
 
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);

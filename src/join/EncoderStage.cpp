@@ -1,0 +1,77 @@
+#include "join/EncoderStage.h"
+
+#include "join/EncoderRun.h"
+#include "join/InputChecks.h"
+#include "join/JoinFiles.h"
+#include "join/JoinWorkspace.h"
+#include "join/SegmentPlan.h"
+#include "join/SegmentedEncode.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks,
+                           int jobs)
+    : m_workspace(workspace), m_job(job)
+{
+    QList<qint64> estimates;
+    for (const AudioLength &input : firstLooks) {
+        m_inputSeconds += input.seconds;
+        estimates << std::llround(input.seconds * job.plan.rate);
+    }
+    // A copy is as fast as the disk: nothing to share.
+    if (job.plan.copies() || job.mp4)
+        return;
+    const QList<Segment> segments = PlanSegments(estimates, JoinSegmentPolicy(job.plan.rate, encodersFor(jobs)));
+    if (segments.size() > 1)
+        m_segments = std::make_unique<SegmentedEncode>(workspace, job.plan, job.encoderName, job.inputs, estimates,
+                                                       segments, encodersFor(jobs));
+}
+
+EncoderStage::~EncoderStage() = default;
+
+int EncoderStage::encodersFor(int jobs)
+{
+    return jobs > 0 ? jobs : std::max(1, QThread::idealThreadCount());
+}
+
+qsizetype EncoderStage::encoders() const
+{
+    return m_segments ? m_segments->segments() : 1;
+}
+
+QStringList EncoderStage::progressFiles() const
+{
+    return m_segments ? m_segments->progressFiles() : QStringList{m_job.progressFile};
+}
+
+double EncoderStage::encodeSeconds() const
+{
+    return m_segments ? m_segments->encodeSeconds() : m_inputSeconds;
+}
+
+RunResult EncoderStage::run(const InputChecks &decoded, const std::function<bool()> &stop)
+{
+    if (!m_segments)
+        return RunEncoder(m_workspace, JoinArguments(m_job), stop);
+    const int rate = m_job.plan.rate;
+    return m_segments->run(
+        [&decoded, rate](qsizetype i) -> std::optional<qint64> {
+            if (!decoded.done(i) || !decoded.result(i).ok)
+                return std::nullopt;
+            return SamplesAtRate(decoded.result(i), rate);
+        },
+        stop);
+}
+
+QString EncoderStage::log() const
+{
+    return m_segments ? m_segments->log() : m_workspace.file(JoinFileNames::log());
+}
+
+QString EncoderStage::finish(const std::function<bool()> &stop) const
+{
+    return m_segments ? m_segments->splice(m_job.output, stop) : QString();
+}

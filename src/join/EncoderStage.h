@@ -1,0 +1,58 @@
+#pragma once
+
+#include "join/EncoderCommands.h"
+#include "join/JoinPlan.h"
+#include "join/MediaProbe.h"
+#include "join/ShellAndWait.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class InputChecks;
+class JoinWorkspace;
+class SegmentedEncode;
+struct Mp4Extras;
+
+// The encoder's run of a join: one encoder, or, for a re-encoding long
+// enough to gain from it, encoders for segments of the joined stream at
+// once (SegmentedEncode), whose frames are then spliced into the output.
+class EncoderStage
+{
+public:
+    // jobs: encoders at once; 0 for one per core.
+    EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks, int jobs);
+    ~EncoderStage();
+    EncoderStage(const EncoderStage &) = delete;
+    EncoderStage &operator=(const EncoderStage &) = delete;
+
+    // How many encoders the run has in all.
+    qsizetype encoders() const;
+    // True when the output is spliced from the segments' frames: each was
+    // counted, so counting the output's frames checks its length.
+    bool spliced() const { return m_segments != nullptr; }
+    // The progress files the encoders write, and the seconds they encode.
+    QStringList progressFiles() const;
+    double encodeSeconds() const;
+
+    // Runs the encoder(s) while decoded checks the inputs: segments start as
+    // the inputs' decoded lengths become known. stop() stops every encoder.
+    RunResult run(const InputChecks &decoded, const std::function<bool()> &stop);
+    // The log of the encoder that failed (or ran).
+    QString log() const;
+    // After a good run: the output written from the segments' frames. "" when
+    // done (or there was nothing to splice), or what is wrong.
+    QString finish(const std::function<bool()> &stop) const;
+
+    // The number of encoders a join asks for: jobs, or one per core for 0.
+    static int encodersFor(int jobs);
+
+private:
+    const JoinWorkspace &m_workspace;
+    EncoderJob m_job;
+    double m_inputSeconds = 0;
+    std::unique_ptr<SegmentedEncode> m_segments;
+};

@@ -1,0 +1,210 @@
+#include "join/SegmentedEncode.h"
+
+#include "base/ChildProcess.h"
+#include "base/FileSystem.h"
+#include "base/ProgramLife.h"
+#include "join/JoinFiles.h"
+#include "join/JoinWorkspace.h"
+#include "join/probe/StreamForm.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How often the encoders are looked at; the window is served between.
+constexpr int kPollMilliseconds = 20;
+// Files an encoder holds open besides its inputs: its standard ones, its
+// log, the lock, its libraries, its outputs.
+constexpr qint64 kToolsOwnFiles = 64;
+// The most bytes an ADTS frame header takes (with its checksum).
+constexpr qint64 kAdtsHeaderBytes = 9;
+
+QString Numbered(const char *pattern, qsizetype k)
+{
+    return QString::fromLatin1(pattern).arg(k + 1);
+}
+
+} // namespace
+
+SegmentedEncode::SegmentedEncode(const JoinWorkspace &workspace, JoinPlan plan, QString encoderName,
+                                 QList<EncoderInput> inputs, QList<qint64> estimates, QList<Segment> segments, int jobs)
+    : m_workspace(workspace), m_plan(std::move(plan)), m_encoderName(std::move(encoderName)),
+      m_inputs(std::move(inputs)), m_estimates(std::move(estimates)), m_segments(std::move(segments)),
+      m_jobs(std::max(1, jobs))
+{
+    // Every segment reads its inputs through a decoder of its own.
+    m_plan.method = JoinMethod::DecoderPerInput;
+}
+
+QString SegmentedEncode::segmentFile(qsizetype k)
+{
+    return Numbered("segment-%1.aac", k);
+}
+
+QStringList SegmentedEncode::progressFiles() const
+{
+    QStringList files;
+    for (qsizetype k = 0; k < m_segments.size(); ++k)
+        files << m_workspace.file(Numbered("joinprogress-%1.txt", k));
+    return files;
+}
+
+double SegmentedEncode::encodeSeconds() const
+{
+    qint64 samples = 0;
+    for (const Segment &segment : m_segments)
+        samples += segment.end + segment.tail - segment.encodeFrom();
+    return m_plan.rate > 0 ? double(samples) / m_plan.rate : 0;
+}
+
+QStringList SegmentedEncode::arguments(qsizetype k, const SegmentInputs &inputs) const
+{
+    const QList<EncoderInput> read = m_inputs.mid(inputs.first, inputs.last - inputs.first + 1);
+    const QString graph = m_workspace.file(Numbered("joingraph-%1.txt", k));
+    WriteFileReplacing(graph, JoinGraph(read, m_plan, inputs.skip, inputs.take));
+    const EncoderJob job{m_plan,
+                         m_encoderName,
+                         read,
+                         graph,
+                         m_workspace.file(Numbered("joinprogress-%1.txt", k)),
+                         nullptr,
+                         false,
+                         m_workspace.file(segmentFile(k))};
+    return JoinArguments(job);
+}
+
+RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizetype)> &exactLength,
+                               const std::function<bool()> &stop, const std::function<void()> &onPoll)
+{
+    const WaitOptions tool = m_workspace.toolRun({});
+    struct Running
+    {
+        qsizetype segment;
+        std::unique_ptr<ChildProcess> child;
+    };
+    std::vector<Running> running;
+    const auto stopAll = [&running] {
+        for (Running &r : running)
+            r.child->stop();
+        running.clear();
+    };
+    QList<qint64> known;
+    qsizetype next = 0;
+    qsizetype done = 0;
+    for (;;) {
+        while (known.size() < m_inputs.size()) {
+            const std::optional<qint64> length = exactLength(known.size());
+            if (!length)
+                break;
+            known << *length;
+        }
+        // The next segments start, in order, as soon as their inputs are known.
+        while (next < m_segments.size() && qsizetype(running.size()) < m_jobs) {
+            const std::optional<SegmentInputs> inputs = InputsOf(m_segments[next], known, m_estimates);
+            if (!inputs)
+                break;
+            // Each of its inputs is open at once.
+            AllowOpenFiles(inputs->last - inputs->first + 1 + kToolsOwnFiles);
+            auto child = std::make_unique<ChildProcess>();
+            m_log = m_workspace.file(Numbered("joinlog-%1.txt", next));
+            int systemError = 0;
+            if (const int err = child->start(
+                    {m_workspace.toolPath(), arguments(next, *inputs), m_log, tool.programFd, tool.keepOpenFd},
+                    &systemError)) {
+                stopAll();
+                return {RunResult::Status::NotStarted, 0, err, systemError, 0};
+            }
+            running.push_back({next++, std::move(child)});
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            int exitCode = 0;
+            int signal = 0;
+            if (it->child->poll(exitCode, signal) == ChildProcess::State::Running) {
+                ++it;
+                continue;
+            }
+            if (exitCode != 0 || signal != 0) {
+                // One failed: the others' work is lost anyway.
+                m_log = m_workspace.file(Numbered("joinlog-%1.txt", it->segment));
+                stopAll();
+                return {RunResult::Status::Exited, exitCode, 0, 0, signal};
+            }
+            it = running.erase(it);
+            ++done;
+        }
+        if (done == m_segments.size())
+            return {};
+        DoEvents();
+        if (onPoll)
+            onPoll();
+        if (stop()) {
+            stopAll();
+            return {RunResult::Status::Stopped, 0, 0, 0, 0};
+        }
+        if (!running.empty())
+            running.front().child->pause(kPollMilliseconds);
+        else
+            QThread::msleep(kPollMilliseconds / 2);
+    }
+}
+
+QString SegmentedEncode::splice(const QString &output, const std::function<bool()> &stop) const
+{
+    std::atomic<bool> stopping{false};
+    return RunServingEvents(
+        [&]() -> QString {
+            QFile out(output);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
+            for (qsizetype k = 0; k < m_segments.size(); ++k) {
+                if (stopping)
+                    return QStringLiteral("stopped");
+                const Segment &segment = m_segments[k];
+                if (AppendAdtsFrames(m_workspace.file(segmentFile(k)), segment.firstFrame(), segment.keptFrames(), out)
+                    < 1)
+                    return QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
+                        .arg(k + 1)
+                        .arg(m_segments.size());
+            }
+            if (!out.flush())
+                return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
+            return QString();
+        },
+        [&] {
+            if (stop())
+                stopping = true;
+        });
+}
+
+qint64 AppendAdtsFrames(const QString &from, qint64 first, qint64 count, QIODevice &out)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 frame = 0;
+    qint64 written = 0;
+    while (count < 0 || written < count) {
+        const QByteArray head = in.peek(kAdtsHeaderBytes);
+        if (head.isEmpty())
+            break;
+        const std::optional<AdtsHeader> header =
+            ParseAdts(reinterpret_cast<const uint8_t *>(head.constData()), head.size());
+        if (!header)
+            return -1;
+        const QByteArray bytes = in.read(header->length);
+        if (bytes.size() != header->length)
+            return -1;
+        if (frame++ >= first) {
+            if (out.write(bytes) != bytes.size())
+                return -1;
+            ++written;
+        }
+    }
+    return count >= 0 && written < count ? -1 : written;
+}
