@@ -129,7 +129,12 @@ struct Input
     QString title;        // the chapter title the input gives
     qint64 outputSamples; // its length in the output, at 44100 Hz
     qint64 frameSamples;  // its length when its frames are copied
+    // An MP4 input's length as its edit list states it, without the
+    // encoder's priming (FFmpeg's: 1024) and padding; -1 for ADTS.
+    qint64 statedSamples;
 };
+
+constexpr qint64 kPriming = 1024;
 
 } // namespace
 
@@ -176,7 +181,9 @@ Input TestFormats::makeInput(const QString &name, double seconds, int frequency,
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
     const qint64 samples = DecodedSamples(path);
-    return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path)};
+    const QJsonObject audio = Probe(path)[QLatin1String("streams")].toArray().first().toObject();
+    const qint64 stated = path.endsWith(QLatin1String(".m4a")) ? audio[QLatin1String("duration_ts")].toInteger() : -1;
+    return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path), stated};
 }
 
 void TestFormats::initTestCase()
@@ -237,7 +244,8 @@ void TestFormats::writesEachFormat_data()
 
 // Each output decodes to the inputs' length, states that length, and an MP4
 // has its index first; an audiobook has a chapter per input starting where
-// that input's audio starts.
+// that input's audio starts. Copied into MP4, the output's edit list cuts the
+// first input's priming and the last one's padding where they state them.
 void TestFormats::writesEachFormat()
 {
     QFETCH(int, format);
@@ -271,11 +279,19 @@ void TestFormats::writesEachFormat()
         lengths << (mixed ? input.outputSamples : input.frameSamples);
         total += lengths.last();
     }
+    const bool mp4 = chosen != JoinOptions::Format::Aac;
+    const qint64 priming = mp4 && !mixed && inputs.first().statedSamples > 0 ? kPriming : 0;
+    const qint64 padding = mp4 && !mixed && inputs.last().statedSamples > 0
+        ? inputs.last().frameSamples - kPriming - inputs.last().statedSamples
+        : 0;
+    for (qsizetype i = 1; i < starts.size(); ++i)
+        starts[i] -= priming;
+    // libav's decoder keeps the padding the edit list cuts.
     const qint64 decoded = DecodedSamples(output);
     if (mixed)
         QVERIFY2(decoded >= total + kLeadIn && decoded < total + kLeadIn + 1024, qPrintable(QString::number(decoded)));
     else
-        QCOMPARE(decoded, total);
+        QCOMPARE(decoded, total - priming);
     // Each input's tone where its audio lies.
     const QVector<float> mono = DecodedMono(output, kRate);
     for (qsizetype i = 0; i < inputs.size(); ++i) {
@@ -289,7 +305,7 @@ void TestFormats::writesEachFormat()
     const QJsonObject probe = Probe(output);
     const QJsonObject audio = probe[QLatin1String("streams")].toArray().first().toObject();
     QCOMPARE(audio[QLatin1String("codec_name")].toString(), QStringLiteral("aac"));
-    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), decoded);
+    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), decoded - padding);
     const QByteArray bytes = ReadAll(output);
     QStringList order;
     for (const auto &box : Boxes(bytes))
@@ -324,7 +340,7 @@ void TestFormats::writesEachFormat()
                  qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(nero[i]).arg(starts[i])));
         QVERIFY(std::abs(chapter[QLatin1String("start_time")].toString().toDouble() - double(starts[i]) / kRate)
                 <= 0.001);
-        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : decoded;
+        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : decoded - padding;
         QVERIFY(std::abs(chapter[QLatin1String("end_time")].toString().toDouble() - double(end) / kRate) <= 0.001);
     }
 }

@@ -35,6 +35,9 @@ struct EncoderInput
     // The stream the checks measured (a file's default audio stream), by its
     // index: the one that is joined.
     int stream = 0;
+    // Its real length in samples at its own rate, where a re-encode cuts
+    // the encoder padding its container states; -1 to keep all it decodes.
+    qint64 keep = -1;
 };
 
 // The concat list of a join read by one decoder: each input as the format

@@ -79,6 +79,8 @@ void MainWindow::buildMenus()
         });
     }
     output->addSeparator();
+    QAction *book = output->addAction(QStringLiteral("Book &Details…"), m_form, &Form1::bookDetails);
+    book->setObjectName(QStringLiteral("BookDetailsAction"));
     QAction *reencode = output->addAction(QStringLiteral("Always &re-encode"));
     reencode->setObjectName(QStringLiteral("ReencodeAction"));
     reencode->setCheckable(true);
