@@ -349,16 +349,11 @@ void TestBook::partsKeepTheirChapters()
     // its frames are copied as they are.
     const AudioLength first = MeasureAudio(m_parts[0], MeasureMode::DecodeAll);
     QVERIFY(first.ok);
-    // A copy's edit list cuts the first part's priming; the second part's
-    // frames hold their own.
+    // The output's edit list cuts the encoder's delay, or the first part's
+    // priming; copied, the second part's frames hold their own.
     const qint64 priming = reencode ? 0 : first.priming;
-    const qint64 leadIn = reencode ? 1024 : 0;
-    const qint64 partTwo = reencode ? leadIn + first.statedSamples : first.packets * 1024 - priming;
-    const QList<qint64> expected{0,
-                                 leadIn + 44100,
-                                 leadIn + 110250,
-                                 partTwo,
-                                 partTwo + priming + 44100,
+    const qint64 partTwo = reencode ? first.statedSamples : first.packets * 1024 - priming;
+    const QList<qint64> expected{0,     44100, 110250, partTwo, partTwo + priming + 44100,
                                  partTwo + priming + 110250};
     const QList<qint64> starts = ChapterSamples(facts);
     QCOMPARE(starts.size(), expected.size());
@@ -460,13 +455,17 @@ void TestBook::splitToneIsGapless()
     QVERIFY2(facts.ok, qPrintable(facts.problem));
     const QVector<float> mono = DecodedMono(join.output, kRate);
     if (reencode) {
-        // The encoder's delay first, and the last frame filled up.
-        QVERIFY2(mono.size() >= 1024 + 2 * half && mono.size() < 2048 + 2 * half,
-                 qPrintable(QString::number(mono.size())));
-        QCOMPARE(LongestSilence(mono, 1024 + 100, 1024 + 2 * half - 100) < 3, true);
-        const double before = PhaseOffset(mono, 1024 + half - kRate / 5);
-        const double after = PhaseOffset(mono, 1024 + half + kRate / 10);
-        QVERIFY2(std::abs(after - before) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(before).arg(after)));
+        // The edit list cuts the encoder's delay and the last frame's fill:
+        // the file says it is exactly the two halves long (libav's decoder
+        // keeps the fill).
+        QCOMPARE(facts.statedSamples, 2 * half);
+        QVERIFY2(mono.size() >= 2 * half && mono.size() < 2 * half + 1024, qPrintable(QString::number(mono.size())));
+        QVERIFY(LongestSilence(mono, 100, 2 * half - 100) < 3);
+        const double start = PhaseOffset(mono, 0);
+        const double before = PhaseOffset(mono, half - kRate / 5);
+        const double after = PhaseOffset(mono, half + kRate / 10);
+        QVERIFY2(std::abs(start) <= 2 && std::abs(after - before) <= 2,
+                 qPrintable(QStringLiteral("%1 / %2 / %3").arg(start).arg(before).arg(after)));
         return;
     }
     // libav's decoder drops the priming the edit list cuts; the padding it

@@ -180,9 +180,10 @@ Input TestFormats::makeInput(const QString &name, double seconds, int frequency,
             + arguments + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
-    const qint64 samples = DecodedSamples(path);
     const QJsonObject audio = Probe(path)[QLatin1String("streams")].toArray().first().toObject();
     const qint64 stated = path.endsWith(QLatin1String(".m4a")) ? audio[QLatin1String("duration_ts")].toInteger() : -1;
+    // A re-encode cuts the padding that the decoder keeps.
+    const qint64 samples = stated > 0 ? stated : DecodedSamples(path);
     return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path), stated};
 }
 
@@ -279,19 +280,25 @@ void TestFormats::writesEachFormat()
         lengths << (mixed ? input.outputSamples : input.frameSamples);
         total += lengths.last();
     }
+    // An MP4 output's edit list cuts the encoder's delay of a re-encode, or
+    // the first input's priming when it states one.
     const bool mp4 = chosen != JoinOptions::Format::Aac;
-    const qint64 priming = mp4 && !mixed && inputs.first().statedSamples > 0 ? kPriming : 0;
-    const qint64 padding = mp4 && !mixed && inputs.last().statedSamples > 0
-        ? inputs.last().frameSamples - kPriming - inputs.last().statedSamples
-        : 0;
-    for (qsizetype i = 1; i < starts.size(); ++i)
-        starts[i] -= priming;
+    const qint64 priming = !mp4 ? 0 : mixed ? kLeadIn : inputs.first().statedSamples > 0 ? kPriming : 0;
+    for (qint64 &start : starts)
+        start = std::max<qint64>(0, start - priming);
     // libav's decoder keeps the padding the edit list cuts.
     const qint64 decoded = DecodedSamples(output);
     if (mixed)
-        QVERIFY2(decoded >= total + kLeadIn && decoded < total + kLeadIn + 1024, qPrintable(QString::number(decoded)));
+        QVERIFY2(decoded >= total + leadIn - priming && decoded < total + leadIn - priming + 1024,
+                 qPrintable(QString::number(decoded)));
     else
         QCOMPARE(decoded, total - priming);
+    // The length it states: the inputs' own after a re-encode; a copy's cut
+    // by the last input's padding, when it states one.
+    const qint64 stated = mixed ? total
+        : inputs.last().statedSamples > 0
+        ? decoded - (inputs.last().frameSamples - kPriming - inputs.last().statedSamples)
+        : decoded;
     // Each input's tone where its audio lies.
     const QVector<float> mono = DecodedMono(output, kRate);
     for (qsizetype i = 0; i < inputs.size(); ++i) {
@@ -305,7 +312,7 @@ void TestFormats::writesEachFormat()
     const QJsonObject probe = Probe(output);
     const QJsonObject audio = probe[QLatin1String("streams")].toArray().first().toObject();
     QCOMPARE(audio[QLatin1String("codec_name")].toString(), QStringLiteral("aac"));
-    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), decoded - padding);
+    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), stated);
     const QByteArray bytes = ReadAll(output);
     QStringList order;
     for (const auto &box : Boxes(bytes))
@@ -328,7 +335,6 @@ void TestFormats::writesEachFormat()
         QVERIFY(chapters.isEmpty());
         return;
     }
-    starts[0] = 0; // the first chapter holds the lead-in too
     QCOMPARE(chapters.size(), inputs.size());
     const QList<qint64> nero = NeroChapterStarts(bytes);
     QCOMPARE(nero.size(), inputs.size());
@@ -340,7 +346,7 @@ void TestFormats::writesEachFormat()
                  qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(nero[i]).arg(starts[i])));
         QVERIFY(std::abs(chapter[QLatin1String("start_time")].toString().toDouble() - double(starts[i]) / kRate)
                 <= 0.001);
-        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : decoded - padding;
+        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : stated;
         QVERIFY(std::abs(chapter[QLatin1String("end_time")].toString().toDouble() - double(end) / kRate) <= 0.001);
     }
 }

@@ -157,8 +157,9 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
     return arguments;
 }
 
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file)
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+                               int frameRate)
 {
     return ToolArguments() + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
-        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file);
+        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file, frameRate);
 }

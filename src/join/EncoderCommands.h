@@ -82,9 +82,10 @@ QStringList Mp4InputArguments(const Mp4Extras &extras);
 // extras read from input number firstExtraInput on. With a frameRate (the
 // audio's sample rate), every frame is stamped 1024 samples after the one
 // before: joined files then meet without a gap, whatever length the reader
-// guessed for each.
+// guessed for each; and the edit list cuts the extras' priming and padding.
 QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
                                const QString &file, int frameRate = 0);
-// The run that puts a checked ADTS stream, unchanged, into an MP4 file with
-// its extras.
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file);
+// The run that puts a checked ADTS stream (of frameRate samples a second),
+// unchanged, into an MP4 file with its extras.
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+                               int frameRate);

@@ -156,8 +156,17 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     });
     const MediaFacts &lead = tags.first();
     Mp4Extras extras;
-    extras.priming = stream.parts.first().priming;
-    extras.padding = stream.parts.last().padding;
+    // The output's edit list cuts what comes before the first input's audio
+    // (a re-encode's delay, or the priming its copied frames hold) and what
+    // comes after the last one's (the last frame's fill, or its padding).
+    qint64 parts = 0;
+    for (const JoinedStream::Part &part : stream.parts)
+        parts += part.samples;
+    const qint64 fill = stream.samples - stream.leadIn - parts;
+    extras.priming = stream.leadIn + stream.parts.first().priming;
+    extras.padding = stream.parts.last().padding + (fill > 0 && fill < kFrameSamples ? fill : 0);
+    if (extras.padding >= kFrameSamples)
+        extras.padding = 0;
     extras.frames = stream.samples / kFrameSamples;
     if (chapters) {
         QStringList paths;
@@ -219,7 +228,8 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapter
     // Noted beside the stream's file: a join that dies now leaves both for a
     // later one to remove.
     TemporaryOutput mp4(output, workspace.folder());
-    const RunResult run = RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, chapters, mp4.path()), stop);
+    const RunResult run =
+        RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, chapters, mp4.path(), stream.rate), stop);
     if (run.stopped())
         *reason = QStringLiteral("The join was stopped.");
     else if (!run.succeeded())
