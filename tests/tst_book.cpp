@@ -22,18 +22,19 @@ namespace {
 bool Ffmpeg(const QStringList &arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                             QStringLiteral("-y")}
-                     + arguments);
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
+            + arguments);
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 QStringList Tone(double from, double seconds)
 {
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(from + seconds),
-            QStringLiteral("-ss"), QString::number(from)};
+    return {
+        QStringLiteral("-f"),  QStringLiteral("lavfi"),
+        QStringLiteral("-i"),  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(from + seconds),
+        QStringLiteral("-ss"), QString::number(from)};
 }
 
 // A join without the window.
@@ -132,35 +133,50 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_picture;    // a PNG picture
-    QString m_tagged;     // an .m4a with tags and a cover (its own picture)
-    QString m_plain;      // an ADTS tone without tags
-    QStringList m_parts;  // two .m4b parts of three chapters each
-    QStringList m_split;  // a 440 Hz tone of 6 s split into two .m4a files of 3 s
+    QString m_picture;   // a PNG picture
+    QString m_tagged;    // an .m4a with tags and a cover (its own picture)
+    QString m_plain;     // an ADTS tone without tags
+    QStringList m_parts; // two .m4b parts of three chapters each
+    QStringList m_split; // a 440 Hz tone of 6 s split into two .m4a files of 3 s
 };
 
 void TestBook::initTestCase()
 {
     m_picture = m_dir.filePath(QStringLiteral("cover.png"));
-    QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                    m_picture}));
+    QVERIFY(
+        Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"), QStringLiteral("1"), m_picture}));
     const QString other = m_dir.filePath(QStringLiteral("other.png"));
-    QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("color=c=red:size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                    other}));
+    QVERIFY(
+        Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("color=c=red:size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"), other}));
     m_tagged = m_dir.filePath(QStringLiteral("tagged.m4a"));
     QVERIFY(Ffmpeg(Tone(0, 2)
-                   + QStringList{QStringLiteral("-i"), other, QStringLiteral("-map"), QStringLiteral("0:a"),
-                                 QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c:a"),
-                                 QStringLiteral("aac"), QStringLiteral("-c:v"), QStringLiteral("copy"),
-                                 QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
-                                 QStringLiteral("-metadata"), QStringLiteral("album=Their Album"),
-                                 QStringLiteral("-metadata"), QStringLiteral("artist=Their Artist"),
-                                 QStringLiteral("-metadata"), QStringLiteral("composer=Their Reader"),
-                                 QStringLiteral("-metadata"), QStringLiteral("date=1999"),
-                                 QStringLiteral("-metadata"), QStringLiteral("genre=Drama"),
-                                 QStringLiteral("-metadata"), QStringLiteral("comment=Their words"), m_tagged}));
+                   + QStringList{QStringLiteral("-i"),
+                                 other,
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("0:a"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("1:v"),
+                                 QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"),
+                                 QStringLiteral("-c:v"),
+                                 QStringLiteral("copy"),
+                                 QStringLiteral("-disposition:v"),
+                                 QStringLiteral("attached_pic"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("album=Their Album"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("artist=Their Artist"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("composer=Their Reader"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("date=1999"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("genre=Drama"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("comment=Their words"),
+                                 m_tagged}));
     m_plain = m_dir.filePath(QStringLiteral("plain.aac"));
     QVERIFY(MakeTone(m_plain, 1.5));
     // Two parts of a book, each with three chapters of its own at 0, 1 and
@@ -178,11 +194,11 @@ void TestBook::initTestCase()
                         .toUtf8();
         QVERIFY(WriteAll(meta, text));
         m_parts << m_dir.filePath(QStringLiteral("part%1.m4b").arg(part));
-        QVERIFY(Ffmpeg(Tone(0, 3.5)
-                       + QStringList{QStringLiteral("-i"), meta, QStringLiteral("-map"), QStringLiteral("0:a"),
-                                     QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
-                                     QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"),
-                                     m_parts.last()}));
+        QVERIFY(
+            Ffmpeg(Tone(0, 3.5)
+                   + QStringList{QStringLiteral("-i"), meta, QStringLiteral("-map"), QStringLiteral("0:a"),
+                                 QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), m_parts.last()}));
     }
     const QString whole = m_dir.filePath(QStringLiteral("whole.wav"));
     QVERIFY(Ffmpeg(Tone(0, 6) + QStringList{whole}));
@@ -198,8 +214,8 @@ void TestBook::fileNameStem_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("stem");
     QTest::newRow("plain") << QStringLiteral("The Book") << QStringLiteral("The Book");
-    QTest::newRow("forbidden characters") << QStringLiteral("A/B\\C: D*E?\"F\"<G>|H\tI")
-                                          << QStringLiteral("A_B_C_ D_E__F__G__H_I");
+    QTest::newRow("forbidden characters")
+        << QStringLiteral("A/B\\C: D*E?\"F\"<G>|H\tI") << QStringLiteral("A_B_C_ D_E__F__G__H_I");
     QTest::newRow("dots and spaces at the ends") << QStringLiteral(" ..Book.. ") << QStringLiteral("Book");
     QTest::newRow("a device name") << QStringLiteral("con") << QStringLiteral("con_");
     QTest::newRow("a device name with more") << QStringLiteral("LPT1.part") << QStringLiteral("LPT1_.part");
@@ -236,9 +252,15 @@ void TestBook::detailsRoundTrip()
     QFETCH(QString, cover);
     BookDetails details;
     if (userDetails) {
-        details = {QStringLiteral("My Book"),      QStringLiteral("An Author"), QStringLiteral("A Narrator"),
-                   QStringLiteral("2024"),         QStringLiteral(""),          QStringLiteral("Line one\nline = two;"),
-                   QString(),                      false,                       {}};
+        details = {QStringLiteral("My Book"),
+                   QStringLiteral("An Author"),
+                   QStringLiteral("A Narrator"),
+                   QStringLiteral("2024"),
+                   QStringLiteral(""),
+                   QStringLiteral("Line one\nline = two;"),
+                   QString(),
+                   false,
+                   {}};
         details.coverFile = cover == QLatin1String("picture") ? m_picture : m_tagged;
     }
     QTemporaryDir out;
@@ -285,16 +307,26 @@ void TestBook::badCoverFailsTheJoin()
 void TestBook::commandLineDetailsAndName()
 {
     QTemporaryDir out;
-    const QStringList arguments{QStringLiteral("--join"),      QStringLiteral("--format=m4b"),
-                                QStringLiteral("-o"),          out.path(),
-                                QStringLiteral("--title"),     QStringLiteral("Dune: Part 1/2?"),
-                                QStringLiteral("--author=Frank H"), QStringLiteral("--narrator"),
-                                QStringLiteral("Scott B"),     QStringLiteral("--year"),
-                                QStringLiteral("1965"),        QStringLiteral("--genre"),
-                                QStringLiteral("Sci-Fi"),      QStringLiteral("--comment"),
-                                QStringLiteral("A desert planet"), QStringLiteral("--cover"),
-                                m_picture,                     QStringLiteral("--chapters-from-files"),
-                                m_parts[0],                    m_parts[1]};
+    const QStringList arguments{QStringLiteral("--join"),
+                                QStringLiteral("--format=m4b"),
+                                QStringLiteral("-o"),
+                                out.path(),
+                                QStringLiteral("--title"),
+                                QStringLiteral("Dune: Part 1/2?"),
+                                QStringLiteral("--author=Frank H"),
+                                QStringLiteral("--narrator"),
+                                QStringLiteral("Scott B"),
+                                QStringLiteral("--year"),
+                                QStringLiteral("1965"),
+                                QStringLiteral("--genre"),
+                                QStringLiteral("Sci-Fi"),
+                                QStringLiteral("--comment"),
+                                QStringLiteral("A desert planet"),
+                                QStringLiteral("--cover"),
+                                m_picture,
+                                QStringLiteral("--chapters-from-files"),
+                                m_parts[0],
+                                m_parts[1]};
     QString said;
     QString printed;
     QTextStream out1(&printed);
@@ -353,8 +385,7 @@ void TestBook::partsKeepTheirChapters()
     // priming; copied, the second part's frames hold their own.
     const qint64 priming = reencode ? 0 : first.priming;
     const qint64 partTwo = reencode ? first.statedSamples : first.packets * 1024 - priming;
-    const QList<qint64> expected{0,     44100, 110250, partTwo, partTwo + priming + 44100,
-                                 partTwo + priming + 110250};
+    const QList<qint64> expected{0, 44100, 110250, partTwo, partTwo + priming + 44100, partTwo + priming + 110250};
     const QList<qint64> starts = ChapterSamples(facts);
     QCOMPARE(starts.size(), expected.size());
     // MP4 chapter tracks count in milliseconds.
@@ -364,8 +395,9 @@ void TestBook::partsKeepTheirChapters()
 
     // The user's titles, when there are as many.
     BookDetails details;
-    details.chapterTitles = QStringList{QStringLiteral("One"), QString(), QStringLiteral("Three"),
-                                        QStringLiteral("Four"), QStringLiteral("Five"), QStringLiteral("Six")};
+    details.chapterTitles = QStringList{QStringLiteral("One"),   QString(),
+                                        QStringLiteral("Three"), QStringLiteral("Four"),
+                                        QStringLiteral("Five"),  QStringLiteral("Six")};
     QTemporaryDir again;
     Join titled(m_parts, again.path(), Book(details, reencode));
     QCOMPARE(titled.run(), JoinOutcome::Joined);
@@ -423,7 +455,8 @@ void TestBook::windowBookDetails()
     QCOMPARE(window.dialogs.ofKind(ScriptedDialogs::Choice).size(), 2);
     QVERIFY2(window.dialogs.shown[0].text.startsWith(QLatin1String("Window_ Book.m4b is already in the output folder")),
              qPrintable(window.dialogs.shown[0].text));
-    QCOMPARE(Names(out.path()), (QStringList{QStringLiteral("Window_ Book (2).m4b"), QStringLiteral("Window_ Book.m4b")}));
+    QCOMPARE(Names(out.path()),
+             (QStringList{QStringLiteral("Window_ Book (2).m4b"), QStringLiteral("Window_ Book.m4b")}));
 
     // Cancelled, the dialog changes nothing.
     window.form.bookDetails();

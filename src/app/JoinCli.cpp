@@ -122,8 +122,9 @@ int UsageError(QTextStream &err, const QString &text)
 QString *BookField(BookDetails &book, const QString &option)
 {
     const std::pair<const char *, QString BookDetails::*> fields[] = {
-        {"--title", &BookDetails::title},   {"--author", &BookDetails::author},   {"--narrator", &BookDetails::narrator},
-        {"--year", &BookDetails::year},     {"--genre", &BookDetails::genre},     {"--comment", &BookDetails::comment},
+        {"--title", &BookDetails::title},       {"--author", &BookDetails::author},
+        {"--narrator", &BookDetails::narrator}, {"--year", &BookDetails::year},
+        {"--genre", &BookDetails::genre},       {"--comment", &BookDetails::comment},
         {"--cover", &BookDetails::coverFile},
     };
     for (const auto &[name, field] : fields) {

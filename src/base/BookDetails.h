@@ -11,7 +11,7 @@
 struct BookDetails
 {
     QString title;
-    QString author; // the artist and album artist
+    QString author;   // the artist and album artist
     QString narrator; // the composer, where audiobook players look for it
     QString year;
     QString genre; // blank: "Audiobook"

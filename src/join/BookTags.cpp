@@ -89,8 +89,8 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
                 && (offset <= planned.last().offset || (i < partSamples.size() && offset >= partSamples[i])))
                 continue;
             const QString title = TagText(chapter.title);
-            planned.append({int(i), offset,
-                            title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title});
+            planned.append(
+                {int(i), offset, title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title});
         }
     }
     if (details.chapterTitles.size() == planned.size()) {

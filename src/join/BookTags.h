@@ -20,8 +20,8 @@ QString FileNameStem(const QString &title, const QString &extension);
 // The tags written into an MP4 output.
 struct BookTags
 {
-    QString title; // also the album: players show the book by either
-    QString artist; // also the album artist
+    QString title;    // also the album: players show the book by either
+    QString artist;   // also the album artist
     QString composer; // the narrator
     QString date;
     QString genre;

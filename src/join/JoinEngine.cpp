@@ -177,8 +177,7 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
 {
     trap.run(kNameOutput, [&] {
         join.options = m_host.options();
-        join.outputPath = m_host.outputFolderText()
-            + join.options.fileName();
+        join.outputPath = m_host.outputFolderText() + join.options.fileName();
     });
     m_outputPath = join.outputPath;
     const std::optional<FileIdentity> output = IdentityOf(join.outputPath, false);
@@ -353,10 +352,9 @@ StageResult JoinEngine::writeMp4(Join &join)
     m_progress->show(ProgressReport::Phase::WritingMp4, 0, QStringLiteral("Checking the joined file.. please wait."));
     // Copied frames carry no priming of the encoder's: the first part starts
     // the stream at once.
-    const JoinedStream stream =
-        JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
-                       join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts, join.verdict.contributions,
-                       join.plan.copies());
+    const JoinedStream stream = JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
+                                               join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts,
+                                               join.verdict.contributions, join.plan.copies());
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {

@@ -31,14 +31,13 @@ bool StartsAt(const MediaChapter &chapter, qint64 sample, int rate)
     return std::fabs(double(chapter.start) * samplesPerTick - double(sample)) <= std::max(1.0, samplesPerTick);
 }
 
-QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList<qint64> &starts, qint64 end,
-                    int rate)
+QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList<qint64> &starts, qint64 end, int rate)
 {
     QByteArray text = ";FFMETADATA1\n";
     const std::pair<const char *, QString> fields[] = {
-        {"title", tags.title},      {"album", tags.title},         {"artist", tags.artist},
+        {"title", tags.title},         {"album", tags.title},       {"artist", tags.artist},
         {"album_artist", tags.artist}, {"composer", tags.composer}, {"date", tags.date},
-        {"genre", tags.genre},      {"comment", tags.comment},     {"description", tags.comment},
+        {"genre", tags.genre},         {"comment", tags.comment},   {"description", tags.comment},
     };
     for (const auto &[key, value] : fields) {
         if (!value.isEmpty())
@@ -220,9 +219,8 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
 }
 
 std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const BookDetails &book,
-                                        const QString &output,
-                                        JoinWorkspace &workspace, const std::function<bool()> &stop,
-                                        const QString &moduleFolder, QString *reason)
+                                        const QString &output, JoinWorkspace &workspace,
+                                        const std::function<bool()> &stop, const QString &moduleFolder, QString *reason)
 {
     const Mp4Extras extras = PrepareMp4(stream, chapters, book, workspace.folder(), moduleFolder);
     // Noted beside the stream's file: a join that dies now leaves both for a

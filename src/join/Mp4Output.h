@@ -74,9 +74,9 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
 // reason says why. Files of its own go in the workspace. Throws AppError
 // when a file cannot be made.
 std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const BookDetails &book,
-                                        const QString &output,
-                                        JoinWorkspace &workspace, const std::function<bool()> &stop,
-                                        const QString &moduleFolder, QString *reason);
+                                        const QString &output, JoinWorkspace &workspace,
+                                        const std::function<bool()> &stop, const QString &moduleFolder,
+                                        QString *reason);
 
 // The chapter title of an input: its title tag, else its file name without
 // the extension.

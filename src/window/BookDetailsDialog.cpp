@@ -115,8 +115,9 @@ void BookDetailsDialog::showChapters(bool byFiles)
 
 void BookDetailsDialog::choosePicture()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Cover Picture"), QString(),
-                                                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Cover Picture"), QString(),
+                                     QStringLiteral("Pictures (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"));
     if (file.isEmpty())
         return;
     if (m_cover->findData(file) < 0)
