@@ -8,8 +8,14 @@
 #include "support/ScriptedEnvironment.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
+#include "window/BookDetailsDialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -128,6 +134,7 @@ private slots:
     void partsKeepTheirChapters_data();
     void partsKeepTheirChapters();
     void windowBookDetails();
+    void dialogOnScreen();
     void splitToneIsGapless_data();
     void splitToneIsGapless();
 
@@ -142,6 +149,9 @@ private:
 
 void TestBook::initTestCase()
 {
+    // The written files are read back with the program's own module.
+    QString problem;
+    QVERIFY2(LoadAudioChecker(ScriptedEnvironment().probeModuleFolder(), &problem), qPrintable(problem));
     m_picture = m_dir.filePath(QStringLiteral("cover.png"));
     QVERIFY(
         Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -462,6 +472,50 @@ void TestBook::windowBookDetails()
     window.form.bookDetails();
     QCOMPARE(window.dialogs.lastBookForm->details.title, QStringLiteral("Window: Book"));
     TestEnv::resetSettings();
+}
+
+// The dialog on screen: blank fields show the suggestions, the cover
+// preview follows the choice, the chapter list follows "One chapter per
+// file", and what the user typed and edited is what it gives back.
+void TestBook::dialogOnScreen()
+{
+    BookDetailsForm form;
+    form.details.title = QStringLiteral("Mine");
+    form.suggested.author = QStringLiteral("Their Artist");
+    form.chapters = QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    form.fileChapters = QStringList{QStringLiteral("part1"), QStringLiteral("part2")};
+    form.firstFile = m_plain; // no cover of its own
+    form.inputCovers.append({m_tagged, InspectMedia(m_tagged).cover});
+    BookDetailsDialog dialog(form, nullptr);
+    const auto field = [&](const char *name) { return dialog.findChild<QLineEdit *>(QLatin1String(name)); };
+    QCOMPARE(field("TitleField")->text(), QStringLiteral("Mine"));
+    QCOMPARE(field("AuthorField")->text(), QString());
+    QCOMPARE(field("AuthorField")->placeholderText(), QStringLiteral("Their Artist"));
+    auto *preview = dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"));
+    QCOMPARE(preview->text(), QStringLiteral("No cover"));
+    auto *cover = dialog.findChild<QComboBox *>(QStringLiteral("CoverChoice"));
+    QCOMPARE(cover->count(), 2);
+    cover->setCurrentIndex(1);
+    QVERIFY(!preview->pixmap().isNull());
+
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ChapterList"));
+    QCOMPARE(list->count(), 3);
+    list->item(1)->setText(QStringLiteral("The second"));
+    field("NarratorField")->setText(QStringLiteral("A Reader"));
+    dialog.findChild<QPlainTextEdit *>(QStringLiteral("CommentField"))->setPlainText(QStringLiteral("About it"));
+    BookDetails details = dialog.details();
+    QCOMPARE(details.title, QStringLiteral("Mine"));
+    QCOMPARE(details.author, QString());
+    QCOMPARE(details.narrator, QStringLiteral("A Reader"));
+    QCOMPARE(details.comment, QStringLiteral("About it"));
+    QCOMPARE(details.coverFile, m_tagged);
+    QCOMPARE(details.chapterTitles,
+             (QStringList{QStringLiteral("One"), QStringLiteral("The second"), QStringLiteral("Three")}));
+    dialog.findChild<QCheckBox *>(QStringLiteral("ChaptersFromFilesBox"))->setChecked(true);
+    QCOMPARE(list->count(), 2);
+    details = dialog.details();
+    QVERIFY(details.chaptersFromFiles);
+    QCOMPARE(details.chapterTitles, form.fileChapters);
 }
 
 void TestBook::splitToneIsGapless_data()
