@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace JoinFixtures;
@@ -117,6 +118,54 @@ double PhaseOffset(const QVector<float> &mono, qint64 from)
     return std::atan2(-a, b) / omega;
 }
 
+// An MP4 box of the given type around body.
+QByteArray Mp4Box(const char *type, const QByteArray &body)
+{
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + body.size()), box.data());
+    return box + QByteArray(type, 4) + body;
+}
+
+// Adds an iTunSMPB tag (priming, padding and real length, as iTunes writes
+// it) to an MP4 file whose index is its last box. Returns false when the
+// file is not laid out so.
+bool AddITunSmpb(const QString &path, qint64 priming, qint64 padding, qint64 length)
+{
+    QByteArray file = ReadAll(path);
+    // moov > udta > meta (a full box) > ilst, each found by its type.
+    QList<qsizetype> chain;
+    qsizetype from = 0;
+    qsizetype to = file.size();
+    for (const char *type : {"moov", "udta", "meta", "ilst"}) {
+        qsizetype at = from;
+        while (at + 8 <= to && file.mid(at + 4, 4) != type)
+            at += qFromBigEndian<quint32>(file.constData() + at);
+        if (at + 8 > to)
+            return false;
+        chain << at;
+        to = at + qFromBigEndian<quint32>(file.constData() + at);
+        from = at + (QByteArray(type) == "meta" ? 12 : 8);
+    }
+    if (chain.first() + qFromBigEndian<quint32>(file.constData() + chain.first()) != file.size())
+        return false;
+    const QByteArray value = QStringLiteral(" 00000000 %1 %2 %3 00000000 00000000 00000000 00000000 00000000 00000000 "
+                                            "00000000 00000000")
+                                 .arg(priming, 8, 16, QLatin1Char('0'))
+                                 .arg(padding, 8, 16, QLatin1Char('0'))
+                                 .arg(length, 16, 16, QLatin1Char('0'))
+                                 .toUpper()
+                                 .toLatin1();
+    const QByteArray tag = Mp4Box("----",
+                                  Mp4Box("mean", QByteArray(4, '\0') + "com.apple.iTunes")
+                                      + Mp4Box("name", QByteArray(4, '\0') + "iTunSMPB")
+                                      + Mp4Box("data", QByteArray::fromHex("0000000100000000") + value));
+    const qsizetype ilst = chain.last();
+    file.insert(ilst + qFromBigEndian<quint32>(file.constData() + ilst), tag);
+    for (const qsizetype at : chain)
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(file.constData() + at) + quint32(tag.size()), file.data() + at);
+    return WriteAll(path, file);
+}
+
 } // namespace
 
 class TestBook : public QObject
@@ -145,6 +194,7 @@ private:
     QString m_plain;     // an ADTS tone without tags
     QStringList m_parts; // two .m4b parts of three chapters each
     QStringList m_split; // a 440 Hz tone of 6 s split into two .m4a files of 3 s
+    QStringList m_smpb;  // the same, stating priming and padding by an iTunSMPB tag
 };
 
 void TestBook::initTestCase()
@@ -216,6 +266,14 @@ void TestBook::initTestCase()
         m_split << m_dir.filePath(QStringLiteral("half%1.m4a").arg(half + 1));
         QVERIFY(Ffmpeg({QStringLiteral("-ss"), QString::number(3 * half), QStringLiteral("-t"), QStringLiteral("3"),
                         QStringLiteral("-i"), whole, QStringLiteral("-c:a"), QStringLiteral("aac"), m_split.last()}));
+        // No edit list: the tag alone says how long it is.
+        m_smpb << m_dir.filePath(QStringLiteral("smpb%1.m4a").arg(half + 1));
+        QVERIFY(Ffmpeg({QStringLiteral("-ss"), QString::number(3 * half), QStringLiteral("-t"), QStringLiteral("3"),
+                        QStringLiteral("-i"), whole, QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-use_editlist"), QStringLiteral("0"), m_smpb.last()}));
+        const AudioLength look = MeasureAudio(m_smpb.last(), MeasureMode::CheckFirstFrame);
+        QVERIFY(look.ok && look.priming == 0);
+        QVERIFY(AddITunSmpb(m_smpb.last(), 1024, look.packets * 1024 - 1024 - 3 * kRate, 3 * kRate));
     }
 }
 
@@ -521,20 +579,25 @@ void TestBook::dialogOnScreen()
 void TestBook::splitToneIsGapless_data()
 {
     QTest::addColumn<bool>("reencode");
-    QTest::newRow("re-encoded") << true;
-    QTest::newRow("copied") << false;
+    QTest::addColumn<bool>("smpb");
+    QTest::newRow("edit lists, re-encoded") << true << false;
+    QTest::newRow("edit lists, copied") << false << false;
+    QTest::newRow("iTunSMPB, re-encoded") << true << true;
+    QTest::newRow("iTunSMPB, copied") << false << true;
 }
 
-// A continuous tone split into two MP4 files whose edit lists state their
-// priming and padding. Re-encoded, each is cut to its real samples: the
+// A continuous tone split into two MP4 files whose edit lists (or iTunSMPB
+// tags) state their priming and padding. Re-encoded, each is cut to its real samples: the
 // output is exactly their length after the encoder's delay, with no silence
 // and no step in the tone where they meet. Copied, the output's edit list
 // cuts the first file's priming and the last one's padding.
 void TestBook::splitToneIsGapless()
 {
     QFETCH(bool, reencode);
+    QFETCH(bool, smpb);
+    const QStringList &halves = smpb ? m_smpb : m_split;
     QTemporaryDir out;
-    Join join(m_split, out.path(), Book({}, reencode));
+    Join join(halves, out.path(), Book({}, reencode));
     QCOMPARE(join.run(), JoinOutcome::Joined);
     QCOMPARE(join.copied, !reencode);
     const qint64 half = 3 * kRate;
@@ -557,8 +620,8 @@ void TestBook::splitToneIsGapless()
     }
     // libav's decoder drops the priming the edit list cuts; the padding it
     // cuts shows in the stated length.
-    const AudioLength first = MeasureAudio(m_split[0], MeasureMode::CheckFirstFrame);
-    const AudioLength last = MeasureAudio(m_split[1], MeasureMode::CheckFirstFrame);
+    const AudioLength first = MeasureAudio(halves[0], MeasureMode::CheckFirstFrame);
+    const AudioLength last = MeasureAudio(halves[1], MeasureMode::CheckFirstFrame);
     QCOMPARE(first.priming, 1024);
     const qint64 frames = (first.packets + last.packets) * 1024;
     QCOMPARE(qint64(mono.size()), frames - 1024);
