@@ -441,6 +441,7 @@ void TestBook::partsKeepTheirChapters()
     QCOMPARE(join.copied, !reencode);
     const MediaFacts facts = InspectMedia(join.output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.genre, QStringLiteral("Audiobook")); // neither the user nor the parts give one
     QCOMPARE(ChapterTitles(facts),
              (QStringList{QStringLiteral("Part 1, chapter 1"), QStringLiteral("Part 1, chapter 2"),
                           QStringLiteral("Part 1, chapter 3"), QStringLiteral("Part 2, chapter 1"),

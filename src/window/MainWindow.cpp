@@ -65,7 +65,7 @@ void MainWindow::buildMenus()
     } choices[] = {
         {"aac", "&AAC (joined.aac)", "FormatAacAction"},
         {"m4a", "AAC in &MP4 (joined.m4a)", "FormatM4aAction"},
-        {"m4b", "Audio&book with a chapter per file (joined.m4b)", "FormatM4bAction"},
+        {"m4b", "Audio&book with chapters (joined.m4b)", "FormatM4bAction"},
     };
     for (const auto &choice : choices) {
         QAction *action = output->addAction(QString::fromLatin1(choice.caption));
