@@ -15,11 +15,12 @@ enum class JoinMethod {
     // or MP4: the inputs' frames follow one another, with no loss and at the
     // speed of a copy.
     CopyFrames,
-    // All inputs decode alike and at a rate the encoder takes: one decoder
-    // reads them one after the other.
+    // All inputs decode alike and at a rate the encoder takes, and none is
+    // to be cut to the length its container states: one decoder reads them
+    // one after the other.
     OneDecoder,
-    // Each input through its own decoder, converted to the output's rate and
-    // channels, then joined.
+    // Each input through its own decoder, cut to its real length, converted
+    // to the output's rate and channels, then joined.
     DecoderPerInput,
 };
 
