@@ -74,7 +74,10 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     fields->addRow(QStringLiteral("&Year:"), m_year);
     fields->addRow(QStringLiteral("&Genre:"), m_genre);
     fields->addRow(QStringLiteral("&Description:"), m_comment);
-    fields->addRow(QStringLiteral("&Cover:"), coverRow);
+    // A row of two widgets takes a label of its own for its mnemonic.
+    auto *coverLabel = new QLabel(QStringLiteral("&Cover:"));
+    coverLabel->setBuddy(m_cover);
+    fields->addRow(coverLabel, coverRow);
     fields->addRow(QString(), m_preview);
 
     m_byFiles = new QCheckBox(QStringLiteral("One chapter per &file"));
@@ -84,7 +87,8 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     m_chapters->setObjectName(QStringLiteral("ChapterList"));
     m_chapters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                 | QAbstractItemView::SelectedClicked);
-    auto *chapterNote = new QLabel(QStringLiteral("Chapters (an .m4b's; double-click a title to edit it):"));
+    auto *chapterNote = new QLabel(QStringLiteral("C&hapters (an .m4b's; double-click a title to edit it):"));
+    chapterNote->setBuddy(m_chapters);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto *layout = new QVBoxLayout(this);
