@@ -451,10 +451,12 @@ void TestBook::partsKeepTheirChapters()
     const AudioLength first = MeasureAudio(m_parts[0], MeasureMode::DecodeAll);
     QVERIFY(first.ok);
     // The output's edit list cuts the encoder's delay, or the first part's
-    // priming; copied, the second part's frames hold their own.
+    // priming; copied, the second part's frames hold their own, and its
+    // chapters start after it, where its audio does.
     const qint64 priming = reencode ? 0 : first.priming;
     const qint64 partTwo = reencode ? first.statedSamples : first.packets * 1024 - priming;
-    const QList<qint64> expected{0, 44100, 110250, partTwo, partTwo + priming + 44100, partTwo + priming + 110250};
+    const QList<qint64> expected{
+        0, 44100, 110250, partTwo + priming, partTwo + priming + 44100, partTwo + priming + 110250};
     const QList<qint64> starts = ChapterSamples(facts);
     QCOMPARE(starts.size(), expected.size());
     // MP4 chapter tracks count in milliseconds.

@@ -284,8 +284,11 @@ void TestFormats::writesEachFormat()
     // the first input's priming when it states one.
     const bool mp4 = chosen != JoinOptions::Format::Aac;
     const qint64 priming = !mp4 ? 0 : mixed ? kLeadIn : inputs.first().statedSamples > 0 ? kPriming : 0;
-    for (qint64 &start : starts)
-        start = std::max<qint64>(0, start - priming);
+    // An input's audio starts after the priming its copied frames hold.
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qint64 own = mp4 && !mixed && i > 0 && inputs[i].statedSamples > 0 ? kPriming : 0;
+        starts[i] = std::max<qint64>(0, starts[i] + own - priming);
+    }
     // libav's decoder keeps the padding the edit list cuts.
     const qint64 decoded = DecodedSamples(output);
     if (mixed)

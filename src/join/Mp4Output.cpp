@@ -185,13 +185,12 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
         }
         // Chapters count from where the output's edit list starts it.
         for (const PlannedChapter &chapter : planned) {
-            // An input's own chapters count from its audio, after the
+            // A chapter starts where the input's audio does, after the
             // priming its copied frames hold.
-            const qint64 priming = chapter.offset > 0 ? stream.parts[chapter.part].priming : 0;
             extras.titles << chapter.title;
-            extras.starts << (extras.starts.isEmpty()
-                                  ? 0
-                                  : partStarts[chapter.part] + priming + chapter.offset - extras.priming);
+            extras.starts << (extras.starts.isEmpty() ? 0
+                                                      : partStarts[chapter.part] + stream.parts[chapter.part].priming
+                                      + chapter.offset - extras.priming);
         }
     }
     extras.metadataFile = folder.file(kMetadataName);
