@@ -129,7 +129,12 @@ struct Input
     QString title;        // the chapter title the input gives
     qint64 outputSamples; // its length in the output, at 44100 Hz
     qint64 frameSamples;  // its length when its frames are copied
+    // An MP4 input's length as its edit list states it, without the
+    // encoder's priming (FFmpeg's: 1024) and padding; -1 for ADTS.
+    qint64 statedSamples;
 };
+
+constexpr qint64 kPriming = 1024;
 
 } // namespace
 
@@ -175,8 +180,11 @@ Input TestFormats::makeInput(const QString &name, double seconds, int frequency,
             + arguments + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return {};
-    const qint64 samples = DecodedSamples(path);
-    return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path)};
+    const QJsonObject audio = Probe(path)[QLatin1String("streams")].toArray().first().toObject();
+    const qint64 stated = path.endsWith(QLatin1String(".m4a")) ? audio[QLatin1String("duration_ts")].toInteger() : -1;
+    // A re-encode cuts the padding that the decoder keeps.
+    const qint64 samples = stated > 0 ? stated : DecodedSamples(path);
+    return {path, frequency, title, (samples * kRate + rate - 1) / rate, FrameSamples(path), stated};
 }
 
 void TestFormats::initTestCase()
@@ -237,7 +245,8 @@ void TestFormats::writesEachFormat_data()
 
 // Each output decodes to the inputs' length, states that length, and an MP4
 // has its index first; an audiobook has a chapter per input starting where
-// that input's audio starts.
+// that input's audio starts. Copied into MP4, the output's edit list cuts the
+// first input's priming and the last one's padding where they state them.
 void TestFormats::writesEachFormat()
 {
     QFETCH(int, format);
@@ -271,11 +280,28 @@ void TestFormats::writesEachFormat()
         lengths << (mixed ? input.outputSamples : input.frameSamples);
         total += lengths.last();
     }
+    // An MP4 output's edit list cuts the encoder's delay of a re-encode, or
+    // the first input's priming when it states one.
+    const bool mp4 = chosen != JoinOptions::Format::Aac;
+    const qint64 priming = !mp4 ? 0 : mixed ? kLeadIn : inputs.first().statedSamples > 0 ? kPriming : 0;
+    // An input's audio starts after the priming its copied frames hold.
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qint64 own = mp4 && !mixed && i > 0 && inputs[i].statedSamples > 0 ? kPriming : 0;
+        starts[i] = std::max<qint64>(0, starts[i] + own - priming);
+    }
+    // libav's decoder keeps the padding the edit list cuts.
     const qint64 decoded = DecodedSamples(output);
     if (mixed)
-        QVERIFY2(decoded >= total + kLeadIn && decoded < total + kLeadIn + 1024, qPrintable(QString::number(decoded)));
+        QVERIFY2(decoded >= total + leadIn - priming && decoded < total + leadIn - priming + 1024,
+                 qPrintable(QString::number(decoded)));
     else
-        QCOMPARE(decoded, total);
+        QCOMPARE(decoded, total - priming);
+    // The length it states: the inputs' own after a re-encode; a copy's cut
+    // by the last input's padding, when it states one.
+    const qint64 stated = mixed ? total
+        : inputs.last().statedSamples > 0
+        ? decoded - (inputs.last().frameSamples - kPriming - inputs.last().statedSamples)
+        : decoded;
     // Each input's tone where its audio lies.
     const QVector<float> mono = DecodedMono(output, kRate);
     for (qsizetype i = 0; i < inputs.size(); ++i) {
@@ -289,7 +315,7 @@ void TestFormats::writesEachFormat()
     const QJsonObject probe = Probe(output);
     const QJsonObject audio = probe[QLatin1String("streams")].toArray().first().toObject();
     QCOMPARE(audio[QLatin1String("codec_name")].toString(), QStringLiteral("aac"));
-    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), decoded);
+    QCOMPARE(audio[QLatin1String("duration_ts")].toInteger(), stated);
     const QByteArray bytes = ReadAll(output);
     QStringList order;
     for (const auto &box : Boxes(bytes))
@@ -312,7 +338,6 @@ void TestFormats::writesEachFormat()
         QVERIFY(chapters.isEmpty());
         return;
     }
-    starts[0] = 0; // the first chapter holds the lead-in too
     QCOMPARE(chapters.size(), inputs.size());
     const QList<qint64> nero = NeroChapterStarts(bytes);
     QCOMPARE(nero.size(), inputs.size());
@@ -324,7 +349,7 @@ void TestFormats::writesEachFormat()
                  qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(nero[i]).arg(starts[i])));
         QVERIFY(std::abs(chapter[QLatin1String("start_time")].toString().toDouble() - double(starts[i]) / kRate)
                 <= 0.001);
-        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : decoded;
+        const qint64 end = i + 1 < inputs.size() ? starts[i + 1] : stated;
         QVERIFY(std::abs(chapter[QLatin1String("end_time")].toString().toDouble() - double(end) / kRate) <= 0.001);
     }
 }

@@ -50,6 +50,15 @@ void TestJoinPlan::plan_data()
         << QList<AudioLength>{adts, mp4} << false << JoinMethod::CopyFrames << 44100 << "stereo" << qint64(0);
     QTest::newRow("copy refused when asked")
         << QList<AudioLength>{adts, mp4} << true << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);
+    // A re-encode cuts an input's stated padding in a graph of its own; a
+    // copy keeps its frames.
+    AudioLength stated = mp4;
+    stated.statedSamples = 132300;
+    QTest::newRow("a stated length, re-encoded: cut on its own")
+        << QList<AudioLength>{stated, stated} << true << JoinMethod::DecoderPerInput << 44100 << "stereo"
+        << qint64(128000);
+    QTest::newRow("a stated length, copied")
+        << QList<AudioLength>{adts, stated} << false << JoinMethod::CopyFrames << 44100 << "stereo" << qint64(0);
     QTest::newRow("HE-AAC is re-encoded")
         << QList<AudioLength>{Input(kAdts, "aac", 44100, 2, 4), Input(kAdts, "aac", 44100, 2, 4)} << false
         << JoinMethod::OneDecoder << 44100 << "stereo" << qint64(128000);

@@ -28,9 +28,9 @@ QString HelpText()
 {
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
                           "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
-                          "                         [--no-clobber] [--jobs N] FILE...\n"
+                          "                         [--no-clobber] [--jobs N] [BOOK OPTION...] FILE...\n"
                           "Join AAC files, in the order given, into one file named joined.aac (or\n"
-                          "joined.m4a, joined.m4b: see --format).\n"
+                          "joined.m4a, joined.m4b: see --format), or after the title when one is given.\n"
                           "Without --join the window opens.\n"
                           "\n"
                           "  --join            join the FILEs without opening the window; a folder\n"
@@ -38,8 +38,8 @@ QString HelpText()
                           "  -o, --output DIR  write the joined file into DIR (default: the current\n"
                           "                    folder)\n"
                           "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
-                          "                    audiobook: MP4 with a chapter per file); the output is\n"
-                          "                    named joined.FORMAT\n"
+                          "                    audiobook: MP4 with chapters, the files' own or one per\n"
+                          "                    file); the output is named joined.FORMAT\n"
                           "      --reencode    re-encode even when the files could be joined without\n"
                           "                    it\n"
                           "  -j, --jobs N      run N encoders at once on parts of a long re-encoding\n"
@@ -48,6 +48,20 @@ QString HelpText()
                           "  -n, --no-clobber  do not replace a joined file that is already there\n"
                           "                    (without it, an earlier file is replaced, and the\n"
                           "                    error output says so)\n"
+                          "\n"
+                          "Book options (for m4a and m4b; a detail not given is taken from the first\n"
+                          "file's tags):\n"
+                          "      --title TEXT    the book's title (and album); the output is named\n"
+                          "                      TEXT.FORMAT, characters a file name cannot hold replaced\n"
+                          "      --author TEXT   its author (artist and album artist)\n"
+                          "      --narrator TEXT its narrator (composer)\n"
+                          "      --year TEXT     its year\n"
+                          "      --genre TEXT    its genre (m4b: Audiobook when none is given)\n"
+                          "      --comment TEXT  its description\n"
+                          "      --cover FILE    its cover: a JPEG or PNG picture, or a file with a cover\n"
+                          "      --chapters-from-files  one chapter per file (m4b), even for files that\n"
+                          "                      hold chapters of their own (those are kept otherwise)\n"
+                          "\n"
                           "  -h, --help        display this help and exit\n"
                           "      --version     output version information and exit\n"
                           "\n"
@@ -106,6 +120,22 @@ int UsageError(QTextStream &err, const QString &text)
     err << kProgram << ": " << text << '\n' << "Try '" << kProgram << " --help' for more information.\n";
     err.flush();
     return 2;
+}
+
+// The book's text options and the field each one sets.
+QString *BookField(BookDetails &book, const QString &option)
+{
+    const std::pair<const char *, QString BookDetails::*> fields[] = {
+        {"--title", &BookDetails::title},       {"--author", &BookDetails::author},
+        {"--narrator", &BookDetails::narrator}, {"--year", &BookDetails::year},
+        {"--genre", &BookDetails::genre},       {"--comment", &BookDetails::comment},
+        {"--cover", &BookDetails::coverFile},
+    };
+    for (const auto &[name, field] : fields) {
+        if (option == QLatin1String(name))
+            return &(book.*field);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -181,6 +211,16 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
                 return UsageError(err, QStringLiteral("invalid number of jobs '%1': a whole number from 1").arg(count));
         } else if (a == QLatin1String("--no-clobber") || a == QLatin1String("-n")) {
             noClobber = true;
+        } else if (QString *field = BookField(options.book, a.section(QLatin1Char('='), 0, 0))) {
+            // The book's details: "--title TEXT" or "--title=TEXT".
+            if (a.contains(QLatin1Char('=')))
+                *field = a.section(QLatin1Char('='), 1, -1);
+            else if (++i < arguments.size())
+                *field = arguments[i];
+            else
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+        } else if (a == QLatin1String("--chapters-from-files")) {
+            options.book.chaptersFromFiles = true;
         } else {
             return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
         }
@@ -245,7 +285,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
 
     // As cp does, an earlier output is replaced unless --no-clobber, and it
     // is not done silently.
-    const QString outputPath = folder + JoinEngine::outputName(options.format);
+    if (!options.book.coverFile.isEmpty())
+        options.book.coverFile = QDir::current().absoluteFilePath(options.book.coverFile);
+    const QString outputPath = folder + options.fileName();
     const bool existed = !folder.isEmpty() && OutputTaken(outputPath);
     if (existed && noClobber && items.size() >= 2 && IsFolder(folder)) {
         err << kProgram << ": not joined: " << QDir::toNativeSeparators(outputPath)

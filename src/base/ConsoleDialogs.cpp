@@ -59,3 +59,8 @@ QString ConsoleDialogs::browseForFolder(QWidget *, const QString &, const QStrin
 {
     return QString();
 }
+
+bool ConsoleDialogs::bookDetails(QWidget *, BookDetailsForm &)
+{
+    return false;
+}

@@ -26,6 +26,7 @@ public:
     QString textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
+    bool bookDetails(QWidget *owner, BookDetailsForm &form) override;
 
     // Every text shown so far, as composed.
     const QStringList &said() const { return m_said; }

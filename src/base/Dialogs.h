@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QWidget;
+struct BookDetailsForm;
 
 // Where a file dialog opens: a folder and one of its filters.
 struct FilePlace
@@ -42,6 +43,10 @@ public:
     virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) = 0;
     // Folder picker opened at startFolder; "" on Cancel.
     virtual QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) = 0;
+    // The "Book Details" dialog: the user edits form.details (seeing what
+    // the inputs suggest, their covers and the chapters); true on OK, with
+    // form.details as the user left it.
+    virtual bool bookDetails(QWidget *owner, BookDetailsForm &form) = 0;
 };
 
 // A message's text as shown on screen or a console: CR LF and lone CRs

@@ -62,7 +62,9 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qi
         + ",aformat=sample_fmts=fltp:channel_layouts=" + plan.layout.toLatin1();
     for (qsizetype i = 0; i < inputCount; ++i) {
         const QByteArray n = QByteArray::number(i);
-        graph += "[" + n + ":" + QByteArray::number(inputs[i].stream) + "]" + format + "[a" + n + "];\n";
+        const QByteArray trim =
+            inputs[i].keep > 0 ? "atrim=end_sample=" + QByteArray::number(inputs[i].keep) + "," : QByteArray();
+        graph += "[" + n + ":" + QByteArray::number(inputs[i].stream) + "]" + trim + format + "[a" + n + "];\n";
         joined += "[a" + n + "]";
     }
     graph += joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1";
@@ -144,15 +146,27 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
               << QStringLiteral("ipod");
     if (chapters)
         arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
-    if (frameRate > 0)
+    if (frameRate > 0) {
+        // The first input's priming and the last one's padding are cut by
+        // the output's edit list: the first frame starts before 0 and the
+        // last one is shorter, in a movie time scale fine enough to say so.
+        const QString duration = extras.padding > 0
+            ? QStringLiteral("if(eq(N\\,%1)\\,%2\\,1024)").arg(extras.frames - 1).arg(1024 - extras.padding)
+            : QStringLiteral("1024");
         arguments << QStringLiteral("-bsf:a")
-                  << QStringLiteral("setts=ts=N*1024:duration=1024:time_base=1/%1").arg(frameRate);
+                  << QStringLiteral("setts=ts=N*1024-%1:duration=%2:time_base=1/%3")
+                         .arg(extras.priming)
+                         .arg(duration)
+                         .arg(frameRate)
+                  << QStringLiteral("-movie_timescale") << QString::number(frameRate);
+    }
     arguments << FileUrl(file);
     return arguments;
 }
 
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file)
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+                               int frameRate)
 {
     return ToolArguments() + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
-        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file);
+        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file, frameRate);
 }

@@ -35,6 +35,9 @@ struct EncoderInput
     // The stream the checks measured (a file's default audio stream), by its
     // index: the one that is joined.
     int stream = 0;
+    // Its real length in samples at its own rate, where a re-encode cuts
+    // the encoder padding its container states; -1 to keep all it decodes.
+    qint64 keep = -1;
 };
 
 // The concat list of a join read by one decoder: each input as the format
@@ -81,9 +84,10 @@ QStringList Mp4InputArguments(const Mp4Extras &extras);
 // extras read from input number firstExtraInput on. With a frameRate (the
 // audio's sample rate), every frame is stamped 1024 samples after the one
 // before: joined files then meet without a gap, whatever length the reader
-// guessed for each.
+// guessed for each; and the edit list cuts the extras' priming and padding.
 QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
                                const QString &file, int frameRate = 0);
-// The run that puts a checked ADTS stream, unchanged, into an MP4 file with
-// its extras.
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file);
+// The run that puts a checked ADTS stream (of frameRate samples a second),
+// unchanged, into an MP4 file with its extras.
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+                               int frameRate);

@@ -180,8 +180,7 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
 {
     trap.run(kNameOutput, [&] {
         join.options = m_host.options();
-        join.outputPath = m_host.outputFolderText()
-            + (join.options.outputName.isEmpty() ? outputName(join.options.format) : join.options.outputName);
+        join.outputPath = m_host.outputFolderText() + join.options.fileName();
     });
     m_outputPath = join.outputPath;
     const std::optional<FileIdentity> output = IdentityOf(join.outputPath, false);
@@ -214,7 +213,7 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
                         [&] { path = ForTool(join.workspace->readablePath(item)); }))
             return failure;
         join.facts << facts;
-        join.inputs.append({path, facts.format, facts.streamIndex});
+        join.inputs.append({path, facts.format, facts.streamIndex, TrimsEnd(facts) ? facts.statedSamples : -1});
         trap.run(kShowInput, [&] {
             // Of the list as it was at the start: the user may edit it meanwhile.
             m_progress->show(ProgressReport::Phase::CheckingInputs, double(i + 1) / join.items.size(),
@@ -235,7 +234,7 @@ StageResult JoinEngine::createOutput(Join &join)
         return JoinFailure::failed(QStringLiteral("The output folder holds a folder named %1, so the joined file "
                                                   "cannot be put there. Please rename that folder or choose another "
                                                   "output folder.")
-                                       .arg(outputName(join.options.format)),
+                                       .arg(join.options.fileName()),
                                    join.outputPath);
     return Attempt(QStringLiteral("The joined file cannot be written into the output folder."),
                    [&] { join.output.emplace(OutputPlace::of(join.outputPath), join.workspace->folder()); });
@@ -256,8 +255,8 @@ StageResult JoinEngine::readyInputs(Join &join)
                 counts << CopiedSamples(facts);
             const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
             join.mp4InRun = PrepareMp4(
-                JoinedStreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts),
-                join.chapters(), join.workspace->folder(), m_environment.probeModuleFolder());
+                JoinedStreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts, true),
+                join.chapters(), join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
         });
         if (failure)
             return failure;
@@ -353,13 +352,14 @@ StageResult JoinEngine::writeMp4(Join &join)
     m_progress->show(ProgressReport::Phase::WritingMp4, 0, QStringLiteral("Checking the joined file.. please wait."));
     // Copied frames carry no priming of the encoder's: the first part starts
     // the stream at once.
-    const JoinedStream stream =
-        JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
-                       join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts, join.verdict.contributions);
+    const JoinedStream stream = JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
+                                               join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts,
+                                               join.verdict.contributions, join.plan.copies());
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            mp4 = WriteMp4(stream, join.chapters(), join.output->place(), *join.workspace, join.stop,
+            mp4 = WriteMp4(stream, join.chapters(), join.options.book, join.output->place(), *join.workspace,
+                           join.stop,
                            m_environment.probeModuleFolder(), &reason);
         }))
         return joiningFailed(join, failure->text, true);

@@ -66,8 +66,10 @@ JoinPlan PlanJoin(const QList<AudioLength> &inputs, const JoinOptions &options)
     // Channels in places the output's layout puts elsewhere are moved to
     // their places by a decoder of their own.
     const bool otherPlaces = first.channels > 1 && first.channelMask != 0 && first.channelMask != layout.mask;
-    plan.method =
-        alike && plan.rate == first.sampleRate && !otherPlaces ? JoinMethod::OneDecoder : JoinMethod::DecoderPerInput;
+    // An input to be cut to its real length is cut in a graph of its own.
+    const bool trims = std::any_of(inputs.cbegin(), inputs.cend(), TrimsEnd);
+    plan.method = alike && plan.rate == first.sampleRate && !otherPlaces && !trims ? JoinMethod::OneDecoder
+                                                                                   : JoinMethod::DecoderPerInput;
     const qint64 encoderMax = kMaxFrameBitsPerChannel * plan.rate / kFrameSamples * std::max(plan.channels, 1);
     if (plan.bitRate > 0)
         plan.bitRate = std::clamp(plan.bitRate, kMinBitRate, std::min(kMaxBitRate, encoderMax));
@@ -99,7 +101,26 @@ qint64 CopiedSamples(const AudioLength &input)
     return input.packets * kFrameSamples;
 }
 
+bool TrimsEnd(const AudioLength &input)
+{
+    return input.statedSamples > 0;
+}
+
+qint64 RealSamples(const AudioLength &input)
+{
+    return TrimsEnd(input) ? std::min(input.samples, input.statedSamples) : input.samples;
+}
+
 qint64 SamplesAtRate(const AudioLength &input, int rate)
 {
-    return input.sampleRate == rate ? input.samples : (input.samples * rate + input.sampleRate - 1) / input.sampleRate;
+    const qint64 samples = RealSamples(input);
+    return input.sampleRate == rate ? samples : (samples * rate + input.sampleRate - 1) / input.sampleRate;
+}
+
+qint64 CopiedPadding(const AudioLength &input)
+{
+    if (!TrimsEnd(input))
+        return 0;
+    const qint64 padding = CopiedSamples(input) - input.priming - input.statedSamples;
+    return padding > 0 && padding < kFrameSamples ? padding : 0;
 }

@@ -15,11 +15,12 @@ enum class JoinMethod {
     // or MP4: the inputs' frames follow one another, with no loss and at the
     // speed of a copy.
     CopyFrames,
-    // All inputs decode alike and at a rate the encoder takes: one decoder
-    // reads them one after the other.
+    // All inputs decode alike and at a rate the encoder takes, and none is
+    // to be cut to the length its container states: one decoder reads them
+    // one after the other.
     OneDecoder,
-    // Each input through its own decoder, converted to the output's rate and
-    // channels, then joined.
+    // Each input through its own decoder, cut to its real length, converted
+    // to the output's rate and channels, then joined.
     DecoderPerInput,
 };
 
@@ -48,9 +49,18 @@ bool IsAdts(const AudioLength &input);
 // The samples an input's frames give the output: every frame decodes to one
 // frame's worth, the encoder's priming included.
 qint64 CopiedSamples(const AudioLength &input);
-// An input's decoded length at the output's rate: a resampled input gives
-// its length at the new rate, rounded up.
+// An input's real length: what its decoder gives, cut to the length its
+// container states (an MP4 file's encoder padding at the end, which the
+// decoder keeps).
+qint64 RealSamples(const AudioLength &input);
+// True when a re-encode cuts the input to its real length.
+bool TrimsEnd(const AudioLength &input);
+// An input's real length at the output's rate: a resampled input gives its
+// length at the new rate, rounded up.
 qint64 SamplesAtRate(const AudioLength &input, int rate);
+// The encoder padding at the end of an input's last frame that its
+// container states, when a copy can cut it (less than a frame); else 0.
+qint64 CopiedPadding(const AudioLength &input);
 
 // The AAC frame, and the encoder's fixed delay at the start of a re-encoded
 // output: a good join decodes to the inputs' total plus the delay, padded up

@@ -3,6 +3,7 @@
 #include "base/Dialogs.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
+#include "join/BookTags.h"
 
 #include <utility>
 
@@ -24,6 +25,15 @@ QString JoinOptions::formatWord(Format format)
         break;
     }
     return QStringLiteral("aac");
+}
+
+QString JoinOptions::fileName() const
+{
+    if (!outputName.isEmpty())
+        return outputName;
+    const QString extension = QLatin1Char('.') + formatWord(format);
+    const QString stem = FileNameStem(book.title, extension);
+    return (stem.isEmpty() ? QStringLiteral("joined") : stem) + extension;
 }
 
 std::optional<JoinOptions::Format> JoinOptions::formatFromWord(const QString &word)

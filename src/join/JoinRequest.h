@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/BookDetails.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,18 +16,25 @@ class ProgramLife;
 // the window and the command line share with the engine.
 
 // How a join writes its output: the file's format (and so its name,
-// joined.<format>) and whether to re-encode even when the inputs could be
-// joined without it.
+// joined.<format>, or the book's title), whether to re-encode even when the
+// inputs could be joined without it, and the book's details.
 struct JoinOptions
 {
     enum class Format { Aac, M4a, M4b };
     Format format = Format::Aac;
     bool reencode = false;
-    // The output file's name in the output folder; "" for joined.<format>.
+    // The output file's name in the output folder; "" for the name the
+    // format and the book's title give (fileName()).
     QString outputName = QString();
     // Encoders a long re-encoding runs at once, each on a segment of the
     // joined stream; 0 for one per core, 1 for one encoder.
     int jobs = 0;
+
+    BookDetails book = BookDetails();
+
+    // The output's name: outputName when set, else the book's title (made
+    // fit for a file name) when set, else joined.<format>.
+    QString fileName() const;
 
     // "aac", "m4a", "m4b": the setting's and the command line's words, and
     // the output's extension.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,13 @@ struct AudioLength
     int streamIndex = 0;
     // The channels' places (libav's channel mask), 0 when unknown.
     quint64 channelMask = 0;
+    // The length the container states for the audio, without the encoder's
+    // priming and padding, when it states the priming too (an MP4 edit list
+    // or iTunSMPB tag, an MP3's LAME header); -1 otherwise. Decoders drop the
+    // priming but may keep the end's padding, which a gapless join cuts.
+    qint64 statedSamples = -1;
+    // The priming the container says the decoder drops at the start.
+    qint64 priming = 0;
     // Read only with its format named: libav does not recognise it by its
     // content (an ADTS file of a frame or two), so a reader that guesses,
     // as a list of files does, cannot read it.
@@ -87,7 +95,13 @@ struct MediaFacts
     QString title;
     QString album;
     QString artist;
+    QString albumArtist;
+    QString composer;
+    QString date;
+    QString genre;
+    QString comment;
     int coverStream = -1; // the stream holding a JPEG or PNG cover picture
+    QByteArray cover;     // that picture's bytes
     int sampleRate = 0;
     qint64 statedSamples = -1;      // the audio stream's stated length, -1 when it states none
     qint64 statedMicroseconds = -1; // the whole file's

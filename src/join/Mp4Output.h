@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/BookDetails.h"
 #include "join/MediaProbe.h"
 #include "join/TemporaryOutput.h"
 
@@ -21,6 +22,8 @@ struct JoinedStream
         QString path;       // the input as the user gave it: its tags, cover and name
         QString format;     // its demuxer
         qint64 samples = 0; // its length in the output, at the output's rate
+        qint64 priming = 0; // samples of its encoder's priming before its audio (copied frames keep it)
+        qint64 padding = 0; // samples of its encoder's padding after its audio that a copy can cut
     };
 
     QString path; // the checked ADTS file
@@ -34,25 +37,32 @@ struct JoinedStream
 // from the user's files (items), not from the copies or the rewritten frames
 // the encoder read.
 JoinedStream JoinedStreamOf(const QString &path, int rate, qint64 samples, qint64 leadIn, const QStringList &items,
-                            const QList<AudioLength> &facts, const QList<qint64> &contributions);
+                            const QList<AudioLength> &facts, const QList<qint64> &contributions, bool copied);
 
-// What an MP4 output carries besides the audio: the file's title and
-// artist (the first input's album and artist), its chapters (one per input)
-// and the first input's cover picture.
+// What an MP4 output carries besides the audio: the book's tags (the user's
+// details, else the first input's), its chapters (the inputs' own, or one
+// per input) and its cover picture (the user's, else the first input's).
 struct Mp4Extras
 {
     QString metadataFile; // the ffmetadata file in the join's folder
     QStringList titles;   // the chapters' titles; none without chapters
     QList<qint64> starts; // the chapters' first samples
-    int coverStream = -1; // the cover's stream in the first input, or -1
+    int coverStream = -1; // the cover's stream in coverPath, or -1
     QString coverPath;
     QString coverFormat;
+    // Copied frames: the samples the output's edit list cuts at the start
+    // (the first input's priming) and at the end (the last one's padding),
+    // and the frames in all.
+    qint64 priming = 0;
+    qint64 padding = 0;
+    qint64 frames = 0;
 };
 
 // Reads the inputs' tags and writes the metadata file into folder. The
 // stream's parts and length must be known; its file need not exist yet.
-// Throws AppError when the file cannot be written.
-Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, JoinFolder &folder, const QString &moduleFolder);
+// Throws AppError when the file cannot be written or the cover cannot be used.
+Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
+                     const QString &moduleFolder);
 // Reads the written file back: the same audio frames as the checked stream,
 // the stated length equal to the decoded one, the chapters as written.
 // Returns what is wrong, or "" when nothing is.
@@ -63,9 +73,10 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
 // checks it. Returns the checked file; on failure (or a stop) it is gone and
 // reason says why. Files of its own go in the workspace. Throws AppError
 // when a file cannot be made.
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const OutputPlace &output,
-                                        JoinWorkspace &workspace, const std::function<bool()> &stop,
-                                        const QString &moduleFolder, QString *reason);
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const BookDetails &book,
+                                        const OutputPlace &output, JoinWorkspace &workspace,
+                                        const std::function<bool()> &stop, const QString &moduleFolder,
+                                        QString *reason);
 
 // The chapter title of an input: its title tag, else its file name without
 // the extension.

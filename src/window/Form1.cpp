@@ -1,4 +1,5 @@
 #include "window/Form1.h"
+
 #include "window/Form1Location.h"
 
 #include "base/AppInfo.h"
@@ -14,6 +15,7 @@
 #include "joblist/ListContext.h"
 #include "joblist/ListEditing.h"
 #include "joblist/SampleFiles.h"
+#include "window/BookDetailsCommand.h"
 #include "window/ItemLengths.h"
 #include "window/JobListView.h"
 #include "window/JoinCommand.h"
@@ -63,8 +65,10 @@ Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWid
     m_drop = std::make_unique<DropHandler>(*m_listContext);
     m_drag = std::make_unique<DragReorder>(*m_listContext);
     m_lengths = new ItemLengths(*m_jobList, m_environment, this);
+    m_book = new BookDetailsCommand(*m_jobList, m_dialogs, m_environment, this);
     m_join = new JoinCommand(
-        JoinContext{*m_jobList, *Text1, *ProgressBar1, *m_pointer, m_dialogs, m_environment, m_life}, this);
+        JoinContext{*m_jobList, *Text1, *ProgressBar1, *m_pointer, m_dialogs, m_environment, m_life, m_book->details()},
+        this);
     wireHandlers();
 }
 
@@ -397,6 +401,11 @@ void Form1::PushButton6_Click()
 void Form1::PushButton7_Click()
 {
     m_samples->PushButton7_Click();
+}
+
+void Form1::bookDetails()
+{
+    m_book->BookDetails_Click();
 }
 
 void Form1::openSamplesFolder()

@@ -22,6 +22,7 @@ class QPushButton;
 
 class DragReorder;
 class DropHandler;
+class BookDetailsCommand;
 class FileDialogAdder;
 class FolderAdder;
 class ItemLengths;
@@ -67,6 +68,8 @@ public slots:
     void PushButton9_Click();
     // Opens the samples folder in the file manager, or says where it is.
     void openSamplesFolder();
+    // Output > "Book Details…".
+    void bookDetails();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<FileDialogAdder> m_fileAdder;
     std::unique_ptr<OutputFolder> m_outputFolder;
     std::unique_ptr<FolderAdder> m_folderAdder;
+    BookDetailsCommand *m_book = nullptr;
     JoinCommand *m_join = nullptr;
     ItemLengths *m_lengths = nullptr;
     QTimer m_totalTimer;

@@ -84,14 +84,15 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
     options.reencode = Setting::reencode();
     options.jobs = Setting::jobs();
+    options.book = m_context.book;
     // A join its checks refuse replaces nothing: they speak first.
     const QString folder = OutputFolderPath(m_context.outputField.text());
     if (m_context.list.count() < 2 || !IsFolder(folder))
         return options;
-    const QString path = folder + JoinEngine::outputName(options.format);
+    const QString path = folder + options.fileName();
     if (!OutputTaken(path))
         return options;
-    const QString freeName = FreeOutputName(folder, JoinEngine::outputName(options.format));
+    const QString freeName = FreeOutputName(folder, options.fileName());
     const ExistingOutputChoice choice = AskAboutExistingOutput(m_context.dialogs, path, freeName);
     // The window may have been closed while the question showed.
     if (choice == ExistingOutputChoice::Cancel || m_context.life.ending())

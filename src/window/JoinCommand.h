@@ -11,6 +11,7 @@ class PointerState;
 class ProgramLife;
 class ProgressBar;
 class QLineEdit;
+struct BookDetails;
 struct JoinOptions;
 
 // What "Start Joining" works with on the window.
@@ -23,6 +24,8 @@ struct JoinContext
     Dialogs &dialogs;
     Environment &environment;
     ProgramLife &life;
+    // The book's details as the user set them (Output > Book Details…).
+    const BookDetails &book;
 };
 
 // "Start Joining" (PushButton2) on the main window: runs the join engine with

@@ -65,7 +65,7 @@ void MainWindow::buildMenus()
     } choices[] = {
         {"aac", "&AAC (joined.aac)", "FormatAacAction"},
         {"m4a", "AAC in &MP4 (joined.m4a)", "FormatM4aAction"},
-        {"m4b", "Audio&book with a chapter per file (joined.m4b)", "FormatM4bAction"},
+        {"m4b", "Audio&book with chapters (joined.m4b)", "FormatM4bAction"},
     };
     for (const auto &choice : choices) {
         QAction *action = output->addAction(QString::fromLatin1(choice.caption));
@@ -79,6 +79,8 @@ void MainWindow::buildMenus()
         });
     }
     output->addSeparator();
+    QAction *book = output->addAction(QStringLiteral("Book &Details…"), m_form, &Form1::bookDetails);
+    book->setObjectName(QStringLiteral("BookDetailsAction"));
     QAction *reencode = output->addAction(QStringLiteral("Always &re-encode"));
     reencode->setObjectName(QStringLiteral("ReencodeAction"));
     reencode->setCheckable(true);

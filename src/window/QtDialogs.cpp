@@ -1,5 +1,7 @@
 #include "window/QtDialogs.h"
 
+#include "window/BookDetailsDialog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -141,4 +143,13 @@ QString QtDialogs::browseForFolder(QWidget *owner, const QString &title, const Q
         return QString();
     QString path = QDir::toNativeSeparators(QDir::cleanPath(chosen));
     return path;
+}
+
+bool QtDialogs::bookDetails(QWidget *owner, BookDetailsForm &form)
+{
+    BookDetailsDialog dialog(form, owner ? owner : activeOwner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    form.details = dialog.details();
+    return true;
 }

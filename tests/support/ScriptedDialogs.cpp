@@ -104,3 +104,10 @@ QStringList ScriptedDialogs::messages() const
     }
     return result;
 }
+
+bool ScriptedDialogs::bookDetails(QWidget *, BookDetailsForm &form)
+{
+    lastBookForm = form;
+    record(BookDetailsKind, QStringLiteral("Book Details"), form.chapters.join(QLatin1Char('|')));
+    return bookAnswers.isEmpty() ? false : bookAnswers.dequeue()(form);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/BookDetails.h"
 #include "base/Dialogs.h"
 
 #include <QList>
@@ -8,13 +9,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Dialogs for tests: answers come from queues filled by the test, and every
 // dialog shown is recorded with its kind, title and exact text.
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum Kind { Message, Warning, Question, Choice, TextInput, OpenFiles, BrowseFolder };
+    enum Kind { Message, Warning, Question, Choice, TextInput, OpenFiles, BrowseFolder, BookDetailsKind };
 
     struct Shown
     {
@@ -36,6 +38,8 @@ public:
     QString textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
+    // Recorded with the chapters' titles, "|"-separated, as its text.
+    bool bookDetails(QWidget *owner, BookDetailsForm &form) override;
 
     QQueue<bool> questionAnswers;    // default: No
     QQueue<QString> textAnswers;     // default: "" (Cancel)
@@ -43,6 +47,11 @@ public:
     QQueue<QStringList> fileAnswers; // default: none (Cancel)
     QQueue<QString> filterAnswers;   // the filter a pick leaves chosen; default: the one it opened with
     QQueue<QString> folderAnswers;   // default: "" (Cancel)
+    // What the user does in the Book Details dialog: edits the form and
+    // returns true for OK; default: Cancel.
+    QQueue<std::function<bool(BookDetailsForm &)>> bookAnswers;
+    // The last Book Details form shown, as it was shown.
+    std::optional<BookDetailsForm> lastBookForm;
 
     // Runs while a dialog is "open", for tests that act meanwhile.
     std::function<void(const Shown &)> onShow;

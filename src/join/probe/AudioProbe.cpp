@@ -68,14 +68,25 @@ QString ReadProblem(int err, const char *what = "it cannot be read")
 const QString kNoMemory = QStringLiteral("there is not enough memory to read it");
 
 // Samples that the decoder will drop from this packet (encoder delay and
-// padding that the container records).
-qint64 SkippedSamples(const AVPacket *pkt)
+// padding that the container records): at its start (offset 0) or its end
+// (offset 4).
+qint64 SkipField(const AVPacket *pkt, int offset)
 {
     size_t size = 0;
     const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
     if (!skip || size < 8)
         return 0;
-    return qint64(AV_RL32(skip)) + qint64(AV_RL32(skip + 4));
+    return qint64(AV_RL32(skip + offset));
+}
+
+qint64 StartSkip(const AVPacket *pkt)
+{
+    return SkipField(pkt, 0);
+}
+
+qint64 SkippedSamples(const AVPacket *pkt)
+{
+    return SkipField(pkt, 0) + SkipField(pkt, 4);
 }
 
 // Feeds one packet (or the flush, for nullptr) to the decoder; returns the
@@ -157,6 +168,29 @@ int OpenFile(FormatContext &format, const QString &path, bool *named = nullptr)
     return err;
 }
 
+// The audio's real length as an MP4 file states it: the iTunSMPB tag's
+// count, or the edit list's length (libav's stream duration); -1 for other
+// containers, whose decoders trim both ends themselves.
+qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate)
+{
+    if (!QString::fromLatin1(ctx->iformat->name).split(QLatin1Char(',')).contains(QLatin1String("mp4")))
+        return -1;
+    const AVDictionaryEntry *smpb = av_dict_get(ctx->metadata, "iTunSMPB", nullptr, 0);
+    if (!smpb)
+        smpb = av_dict_get(stream->metadata, "iTunSMPB", nullptr, 0);
+    if (smpb) {
+        // " 00000000 priming padding length ...", in hexadecimal.
+        const QStringList fields = QString::fromLatin1(smpb->value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const qint64 length = fields.size() > 3 ? fields[3].toLongLong(&ok, 16) : 0;
+        if (ok && length > 0)
+            return length;
+    }
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
+        return -1;
+    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+}
+
 } // namespace
 
 static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const std::atomic<bool> *stop)
@@ -208,12 +242,15 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     qint64 skipped = 0;    // in samples
     qint64 decoded = 0;    // in samples
     qint64 packets = 0;
+    qint64 priming = 0; // in samples
     while ((err = av_read_frame(format.ctx, packet.pkt)) >= 0) {
         if (stop && stop->load(std::memory_order_relaxed))
             return Failed(QStringLiteral("the check was stopped"));
         if (packet.pkt->stream_index == index) {
             ++packets;
             packetTime += packet.pkt->duration;
+            if (packets == 1)
+                priming = StartSkip(packet.pkt);
             skipped += SkippedSamples(packet.pkt);
             if (adts) {
                 if (const auto h = ParseAdts(packet.pkt->data, packet.pkt->size))
@@ -268,6 +305,8 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.packets = packets;
     r.streamIndex = index;
     r.formatNamed = named;
+    r.priming = priming;
+    r.statedSamples = priming > 0 ? StatedLength(format.ctx, stream, r.sampleRate) : -1;
     // Each frame's samples at its own rate.
     if (mode == MeasureMode::DecodeAll)
         r.seconds = decodedForm.seconds();
@@ -399,11 +438,19 @@ static MediaFacts InspectWithLibav(const QString &path, const QString &reference
     r.title = tag("title");
     r.album = tag("album");
     r.artist = tag("artist");
+    r.albumArtist = tag("album_artist");
+    r.composer = tag("composer");
+    r.date = tag("date");
+    r.genre = tag("genre");
+    r.comment = tag("comment");
+    if (r.comment.trimmed().isEmpty())
+        r.comment = tag("description");
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *stream = ctx->streams[i];
         const AVCodecID id = stream->codecpar->codec_id;
         if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && (id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_PNG)) {
             r.coverStream = int(i);
+            r.cover = QByteArray(reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
             break;
         }
     }

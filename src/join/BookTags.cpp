@@ -1,0 +1,104 @@
+#include "join/BookTags.h"
+
+#include "join/Mp4Output.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// Longest file name the usual file systems take, in bytes.
+constexpr qsizetype kNameMax = 255;
+
+bool Unfit(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+
+QString Given(const QString &user, const QString &fromInput)
+{
+    const QString text = TagText(user);
+    return text.isEmpty() ? TagText(fromInput) : text;
+}
+
+} // namespace
+
+QString FileNameStem(const QString &title, const QString &extension)
+{
+    QString stem;
+    for (const QChar c : title)
+        stem += Unfit(c) ? QLatin1Char('_') : c;
+    // Windows drops trailing dots and spaces, and a leading dot hides a file.
+    const auto edge = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
+    while (!stem.isEmpty() && edge(stem.front()))
+        stem.remove(0, 1);
+    while (!stem.isEmpty() && edge(stem.back()))
+        stem.chop(1);
+    // Whole characters only, within the name's length.
+    while (!stem.isEmpty() && QFile::encodeName(stem + extension).size() > kNameMax) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+        while (!stem.isEmpty() && edge(stem.back()))
+            stem.chop(1);
+    }
+    // Windows keeps these names for its devices, whatever the extension.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(stem).hasMatch())
+        stem.insert(stem.indexOf(QLatin1Char('.')) < 0 ? stem.size() : stem.indexOf(QLatin1Char('.')),
+                    QLatin1Char('_'));
+    return stem;
+}
+
+BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook)
+{
+    BookTags tags;
+    tags.title = Given(book.title, lead.album);
+    tags.artist = Given(book.author, lead.artist.isEmpty() ? lead.albumArtist : lead.artist);
+    tags.composer = Given(book.narrator, lead.composer);
+    tags.date = Given(book.year, lead.date);
+    tags.genre = Given(book.genre, lead.genre);
+    if (tags.genre.isEmpty() && audiobook)
+        tags.genre = QStringLiteral("Audiobook");
+    tags.comment = Given(book.comment, lead.comment);
+    return tags;
+}
+
+QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                   const QList<qint64> &partSamples, const BookDetails &details)
+{
+    QList<PlannedChapter> planned;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const MediaFacts &input = inputs[i];
+        const QString fileTitle = ChapterTitle(paths[i], input.title);
+        if (details.chaptersFromFiles || input.chapters.isEmpty()) {
+            planned.append({int(i), 0, fileTitle});
+            continue;
+        }
+        int number = 0;
+        for (const MediaChapter &chapter : input.chapters) {
+            ++number;
+            // The input's first chapter starts where the input does: what
+            // comes before it is heard in it.
+            qint64 offset = 0;
+            if (number > 1 && rate > 0 && chapter.timeBaseDen > 0)
+                offset = std::llround(double(chapter.start) * chapter.timeBaseNum * rate / chapter.timeBaseDen);
+            // Out of order, or past the input's end: left out.
+            if (number > 1 && rate > 0
+                && (offset <= planned.last().offset || (i < partSamples.size() && offset >= partSamples[i])))
+                continue;
+            const QString title = TagText(chapter.title);
+            planned.append(
+                {int(i), offset, title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title});
+        }
+    }
+    if (details.chapterTitles.size() == planned.size()) {
+        for (qsizetype k = 0; k < planned.size(); ++k) {
+            const QString title = TagText(details.chapterTitles[k]);
+            if (!title.isEmpty())
+                planned[k].title = title;
+        }
+    }
+    return planned;
+}

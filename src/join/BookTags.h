@@ -1,0 +1,51 @@
+#pragma once
+
+#include "base/BookDetails.h"
+#include "join/MediaProbe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What an MP4 output says about the book: its tags, its chapters and its
+// file's name, from the user's details and the inputs' own tags.
+
+// A title made fit for a file name on Linux and Windows alike: characters
+// that either cannot hold (/ \ : * ? " < > | and control characters)
+// become "_", leading and trailing dots and spaces go, a device name of
+// Windows (CON, NUL, COM1, ...) gets a "_", and the name with extension
+// stays within 255 bytes. "" when nothing is left.
+QString FileNameStem(const QString &title, const QString &extension);
+
+// The tags written into an MP4 output.
+struct BookTags
+{
+    QString title;    // also the album: players show the book by either
+    QString artist;   // also the album artist
+    QString composer; // the narrator
+    QString date;
+    QString genre;
+    QString comment; // also the description
+};
+
+// The user's details where given, else the first input's tags (its album
+// as the title, as a joined album or book is one); an audiobook's genre is
+// "Audiobook" unless one is given.
+BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook);
+
+// One chapter of the output: the input it lies in, where it starts in that
+// input's audio (in samples at the output's rate) and its title.
+struct PlannedChapter
+{
+    int part = 0;
+    qint64 offset = 0;
+    QString title;
+};
+
+// The output's chapters: each input's own chapters, moved to where that
+// input starts, or one for an input without any (always one per input with
+// fromFiles). partSamples, when given, is each input's length in the
+// output: chapters starting past it are left out. The user's titles
+// (details.chapterTitles) replace the inputs' when there are as many.
+QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                   const QList<qint64> &partSamples, const BookDetails &details);

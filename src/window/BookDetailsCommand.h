@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/BookDetails.h"
+
+#include <QObject>
+
+class Dialogs;
+class Environment;
+class JobListModel;
+class QWidget;
+
+// Output > "Book Details…": the book's title, author, narrator, year,
+// genre, description, cover and chapter titles, as the user sets them for
+// the next joins. The dialog shows what the list's files suggest (the first
+// one's tags, every cover, the chapters they give); the user's values win.
+class BookDetailsCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    BookDetailsCommand(JobListModel &list, Dialogs &dialogs, const Environment &environment, QWidget *owner);
+
+    void BookDetails_Click();
+    const BookDetails &details() const { return m_details; }
+
+private:
+    JobListModel &m_list;
+    Dialogs &m_dialogs;
+    const Environment &m_environment;
+    QWidget *m_owner;
+    BookDetails m_details;
+};

@@ -1,0 +1,166 @@
+#include "window/BookDetailsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPreviewSide = 128;
+
+QLineEdit *Field(const QString &name, const QString &text, const QString &suggested)
+{
+    auto *field = new QLineEdit(text);
+    field->setObjectName(name);
+    field->setPlaceholderText(suggested);
+    return field;
+}
+
+} // namespace
+
+BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner) : QDialog(owner), m_form(form)
+{
+    setObjectName(QStringLiteral("BookDetailsDialog"));
+    setWindowTitle(QStringLiteral("Book Details"));
+    const BookDetails &d = form.details;
+    const BookDetails &s = form.suggested;
+    m_title = Field(QStringLiteral("TitleField"), d.title, s.title);
+    m_author = Field(QStringLiteral("AuthorField"), d.author, s.author);
+    m_narrator = Field(QStringLiteral("NarratorField"), d.narrator, s.narrator);
+    m_year = Field(QStringLiteral("YearField"), d.year, s.year);
+    m_genre = Field(QStringLiteral("GenreField"), d.genre, s.genre);
+    m_comment = new QPlainTextEdit(d.comment);
+    m_comment->setObjectName(QStringLiteral("CommentField"));
+    m_comment->setPlaceholderText(s.comment);
+    m_comment->setTabChangesFocus(true);
+    m_comment->setFixedHeight(m_title->sizeHint().height() * 3);
+
+    // The cover: the first file's, any file's, or a picture of the user's.
+    m_cover = new QComboBox;
+    m_cover->setObjectName(QStringLiteral("CoverChoice"));
+    m_cover->addItem(QStringLiteral("The first file's cover"), QString());
+    for (const BookDetailsForm::Cover &cover : std::as_const(form.inputCovers))
+        m_cover->addItem(QStringLiteral("The cover of %1").arg(QFileInfo(cover.path).fileName()), cover.path);
+    if (!d.coverFile.isEmpty()) {
+        if (m_cover->findData(d.coverFile) < 0)
+            m_cover->addItem(QFileInfo(d.coverFile).fileName(), d.coverFile);
+        m_cover->setCurrentIndex(m_cover->findData(d.coverFile));
+    }
+    auto *pick = new QPushButton(QStringLiteral("&Picture…"));
+    pick->setObjectName(QStringLiteral("CoverPictureButton"));
+    m_preview = new QLabel;
+    m_preview->setObjectName(QStringLiteral("CoverPreview"));
+    m_preview->setFixedSize(kPreviewSide, kPreviewSide);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    auto *coverRow = new QHBoxLayout;
+    coverRow->addWidget(m_cover, 1);
+    coverRow->addWidget(pick);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("&Title:"), m_title);
+    fields->addRow(QStringLiteral("&Author:"), m_author);
+    fields->addRow(QStringLiteral("&Narrator:"), m_narrator);
+    fields->addRow(QStringLiteral("&Year:"), m_year);
+    fields->addRow(QStringLiteral("&Genre:"), m_genre);
+    fields->addRow(QStringLiteral("&Description:"), m_comment);
+    // A row of two widgets takes a label of its own for its mnemonic.
+    auto *coverLabel = new QLabel(QStringLiteral("&Cover:"));
+    coverLabel->setBuddy(m_cover);
+    fields->addRow(coverLabel, coverRow);
+    fields->addRow(QString(), m_preview);
+
+    m_byFiles = new QCheckBox(QStringLiteral("One chapter per &file"));
+    m_byFiles->setObjectName(QStringLiteral("ChaptersFromFilesBox"));
+    m_byFiles->setChecked(d.chaptersFromFiles);
+    m_chapters = new QListWidget;
+    m_chapters->setObjectName(QStringLiteral("ChapterList"));
+    m_chapters->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                | QAbstractItemView::SelectedClicked);
+    auto *chapterNote = new QLabel(QStringLiteral("C&hapters (an .m4b's; double-click a title to edit it):"));
+    chapterNote->setBuddy(m_chapters);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(chapterNote);
+    layout->addWidget(m_byFiles);
+    layout->addWidget(m_chapters, 1);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_byFiles, &QCheckBox::toggled, this, &BookDetailsDialog::showChapters);
+    connect(pick, &QPushButton::clicked, this, &BookDetailsDialog::choosePicture);
+    connect(m_cover, &QComboBox::currentIndexChanged, this, &BookDetailsDialog::showCover);
+    showChapters(d.chaptersFromFiles);
+    showCover();
+    resize(sizeHint().width() * 5 / 4, sizeHint().height());
+}
+
+void BookDetailsDialog::showChapters(bool byFiles)
+{
+    m_chapters->clear();
+    for (const QString &title : byFiles ? m_form.fileChapters : m_form.chapters) {
+        auto *item = new QListWidgetItem(title, m_chapters);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+}
+
+void BookDetailsDialog::choosePicture()
+{
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Cover Picture"), QString(),
+                                     QStringLiteral("Pictures (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"));
+    if (file.isEmpty())
+        return;
+    if (m_cover->findData(file) < 0)
+        m_cover->addItem(QFileInfo(file).fileName(), file);
+    m_cover->setCurrentIndex(m_cover->findData(file));
+}
+
+void BookDetailsDialog::showCover()
+{
+    const QString chosen = m_cover->currentData().toString();
+    const QString file = chosen.isEmpty() ? m_form.firstFile : chosen;
+    QPixmap picture;
+    for (const BookDetailsForm::Cover &cover : std::as_const(m_form.inputCovers)) {
+        if (cover.path == file)
+            picture.loadFromData(cover.picture);
+    }
+    if (picture.isNull() && !file.isEmpty())
+        picture.load(file);
+    if (picture.isNull()) {
+        m_preview->setPixmap(QPixmap());
+        m_preview->setText(QStringLiteral("No cover"));
+    } else {
+        m_preview->setPixmap(picture.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+BookDetails BookDetailsDialog::details() const
+{
+    BookDetails d = m_form.details;
+    d.title = m_title->text();
+    d.author = m_author->text();
+    d.narrator = m_narrator->text();
+    d.year = m_year->text();
+    d.genre = m_genre->text();
+    d.comment = m_comment->toPlainText();
+    d.coverFile = m_cover->currentData().toString();
+    d.chaptersFromFiles = m_byFiles->isChecked();
+    d.chapterTitles.clear();
+    for (int i = 0; i < m_chapters->count(); ++i)
+        d.chapterTitles << m_chapters->item(i)->text();
+    return d;
+}

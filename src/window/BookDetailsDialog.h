@@ -1,0 +1,43 @@
+#pragma once
+
+#include "base/BookDetails.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+// The "Book Details" dialog on screen: the book's fields (blank ones show
+// what the first file suggests), its cover with a preview (a picture file
+// or a file's own cover), and the chapters, whose titles can be edited.
+class BookDetailsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    BookDetailsDialog(const BookDetailsForm &form, QWidget *owner);
+
+    // The details as the dialog shows them now.
+    BookDetails details() const;
+
+private:
+    void showChapters(bool byFiles);
+    void choosePicture();
+    void showCover();
+
+    BookDetailsForm m_form;
+    QLineEdit *m_title;
+    QLineEdit *m_author;
+    QLineEdit *m_narrator;
+    QLineEdit *m_year;
+    QLineEdit *m_genre;
+    QPlainTextEdit *m_comment;
+    QComboBox *m_cover;
+    QLabel *m_preview;
+    QCheckBox *m_byFiles;
+    QListWidget *m_chapters;
+};

@@ -1,0 +1,637 @@
+#include "app/JoinCli.h"
+#include "base/Settings.h"
+#include "join/BookTags.h"
+#include "join/JoinEngine.h"
+#include "join/JoinFixtures.h"
+#include "join/MediaProbe.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedEnvironment.h"
+#include "support/TestEnv.h"
+#include "support/WindowFixture.h"
+#include "window/BookDetailsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace JoinFixtures;
+
+namespace {
+
+bool Ffmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")}
+            + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+QStringList Tone(double from, double seconds)
+{
+    return {
+        QStringLiteral("-f"),  QStringLiteral("lavfi"),
+        QStringLiteral("-i"),  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(from + seconds),
+        QStringLiteral("-ss"), QString::number(from)};
+}
+
+// A join without the window.
+struct Join
+{
+    Join(const QStringList &items, const QString &folder, JoinOptions options)
+        : host(items, folder + QLatin1Char('/'), nullptr, std::move(options))
+    {
+    }
+    JoinOutcome run()
+    {
+        JoinEngine engine(host, dialogs, environment, QStringLiteral("tst_book"));
+        const JoinOutcome outcome = engine.run();
+        output = engine.outputPath();
+        copied = engine.copiedFrames();
+        return outcome;
+    }
+    ListJoinHost host;
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    QString output;
+    bool copied = false;
+};
+
+JoinOptions Book(const BookDetails &details, bool reencode = false)
+{
+    JoinOptions options;
+    options.format = JoinOptions::Format::M4b;
+    options.reencode = reencode;
+    options.book = details;
+    return options;
+}
+
+QList<qint64> ChapterSamples(const MediaFacts &facts)
+{
+    QList<qint64> starts;
+    for (const MediaChapter &chapter : facts.chapters)
+        starts << qint64(std::llround(double(chapter.start) * chapter.timeBaseNum * kRate / chapter.timeBaseDen));
+    return starts;
+}
+
+QStringList ChapterTitles(const MediaFacts &facts)
+{
+    QStringList titles;
+    for (const MediaChapter &chapter : facts.chapters)
+        titles << chapter.title;
+    return titles;
+}
+
+// The longest run of samples near digital silence between two samples.
+qint64 LongestSilence(const QVector<float> &mono, qint64 from, qint64 to)
+{
+    qint64 longest = 0;
+    qint64 run = 0;
+    for (qint64 i = std::max<qint64>(from, 0); i < std::min<qint64>(to, mono.size()); ++i) {
+        run = std::abs(mono[i]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The phase of a 440 Hz tone over 0.1 s from sample from, as an offset in
+// samples from a tone that started at sample 0 (within half a period).
+double PhaseOffset(const QVector<float> &mono, qint64 from)
+{
+    const double omega = 2 * M_PI * 440 / kRate;
+    double a = 0;
+    double b = 0;
+    for (qint64 n = from; n < from + kRate / 10 && n < mono.size(); ++n) {
+        a += mono[n] * std::cos(omega * double(n));
+        b += mono[n] * std::sin(omega * double(n));
+    }
+    // x[n] = sin(omega (n - d)): b ~ cos(omega d), a ~ -sin(omega d).
+    return std::atan2(-a, b) / omega;
+}
+
+// An MP4 box of the given type around body.
+QByteArray Mp4Box(const char *type, const QByteArray &body)
+{
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + body.size()), box.data());
+    return box + QByteArray(type, 4) + body;
+}
+
+// Adds an iTunSMPB tag (priming, padding and real length, as iTunes writes
+// it) to an MP4 file whose index is its last box. Returns false when the
+// file is not laid out so.
+bool AddITunSmpb(const QString &path, qint64 priming, qint64 padding, qint64 length)
+{
+    QByteArray file = ReadAll(path);
+    // moov > udta > meta (a full box) > ilst, each found by its type.
+    QList<qsizetype> chain;
+    qsizetype from = 0;
+    qsizetype to = file.size();
+    for (const char *type : {"moov", "udta", "meta", "ilst"}) {
+        qsizetype at = from;
+        while (at + 8 <= to && file.mid(at + 4, 4) != type)
+            at += qFromBigEndian<quint32>(file.constData() + at);
+        if (at + 8 > to)
+            return false;
+        chain << at;
+        to = at + qFromBigEndian<quint32>(file.constData() + at);
+        from = at + (QByteArray(type) == "meta" ? 12 : 8);
+    }
+    if (chain.first() + qFromBigEndian<quint32>(file.constData() + chain.first()) != file.size())
+        return false;
+    const QByteArray value = QStringLiteral(" 00000000 %1 %2 %3 00000000 00000000 00000000 00000000 00000000 00000000 "
+                                            "00000000 00000000")
+                                 .arg(priming, 8, 16, QLatin1Char('0'))
+                                 .arg(padding, 8, 16, QLatin1Char('0'))
+                                 .arg(length, 16, 16, QLatin1Char('0'))
+                                 .toUpper()
+                                 .toLatin1();
+    const QByteArray tag = Mp4Box("----",
+                                  Mp4Box("mean", QByteArray(4, '\0') + "com.apple.iTunes")
+                                      + Mp4Box("name", QByteArray(4, '\0') + "iTunSMPB")
+                                      + Mp4Box("data", QByteArray::fromHex("0000000100000000") + value));
+    const qsizetype ilst = chain.last();
+    file.insert(ilst + qFromBigEndian<quint32>(file.constData() + ilst), tag);
+    for (const qsizetype at : chain)
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(file.constData() + at) + quint32(tag.size()), file.data() + at);
+    return WriteAll(path, file);
+}
+
+} // namespace
+
+class TestBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileNameStem_data();
+    void fileNameStem();
+    void detailsRoundTrip_data();
+    void detailsRoundTrip();
+    void badCoverFailsTheJoin();
+    void commandLineDetailsAndName();
+    void partsKeepTheirChapters_data();
+    void partsKeepTheirChapters();
+    void windowBookDetails();
+    void dialogOnScreen();
+    void splitToneIsGapless_data();
+    void splitToneIsGapless();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_picture;   // a PNG picture
+    QString m_tagged;    // an .m4a with tags and a cover (its own picture)
+    QString m_plain;     // an ADTS tone without tags
+    QStringList m_parts; // two .m4b parts of three chapters each
+    QStringList m_split; // a 440 Hz tone of 6 s split into two .m4a files of 3 s
+    QStringList m_smpb;  // the same, stating priming and padding by an iTunSMPB tag
+};
+
+void TestBook::initTestCase()
+{
+    // The written files are read back with the program's own module.
+    QString problem;
+    QVERIFY2(LoadAudioChecker(ScriptedEnvironment().probeModuleFolder(), &problem), qPrintable(problem));
+    m_picture = m_dir.filePath(QStringLiteral("cover.png"));
+    QVERIFY(
+        Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"), QStringLiteral("1"), m_picture}));
+    const QString other = m_dir.filePath(QStringLiteral("other.png"));
+    QVERIFY(
+        Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("color=c=red:size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"), other}));
+    m_tagged = m_dir.filePath(QStringLiteral("tagged.m4a"));
+    QVERIFY(Ffmpeg(Tone(0, 2)
+                   + QStringList{QStringLiteral("-i"),
+                                 other,
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("0:a"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("1:v"),
+                                 QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"),
+                                 QStringLiteral("-c:v"),
+                                 QStringLiteral("copy"),
+                                 QStringLiteral("-disposition:v"),
+                                 QStringLiteral("attached_pic"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("album=Their Album"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("artist=Their Artist"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("composer=Their Reader"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("date=1999"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("genre=Drama"),
+                                 QStringLiteral("-metadata"),
+                                 QStringLiteral("comment=Their words"),
+                                 m_tagged}));
+    m_plain = m_dir.filePath(QStringLiteral("plain.aac"));
+    QVERIFY(MakeTone(m_plain, 1.5));
+    // Two parts of a book, each with three chapters of its own at 0, 1 and
+    // 2.5 seconds.
+    for (int part = 1; part <= 2; ++part) {
+        const QString meta = m_dir.filePath(QStringLiteral("chapters%1.txt").arg(part));
+        QByteArray text = ";FFMETADATA1\n";
+        const int starts[] = {0, 1000, 2500, 3500};
+        for (int c = 0; c < 3; ++c)
+            text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=Part %3, chapter %4\n")
+                        .arg(starts[c])
+                        .arg(starts[c + 1])
+                        .arg(part)
+                        .arg(c + 1)
+                        .toUtf8();
+        QVERIFY(WriteAll(meta, text));
+        m_parts << m_dir.filePath(QStringLiteral("part%1.m4b").arg(part));
+        QVERIFY(
+            Ffmpeg(Tone(0, 3.5)
+                   + QStringList{QStringLiteral("-i"), meta, QStringLiteral("-map"), QStringLiteral("0:a"),
+                                 QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), m_parts.last()}));
+    }
+    const QString whole = m_dir.filePath(QStringLiteral("whole.wav"));
+    QVERIFY(Ffmpeg(Tone(0, 6) + QStringList{whole}));
+    for (int half = 0; half < 2; ++half) {
+        m_split << m_dir.filePath(QStringLiteral("half%1.m4a").arg(half + 1));
+        QVERIFY(Ffmpeg({QStringLiteral("-ss"), QString::number(3 * half), QStringLiteral("-t"), QStringLiteral("3"),
+                        QStringLiteral("-i"), whole, QStringLiteral("-c:a"), QStringLiteral("aac"), m_split.last()}));
+        // No edit list: the tag alone says how long it is.
+        m_smpb << m_dir.filePath(QStringLiteral("smpb%1.m4a").arg(half + 1));
+        QVERIFY(Ffmpeg({QStringLiteral("-ss"), QString::number(3 * half), QStringLiteral("-t"), QStringLiteral("3"),
+                        QStringLiteral("-i"), whole, QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-use_editlist"), QStringLiteral("0"), m_smpb.last()}));
+        const AudioLength look = MeasureAudio(m_smpb.last(), MeasureMode::CheckFirstFrame);
+        QVERIFY(look.ok && look.priming == 0);
+        QVERIFY(AddITunSmpb(m_smpb.last(), 1024, look.packets * 1024 - 1024 - 3 * kRate, 3 * kRate));
+    }
+}
+
+void TestBook::fileNameStem_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("plain") << QStringLiteral("The Book") << QStringLiteral("The Book");
+    QTest::newRow("forbidden characters")
+        << QStringLiteral("A/B\\C: D*E?\"F\"<G>|H\tI") << QStringLiteral("A_B_C_ D_E__F__G__H_I");
+    QTest::newRow("dots and spaces at the ends") << QStringLiteral(" ..Book.. ") << QStringLiteral("Book");
+    QTest::newRow("a device name") << QStringLiteral("con") << QStringLiteral("con_");
+    QTest::newRow("a device name with more") << QStringLiteral("LPT1.part") << QStringLiteral("LPT1_.part");
+    QTest::newRow("not a device name") << QStringLiteral("Console") << QStringLiteral("Console");
+    QTest::newRow("nothing left") << QStringLiteral(" . ") << QString();
+    // 200 two-byte characters: cut to 255 bytes with the extension.
+    QTest::newRow("too long") << QString(200, QChar(0x00E9)) << QString(125, QChar(0x00E9));
+}
+
+void TestBook::fileNameStem()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, stem);
+    QCOMPARE(FileNameStem(title, QStringLiteral(".m4b")), stem);
+}
+
+void TestBook::detailsRoundTrip_data()
+{
+    QTest::addColumn<bool>("userDetails");
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<QString>("cover"); // "picture", "input" (the tagged file's), "" for the first input's
+    QTest::newRow("the user's, a picture, copied") << true << false << QStringLiteral("picture");
+    QTest::newRow("the user's, an input's cover, re-encoded") << true << true << QStringLiteral("input");
+    QTest::newRow("the first input's tags and cover") << false << false << QString();
+}
+
+// What the user sets is what the written file says, read back with the
+// program's own libav module; what the user leaves blank comes from the
+// first input.
+void TestBook::detailsRoundTrip()
+{
+    QFETCH(bool, userDetails);
+    QFETCH(bool, reencode);
+    QFETCH(QString, cover);
+    BookDetails details;
+    if (userDetails) {
+        details = {QStringLiteral("My Book"),
+                   QStringLiteral("An Author"),
+                   QStringLiteral("A Narrator"),
+                   QStringLiteral("2024"),
+                   QStringLiteral(""),
+                   QStringLiteral("Line one\nline = two;"),
+                   QString(),
+                   false,
+                   {}};
+        details.coverFile = cover == QLatin1String("picture") ? m_picture : m_tagged;
+    }
+    QTemporaryDir out;
+    // The tagged input first, so it gives what the user leaves blank.
+    Join join({m_tagged, m_plain}, out.path(), Book(details, reencode));
+    QCOMPARE(join.run(), JoinOutcome::Joined);
+    QCOMPARE(join.copied, !reencode);
+    const MediaFacts facts = InspectMedia(join.output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    const QString title = userDetails ? QStringLiteral("My Book") : QStringLiteral("Their Album");
+    QCOMPARE(facts.title, title);
+    QCOMPARE(facts.album, title);
+    QCOMPARE(facts.artist, userDetails ? QStringLiteral("An Author") : QStringLiteral("Their Artist"));
+    QCOMPARE(facts.albumArtist, facts.artist);
+    QCOMPARE(facts.composer, userDetails ? QStringLiteral("A Narrator") : QStringLiteral("Their Reader"));
+    QCOMPARE(facts.date, userDetails ? QStringLiteral("2024") : QStringLiteral("1999"));
+    QCOMPARE(facts.genre, QStringLiteral("Drama")); // the user gave none: the input's
+    QCOMPARE(facts.comment, userDetails ? QStringLiteral("Line one\nline = two;") : QStringLiteral("Their words"));
+    const MediaFacts tagged = InspectMedia(m_tagged);
+    QCOMPARE(facts.cover, cover == QLatin1String("picture") ? ReadAll(m_picture) : tagged.cover);
+    QVERIFY(!facts.cover.isEmpty());
+    // Named after the user's title only.
+    QCOMPARE(QFileInfo(join.output).fileName(),
+             userDetails ? QStringLiteral("My Book.m4b") : QStringLiteral("joined.m4b"));
+}
+
+// A cover that is neither a picture nor a file with one fails the join
+// before anything is written, saying so.
+void TestBook::badCoverFailsTheJoin()
+{
+    QTemporaryDir out;
+    BookDetails details;
+    details.coverFile = m_plain;
+    Join join({m_plain, m_plain}, out.path(), Book(details));
+    QCOMPARE(join.run(), JoinOutcome::Failed);
+    QCOMPARE(join.dialogs.shown.size(), 1);
+    QVERIFY2(join.dialogs.shown[0].text.contains(QLatin1String("The cover must be a JPEG or PNG picture")),
+             qPrintable(join.dialogs.shown[0].text));
+    QCOMPARE(Names(out.path()), QStringList());
+}
+
+// The options set the details; the output is named after the title, and
+// --no-clobber guards that name.
+void TestBook::commandLineDetailsAndName()
+{
+    QTemporaryDir out;
+    const QStringList arguments{QStringLiteral("--join"),
+                                QStringLiteral("--format=m4b"),
+                                QStringLiteral("-o"),
+                                out.path(),
+                                QStringLiteral("--title"),
+                                QStringLiteral("Dune: Part 1/2?"),
+                                QStringLiteral("--author=Frank H"),
+                                QStringLiteral("--narrator"),
+                                QStringLiteral("Scott B"),
+                                QStringLiteral("--year"),
+                                QStringLiteral("1965"),
+                                QStringLiteral("--genre"),
+                                QStringLiteral("Sci-Fi"),
+                                QStringLiteral("--comment"),
+                                QStringLiteral("A desert planet"),
+                                QStringLiteral("--cover"),
+                                m_picture,
+                                QStringLiteral("--chapters-from-files"),
+                                m_parts[0],
+                                m_parts[1]};
+    QString said;
+    QString printed;
+    QTextStream out1(&printed);
+    QTextStream err1(&said);
+    QCOMPARE(RunCommandLine(arguments, out1, err1, false), 0);
+    const QString output = out.filePath(QStringLiteral("Dune_ Part 1_2_.m4b"));
+    QCOMPARE(printed.trimmed(), output);
+    const MediaFacts facts = InspectMedia(output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.title, QStringLiteral("Dune: Part 1/2?"));
+    QCOMPARE(facts.album, QStringLiteral("Dune: Part 1/2?"));
+    QCOMPARE(facts.artist, QStringLiteral("Frank H"));
+    QCOMPARE(facts.composer, QStringLiteral("Scott B"));
+    QCOMPARE(facts.date, QStringLiteral("1965"));
+    QCOMPARE(facts.genre, QStringLiteral("Sci-Fi"));
+    QCOMPARE(facts.comment, QStringLiteral("A desert planet"));
+    QCOMPARE(facts.cover, ReadAll(m_picture));
+    QCOMPARE(ChapterTitles(facts), (QStringList{QStringLiteral("part1"), QStringLiteral("part2")}));
+
+    QString said2;
+    QString printed2;
+    QTextStream out2(&printed2);
+    QTextStream err2(&said2);
+    QCOMPARE(RunCommandLine(arguments + QStringList{QStringLiteral("--no-clobber")}, out2, err2, false), 1);
+    QVERIFY2(said2.contains(QStringLiteral("Dune_ Part 1_2_.m4b is already there")), qPrintable(said2));
+    QCOMPARE(Names(out.path()), QStringList{QStringLiteral("Dune_ Part 1_2_.m4b")});
+}
+
+void TestBook::partsKeepTheirChapters_data()
+{
+    QTest::addColumn<bool>("reencode");
+    QTest::newRow("copied") << false;
+    QTest::newRow("re-encoded") << true;
+}
+
+// Two parts of three chapters each give six, each where its part's audio
+// places it, with the parts' titles; the user's titles replace them.
+void TestBook::partsKeepTheirChapters()
+{
+    QFETCH(bool, reencode);
+    QTemporaryDir out;
+    Join join(m_parts, out.path(), Book({}, reencode));
+    QCOMPARE(join.run(), JoinOutcome::Joined);
+    QCOMPARE(join.copied, !reencode);
+    const MediaFacts facts = InspectMedia(join.output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.genre, QStringLiteral("Audiobook")); // neither the user nor the parts give one
+    QCOMPARE(ChapterTitles(facts),
+             (QStringList{QStringLiteral("Part 1, chapter 1"), QStringLiteral("Part 1, chapter 2"),
+                          QStringLiteral("Part 1, chapter 3"), QStringLiteral("Part 2, chapter 1"),
+                          QStringLiteral("Part 2, chapter 2"), QStringLiteral("Part 2, chapter 3")}));
+    // Where each part's audio starts in the output, and its priming when
+    // its frames are copied as they are.
+    const AudioLength first = MeasureAudio(m_parts[0], MeasureMode::DecodeAll);
+    QVERIFY(first.ok);
+    // The output's edit list cuts the encoder's delay, or the first part's
+    // priming; copied, the second part's frames hold their own, and its
+    // chapters start after it, where its audio does.
+    const qint64 priming = reencode ? 0 : first.priming;
+    const qint64 partTwo = reencode ? first.statedSamples : first.packets * 1024 - priming;
+    const QList<qint64> expected{
+        0, 44100, 110250, partTwo + priming, partTwo + priming + 44100, partTwo + priming + 110250};
+    const QList<qint64> starts = ChapterSamples(facts);
+    QCOMPARE(starts.size(), expected.size());
+    // MP4 chapter tracks count in milliseconds.
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        QVERIFY2(std::abs(starts[i] - expected[i]) <= 44,
+                 qPrintable(QStringLiteral("chapter %1 at %2, not %3").arg(i + 1).arg(starts[i]).arg(expected[i])));
+
+    // The user's titles, when there are as many.
+    BookDetails details;
+    details.chapterTitles = QStringList{QStringLiteral("One"),   QString(),
+                                        QStringLiteral("Three"), QStringLiteral("Four"),
+                                        QStringLiteral("Five"),  QStringLiteral("Six")};
+    QTemporaryDir again;
+    Join titled(m_parts, again.path(), Book(details, reencode));
+    QCOMPARE(titled.run(), JoinOutcome::Joined);
+    QCOMPARE(ChapterTitles(InspectMedia(titled.output)),
+             (QStringList{QStringLiteral("One"), QStringLiteral("Part 1, chapter 2"), QStringLiteral("Three"),
+                          QStringLiteral("Four"), QStringLiteral("Five"), QStringLiteral("Six")}));
+}
+
+// Output > Book Details… shows what the files suggest and their chapters;
+// what the user sets there names and tags the next join, and the question
+// about an output already there asks about that name.
+void TestBook::windowBookDetails()
+{
+    TestEnv::resetSettings();
+    Setting::setOutputFormat(QStringLiteral("m4b"));
+    QTemporaryDir out;
+    WindowFixture window;
+    window.list().append({m_tagged, m_parts[0]});
+    window.outputField().setText(out.path());
+    window.dialogs.bookAnswers.enqueue([](BookDetailsForm &form) {
+        form.details.title = QStringLiteral("Window: Book");
+        form.details.narrator = QStringLiteral("Someone");
+        form.details.chapterTitles = form.chapters;
+        form.details.chapterTitles[0] = QStringLiteral("Opening");
+        return true;
+    });
+    window.form.bookDetails();
+    QVERIFY(window.dialogs.lastBookForm);
+    const BookDetailsForm &shown = *window.dialogs.lastBookForm;
+    QCOMPARE(shown.suggested.title, QStringLiteral("Their Album"));
+    QCOMPARE(shown.suggested.author, QStringLiteral("Their Artist"));
+    QCOMPARE(shown.suggested.genre, QStringLiteral("Drama"));
+    QCOMPARE(shown.chapters,
+             (QStringList{QStringLiteral("tagged"), QStringLiteral("Part 1, chapter 1"),
+                          QStringLiteral("Part 1, chapter 2"), QStringLiteral("Part 1, chapter 3")}));
+    QCOMPARE(shown.fileChapters, (QStringList{QStringLiteral("tagged"), QStringLiteral("part1")}));
+    QCOMPARE(shown.inputCovers.size(), 1);
+    QCOMPARE(shown.inputCovers[0].path, m_tagged);
+
+    window.form.PushButton2_Click();
+    const QString output = out.filePath(QStringLiteral("Window_ Book.m4b"));
+    QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    const MediaFacts facts = InspectMedia(output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.title, QStringLiteral("Window: Book"));
+    QCOMPARE(facts.composer, QStringLiteral("Someone"));
+    QCOMPARE(facts.artist, QStringLiteral("Their Artist"));
+    QCOMPARE(ChapterTitles(facts).first(), QStringLiteral("Opening"));
+    QCOMPARE(ChapterTitles(facts).size(), 4);
+
+    // Again: the file is there, and the question names it; Keep Both.
+    window.dialogs.clear();
+    window.dialogs.choiceAnswers.enqueue(1);
+    window.form.PushButton2_Click();
+    QCOMPARE(window.dialogs.ofKind(ScriptedDialogs::Choice).size(), 2);
+    QVERIFY2(window.dialogs.shown[0].text.startsWith(QLatin1String("Window_ Book.m4b is already in the output folder")),
+             qPrintable(window.dialogs.shown[0].text));
+    QCOMPARE(Names(out.path()),
+             (QStringList{QStringLiteral("Window_ Book (2).m4b"), QStringLiteral("Window_ Book.m4b")}));
+
+    // Cancelled, the dialog changes nothing.
+    window.form.bookDetails();
+    QCOMPARE(window.dialogs.lastBookForm->details.title, QStringLiteral("Window: Book"));
+    TestEnv::resetSettings();
+}
+
+// The dialog on screen: blank fields show the suggestions, the cover
+// preview follows the choice, the chapter list follows "One chapter per
+// file", and what the user typed and edited is what it gives back.
+void TestBook::dialogOnScreen()
+{
+    BookDetailsForm form;
+    form.details.title = QStringLiteral("Mine");
+    form.suggested.author = QStringLiteral("Their Artist");
+    form.chapters = QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    form.fileChapters = QStringList{QStringLiteral("part1"), QStringLiteral("part2")};
+    form.firstFile = m_plain; // no cover of its own
+    form.inputCovers.append({m_tagged, InspectMedia(m_tagged).cover});
+    BookDetailsDialog dialog(form, nullptr);
+    const auto field = [&](const char *name) { return dialog.findChild<QLineEdit *>(QLatin1String(name)); };
+    QCOMPARE(field("TitleField")->text(), QStringLiteral("Mine"));
+    QCOMPARE(field("AuthorField")->text(), QString());
+    QCOMPARE(field("AuthorField")->placeholderText(), QStringLiteral("Their Artist"));
+    auto *preview = dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"));
+    QCOMPARE(preview->text(), QStringLiteral("No cover"));
+    auto *cover = dialog.findChild<QComboBox *>(QStringLiteral("CoverChoice"));
+    QCOMPARE(cover->count(), 2);
+    cover->setCurrentIndex(1);
+    QVERIFY(!preview->pixmap().isNull());
+
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ChapterList"));
+    QCOMPARE(list->count(), 3);
+    list->item(1)->setText(QStringLiteral("The second"));
+    field("NarratorField")->setText(QStringLiteral("A Reader"));
+    dialog.findChild<QPlainTextEdit *>(QStringLiteral("CommentField"))->setPlainText(QStringLiteral("About it"));
+    BookDetails details = dialog.details();
+    QCOMPARE(details.title, QStringLiteral("Mine"));
+    QCOMPARE(details.author, QString());
+    QCOMPARE(details.narrator, QStringLiteral("A Reader"));
+    QCOMPARE(details.comment, QStringLiteral("About it"));
+    QCOMPARE(details.coverFile, m_tagged);
+    QCOMPARE(details.chapterTitles,
+             (QStringList{QStringLiteral("One"), QStringLiteral("The second"), QStringLiteral("Three")}));
+    dialog.findChild<QCheckBox *>(QStringLiteral("ChaptersFromFilesBox"))->setChecked(true);
+    QCOMPARE(list->count(), 2);
+    details = dialog.details();
+    QVERIFY(details.chaptersFromFiles);
+    QCOMPARE(details.chapterTitles, form.fileChapters);
+}
+
+void TestBook::splitToneIsGapless_data()
+{
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<bool>("smpb");
+    QTest::newRow("edit lists, re-encoded") << true << false;
+    QTest::newRow("edit lists, copied") << false << false;
+    QTest::newRow("iTunSMPB, re-encoded") << true << true;
+    QTest::newRow("iTunSMPB, copied") << false << true;
+}
+
+// A continuous tone split into two MP4 files whose edit lists (or iTunSMPB
+// tags) state their priming and padding. Re-encoded, each is cut to its real samples: the
+// output is exactly their length after the encoder's delay, with no silence
+// and no step in the tone where they meet. Copied, the output's edit list
+// cuts the first file's priming and the last one's padding.
+void TestBook::splitToneIsGapless()
+{
+    QFETCH(bool, reencode);
+    QFETCH(bool, smpb);
+    const QStringList &halves = smpb ? m_smpb : m_split;
+    QTemporaryDir out;
+    Join join(halves, out.path(), Book({}, reencode));
+    QCOMPARE(join.run(), JoinOutcome::Joined);
+    QCOMPARE(join.copied, !reencode);
+    const qint64 half = 3 * kRate;
+    const MediaFacts facts = InspectMedia(join.output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    const QVector<float> mono = DecodedMono(join.output, kRate);
+    if (reencode) {
+        // The edit list cuts the encoder's delay and the last frame's fill:
+        // the file says it is exactly the two halves long (libav's decoder
+        // keeps the fill).
+        QCOMPARE(facts.statedSamples, 2 * half);
+        QVERIFY2(mono.size() >= 2 * half && mono.size() < 2 * half + 1024, qPrintable(QString::number(mono.size())));
+        QVERIFY(LongestSilence(mono, 100, 2 * half - 100) < 3);
+        const double start = PhaseOffset(mono, 0);
+        const double before = PhaseOffset(mono, half - kRate / 5);
+        const double after = PhaseOffset(mono, half + kRate / 10);
+        QVERIFY2(std::abs(start) <= 2 && std::abs(after - before) <= 2,
+                 qPrintable(QStringLiteral("%1 / %2 / %3").arg(start).arg(before).arg(after)));
+        return;
+    }
+    // libav's decoder drops the priming the edit list cuts; the padding it
+    // cuts shows in the stated length.
+    const AudioLength first = MeasureAudio(halves[0], MeasureMode::CheckFirstFrame);
+    const AudioLength last = MeasureAudio(halves[1], MeasureMode::CheckFirstFrame);
+    QCOMPARE(first.priming, 1024);
+    const qint64 frames = (first.packets + last.packets) * 1024;
+    QCOMPARE(qint64(mono.size()), frames - 1024);
+    QCOMPARE(facts.statedSamples, frames - 1024 - (last.packets * 1024 - 1024 - half));
+    // The first file's tone starts at once.
+    QVERIFY2(std::abs(PhaseOffset(mono, 0)) <= 2, qPrintable(QString::number(PhaseOffset(mono, 0))));
+}
+
+QTEST_MAIN(TestBook)
+#include "tst_book.moc"
