@@ -60,7 +60,7 @@ echo "test-windows: Wine prefix ready in $((SECONDS - t)) s"
 
 # 1. The test programs, through Wine with the offscreen platform.
 if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
-  pass "test programs: $(grep -o '[0-9]* tests passed.*' "$work/ctest.log" | head -n 1)"
+  pass "test programs: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n 1)"
 else
   fail "test programs: $(grep -E 'tests passed|Failed|\*\*\*' "$work/ctest.log" | tr '\n' ' ')"
   cat "$work/ctest.log" >&2
