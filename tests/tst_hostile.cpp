@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 using namespace JoinFixtures;
 
 // Inputs and conditions that once gave wrong audio behind "Done." or a
@@ -123,6 +125,9 @@ private slots:
     void shortAdtsInputs_data();
     void shortAdtsInputs();
     void surroundWithStereo();
+    void noThreadCanStart();
+    void outputFolderMoved_data();
+    void outputFolderMoved();
 };
 
 void TestHostile::faultsFound_data()
@@ -313,6 +318,89 @@ void TestHostile::surroundWithStereo()
         const double share = ToneShare(DecodedMono(output, kRate, QString::fromLatin1(place)), kRate, 2.3, 3.7, 1100);
         QVERIFY2(share > 0.8, qPrintable(QStringLiteral("stereo %1: %2").arg(QLatin1String(place)).arg(share)));
     }
+}
+
+// A system that lets the program start no thread: a thread's stack (the
+// stack limit's size) no longer fits under the address-space limit. The join
+// ends with a message that says so, and leaves nothing.
+void TestHostile::noThreadCanStart()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("The address sanitizer's shadow memory cannot live under an address-space limit.");
+#endif
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    QVERIFY(Tone(dir.filePath(QStringLiteral("a.aac")), 400, kRate, 2));
+    QVERIFY(Tone(dir.filePath(QStringLiteral("b.aac")), 800, kRate, 2));
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    Program program;
+    program.inChild = [] {
+        constexpr rlim_t kGiB = rlim_t(1) << 30;
+        const struct rlimit stack
+        {
+            4 * kGiB, 4 * kGiB
+        };
+        const struct rlimit space
+        {
+            3 * kGiB, 3 * kGiB
+        };
+        ::setrlimit(RLIMIT_STACK, &stack);
+        ::setrlimit(RLIMIT_AS, &space);
+    };
+    program.start(work.path(), {"--join", "-o", "out", "a.aac", "b.aac"});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("start no thread")), qPrintable(err));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    QCOMPARE(Names(program.temp.path()), QStringList());
+}
+
+void TestHostile::outputFolderMoved_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("renamed") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// The output folder renamed or deleted while the encoder writes into it:
+// renamed, the join follows it and the output lands where the folder went;
+// deleted, the message says so. Either way no hidden file is left.
+void TestHostile::outputFolderMoved()
+{
+    QFETCH(bool, deleted);
+    QTemporaryDir work;
+    QDir dir(work.path());
+    for (const char *name : {"a.wav", "b.wav"})
+        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 60, 440, kRate, 2, {}));
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    Program program;
+    program.start(work.path(), {"--join", "-o", "out", "a.wav", "b.wav"});
+    // Once the encoder has written into the hidden output.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QFileInfoList files = QDir(dir.filePath(QStringLiteral("out")))
+                                            .entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            return files.size() == 1 && files[0].size() > 0;
+        }(),
+        60000);
+    QVERIFY(program.process.state() == QProcess::Running);
+    if (deleted)
+        QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).removeRecursively());
+    else
+        QVERIFY(dir.rename(QStringLiteral("out"), QStringLiteral("moved")));
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    if (deleted) {
+        QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("The output folder was deleted")), qPrintable(err));
+    } else {
+        QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+        QCOMPARE(Names(dir.filePath(QStringLiteral("moved"))), QStringList{QStringLiteral("joined.aac")});
+        const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("moved/joined.aac")));
+        QVERIFY2(samples >= 120 * kRate && samples < 120 * kRate + 2048, qPrintable(QString::number(samples)));
+    }
+    QCOMPARE(Names(program.temp.path()), QStringList());
 }
 
 QTEST_MAIN(TestHostile)

@@ -47,7 +47,7 @@ void TestTemporaryOutput::replacesTheOutput()
 {
     const mode_t mask = ::umask(027);
     const auto restore = qScopeGuard([mask] { ::umask(mask); });
-    TemporaryOutput temporary(m_output, *m_folder);
+    TemporaryOutput temporary(OutputPlace::of(m_output), *m_folder);
     const QString path = temporary.path();
     QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral(".joined.m4b.")), qPrintable(path));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_output).absolutePath());
@@ -58,7 +58,7 @@ void TestTemporaryOutput::replacesTheOutput()
     // Noted for a later join, should this one die.
     QVERIFY(ReadAll(m_folder->file(QStringLiteral("output"))).contains(QFile::encodeName(path)));
     QVERIFY(WriteAll(path, "the new book"));
-    QCOMPARE(temporary.replace(m_output), QString());
+    QCOMPARE(temporary.replace(), QString());
     QCOMPARE(ReadAll(m_output), QByteArray("the new book"));
     QVERIFY(!QFile::exists(path));
 }
@@ -71,7 +71,7 @@ void TestTemporaryOutput::goesWithoutReplacing_data()
     QTest::addColumn<Ending>("ending");
     QTest::newRow("failure") << Ending([](std::optional<TemporaryOutput> &t) { t.reset(); });
     QTest::newRow("stop, a second one taking its place") << Ending([this](std::optional<TemporaryOutput> &t) {
-        t = TemporaryOutput(m_output, *m_folder);
+        t = TemporaryOutput(OutputPlace::of(m_output), *m_folder);
         t.reset();
     });
     QTest::newRow("exception") << Ending([](std::optional<TemporaryOutput> &t) {
@@ -86,7 +86,7 @@ void TestTemporaryOutput::goesWithoutReplacing_data()
 void TestTemporaryOutput::goesWithoutReplacing()
 {
     QFETCH(Ending, ending);
-    std::optional<TemporaryOutput> temporary(std::in_place, m_output, *m_folder);
+    std::optional<TemporaryOutput> temporary(std::in_place, OutputPlace::of(m_output), *m_folder);
     QVERIFY(WriteAll(temporary->path(), "half a book"));
     ending(temporary);
     QCOMPARE(Names(m_dir->path()), (QStringList{QStringLiteral("joined.m4b"), QStringLiteral("work")}));
@@ -99,12 +99,12 @@ void TestTemporaryOutput::anotherFileInItsPlaceStays()
 {
     QString path;
     {
-        TemporaryOutput temporary(m_output, *m_folder);
+        TemporaryOutput temporary(OutputPlace::of(m_output), *m_folder);
         path = temporary.path();
         const QString other = m_dir->filePath(QStringLiteral("other"));
         QVERIFY(WriteAll(other, "someone else's"));
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
-        QVERIFY(temporary.replace(m_output).contains(QStringLiteral("replaced by another")));
+        QVERIFY(temporary.replace().contains(QStringLiteral("replaced by another")));
     }
     QCOMPARE(ReadAll(path), QByteArray("someone else's"));
     QCOMPARE(ReadAll(m_output), QByteArray("an earlier book"));

@@ -33,12 +33,6 @@ std::optional<FileIdentity> IdentityOf(const QString &path, bool followLinks);
 // file or the new one, never neither. Throws AppError in the system's words.
 void ReplaceFile(const QString &from, const QString &to);
 
-// Makes path a new empty file, exclusively, with the mode a new file of the
-// user's gets (the process's file-creation mask applies). False when
-// something already has that name; throws AppError for any other failure,
-// its text preceded by what.
-bool CreateNewFile(const QString &path, const QString &what);
-
 // Raises the limit of files open at once, which programs started from now
 // on inherit, towards count (as far as the system lets this user). Returns
 // the limit then in force.

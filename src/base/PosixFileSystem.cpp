@@ -32,20 +32,6 @@ void ReplaceFile(const QString &from, const QString &to)
         throw AppError::fromErrno(errno);
 }
 
-bool CreateNewFile(const QString &path, const QString &what)
-{
-    // 0666 less the umask, applied by the kernel as for any new file.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw AppError::fromErrno(errno, what);
-    }
-    ::close(fd);
-    return true;
-}
-
 FileLock::FileLock(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);

@@ -30,20 +30,6 @@ void ReplaceFile(const QString &from, const QString &to)
         throw WinError(::GetLastError());
 }
 
-bool CreateNewFile(const QString &path, const QString &what)
-{
-    const HANDLE file = ::CreateFileW(WinPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            return false;
-        throw WinError(error, what);
-    }
-    ::CloseHandle(file);
-    return true;
-}
-
 qint64 AllowOpenFiles(qint64 count)
 {
     // Windows sets no limit to raise; the encoder's C runtime opens up to

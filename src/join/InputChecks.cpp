@@ -1,12 +1,14 @@
 #include "join/InputChecks.h"
 
+#include "base/AppError.h"
+
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -14,40 +16,50 @@ namespace {
 // How often a wait asks whether to stop.
 constexpr int kStopPollMilliseconds = 10;
 
-// Serves the event loop until future has finished or stop() says to stop;
-// true when it finished. The future's end wakes the wait at once.
-bool ServeEventsUntil(const QFuture<void> &future, const std::function<bool()> &stop)
-{
-    if (future.isFinished())
-        return true;
-    QFutureWatcher<void> watcher;
-    watcher.setFuture(future);
-    QTimer tick;
-    tick.start(kStopPollMilliseconds);
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (stop())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 InputChecks::InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder)
     : m_paths(std::move(paths)), m_mode(mode), m_moduleFolder(std::move(moduleFolder)),
-      m_results(size_t(m_paths.size()))
+      m_results(size_t(m_paths.size())), m_done(new std::atomic<bool>[size_t(m_paths.size())]),
+      m_waiter(QAbstractEventDispatcher::instance())
 {
-    // The pool starts its tasks in the order they came: input by input.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     for (qsizetype i = 0; i < m_paths.size(); ++i)
-        m_checks << QtConcurrent::run(&m_pool, [this, i] { check(i); });
+        m_done[size_t(i)] = false;
+    const qsizetype wanted = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), m_paths.size());
+    // A system out of threads (a process limit, no memory for a stack) lets
+    // fewer start; the checks go on with those that did.
+    QString refusal;
+    for (qsizetype t = 0; t < wanted; ++t) {
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &e) {
+            refusal = QString::fromLocal8Bit(e.code().message());
+            break;
+        }
+    }
+    if (m_threads.empty() && wanted > 0)
+        throw AppError(QStringLiteral("The files cannot be read: the system lets this program start no thread to "
+                                      "read them (%1). Please close some programs, or raise this user's limits, and "
+                                      "try again.")
+                           .arg(refusal),
+                       AppError::General);
 }
 
 InputChecks::~InputChecks()
 {
     m_stop = true;
-    m_pool.waitForDone();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void InputChecks::work()
+{
+    for (qsizetype i = m_next++; i < m_paths.size(); i = m_next++) {
+        check(i);
+        m_done[size_t(i)] = true;
+        if (m_waiter)
+            m_waiter->wakeUp();
+    }
 }
 
 void InputChecks::check(qsizetype i)
@@ -66,22 +78,28 @@ void InputChecks::check(qsizetype i)
 
 bool InputChecks::waitFor(qsizetype i, const std::function<bool()> &stop)
 {
-    if (ServeEventsUntil(m_checks[i], stop))
+    if (m_done[size_t(i)])
         return true;
-    m_stop = true;
-    return false;
+    // The end of a check wakes the event loop; the tick makes sure stop() is
+    // asked now and then, whatever else happens.
+    QTimer tick;
+    tick.start(kStopPollMilliseconds);
+    while (!m_done[size_t(i)]) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (stop()) {
+            m_stop = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void InputChecks::finish(const std::function<bool()> &stop)
 {
-    // Once stopping, what is left ends soon: the waits go on without asking.
-    bool stopping = false;
-    const auto stopNow = [&] { return !stopping && stop(); };
-    for (const QFuture<void> &future : std::as_const(m_checks)) {
-        while (!ServeEventsUntil(future, stopNow)) {
-            stopping = true;
-            m_stop = true;
-        }
+    for (qsizetype i = 0; i < m_paths.size(); ++i) {
+        // Once stopping, what is left ends soon: the waits go on without asking.
+        if (!waitFor(i, m_stop ? std::function<bool()>([] { return false; }) : stop))
+            --i;
     }
 }
 

@@ -2,17 +2,18 @@
 
 #include "join/MediaProbe.h"
 
-#include <QFuture>
-#include <QList>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
-// Measures a join's inputs on a pool of threads (one per core), in list
+class QAbstractEventDispatcher;
+
+// Measures a join's inputs on threads of its own (one per core), in list
 // order: their first look while the list is gone through, and a full decode
 // while the encoder runs, where a damaged frame anywhere fails the join and
 // the decoded lengths give the output's exact expected length. Once an input
@@ -20,6 +21,7 @@
 class InputChecks
 {
 public:
+    // Throws AppError when not one thread can be started.
     InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder);
     // Stops what still runs and waits for it.
     ~InputChecks();
@@ -36,6 +38,7 @@ public:
     const AudioLength &result(qsizetype i) const { return m_results[size_t(i)]; }
 
 private:
+    void work();
     void check(qsizetype i);
 
     const QStringList m_paths;
@@ -45,6 +48,11 @@ private:
     std::atomic<bool> m_stop{false};
     // The earliest failed input so far, or -1.
     std::atomic<qsizetype> m_failed{-1};
-    QThreadPool m_pool;
-    QList<QFuture<void>> m_checks;
+    // Set once input i's check has ended (or was passed over).
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    // The next input a thread takes: the list is gone through in order.
+    std::atomic<qsizetype> m_next{0};
+    // Woken when a check ends, so a wait ends at once.
+    QAbstractEventDispatcher *m_waiter = nullptr;
+    std::vector<std::thread> m_threads;
 };

@@ -235,7 +235,7 @@ StageResult JoinEngine::createOutput(Join &join)
                                        .arg(outputName(join.options.format)),
                                    join.outputPath);
     return Attempt(QStringLiteral("The joined file cannot be written into the output folder."),
-                   [&] { join.output.emplace(join.outputPath, join.workspace->folder()); });
+                   [&] { join.output.emplace(OutputPlace::of(join.outputPath), join.workspace->folder()); });
 }
 
 // What the encoder reads: for a copy, the MP4 inputs' frames as ADTS and an
@@ -359,7 +359,7 @@ StageResult JoinEngine::writeMp4(Join &join)
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            mp4 = WriteMp4(stream, join.chapters(), join.outputPath, *join.workspace, join.stop,
+            mp4 = WriteMp4(stream, join.chapters(), join.output->place(), *join.workspace, join.stop,
                            m_environment.probeModuleFolder(), &reason);
         }))
         return joiningFailed(join, failure->text, true);
@@ -372,10 +372,14 @@ StageResult JoinEngine::writeMp4(Join &join)
 StageResult JoinEngine::placeOutput(Join &join)
 {
     m_progress->show(ProgressReport::Phase::WritingMp4, 1, QStringLiteral("Checking the joined file.. please wait."));
-    const QString problem = join.output->replace(join.outputPath);
+    const QString problem = join.output->replace();
     join.placed = problem.isEmpty();
     if (!join.placed)
         return joiningFailed(join, problem, false);
+    // Where the output folder is now, should it have been moved meanwhile.
+    const QString placed = join.output->place().path();
+    if (!placed.isEmpty())
+        join.outputPath = placed;
     return std::nullopt;
 }
 
@@ -390,6 +394,10 @@ std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
             return JoinFailure::failed(QStringLiteral("This file changed while it was joined: %1.").arg(change),
                                        join.items[i]);
     }
+    if (join.output && join.output->place().folder->currentPath().isEmpty())
+        return JoinFailure::failed(QStringLiteral("The output folder was deleted (or moved to another drive) while "
+                                                  "the join ran, and the joined file with it."),
+                                   join.output->place().folder->openedPath());
     if (join.workspace && !QFileInfo::exists(join.workspace->folder().path()))
         return JoinFailure::failed(QStringLiteral("The join's temporary folder was removed while the join ran, and "
                                                   "the encoder's list and files with it. Was the temporary folder "

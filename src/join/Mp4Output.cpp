@@ -146,7 +146,7 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
     return CheckWritten(facts, stream, extras.titles, extras.starts);
 }
 
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const QString &output,
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const OutputPlace &output,
                                         JoinWorkspace &workspace, const std::function<bool()> &stop,
                                         const QString &moduleFolder, QString *reason)
 {

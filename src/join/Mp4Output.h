@@ -63,7 +63,7 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
 // checks it. Returns the checked file; on failure (or a stop) it is gone and
 // reason says why. Files of its own go in the workspace. Throws AppError
 // when a file cannot be made.
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const QString &output,
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const OutputPlace &output,
                                         JoinWorkspace &workspace, const std::function<bool()> &stop,
                                         const QString &moduleFolder, QString *reason);
 

@@ -1,10 +1,8 @@
 #include "join/TemporaryOutput.h"
 
 #include "base/AppError.h"
-#include "join/JoinFiles.h"
 #include "join/JoinWorkspace.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -27,21 +25,26 @@ QString UniqueEnding()
 
 } // namespace
 
-TemporaryOutput::TemporaryOutput(const QString &output, JoinFolder &folder)
+OutputPlace OutputPlace::of(const QString &output)
 {
     const QFileInfo info(output);
-    const QString what = QStringLiteral("The output folder %1 cannot be written").arg(info.path() + QLatin1Char('/'));
-    for (int k = 0; k < kNameTries && m_path.isEmpty(); ++k) {
-        const QString candidate =
-            info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + UniqueEnding());
-        if (CreateNewFile(candidate, what))
-            m_path = candidate;
+    return {std::make_shared<const FolderHandle>(info.path()), info.fileName()};
+}
+
+TemporaryOutput::TemporaryOutput(OutputPlace place, JoinFolder &folder) : m_place(std::move(place))
+{
+    const QString what =
+        QStringLiteral("The output folder %1 cannot be written").arg(m_place.folder->openedPath() + QLatin1Char('/'));
+    for (int k = 0; k < kNameTries && m_name.isEmpty(); ++k) {
+        const QString candidate = QLatin1Char('.') + m_place.name + QLatin1Char('.') + UniqueEnding();
+        if (m_place.folder->createNewFile(candidate, what))
+            m_name = candidate;
     }
-    if (m_path.isEmpty())
+    if (m_name.isEmpty())
         throw AppError(what, AppError::General);
-    m_identity = IdentityOf(m_path, false);
+    m_identity = m_place.folder->identityOf(m_name);
     try {
-        folder.recordOutput(m_path);
+        folder.recordOutput(path());
     } catch (...) {
         remove();
         throw;
@@ -54,7 +57,8 @@ TemporaryOutput::~TemporaryOutput()
 }
 
 TemporaryOutput::TemporaryOutput(TemporaryOutput &&other) noexcept
-    : m_path(std::exchange(other.m_path, QString())), m_identity(std::exchange(other.m_identity, std::nullopt))
+    : m_place(other.m_place), m_name(std::exchange(other.m_name, QString())),
+      m_identity(std::exchange(other.m_identity, std::nullopt))
 {
 }
 
@@ -62,34 +66,41 @@ TemporaryOutput &TemporaryOutput::operator=(TemporaryOutput &&other) noexcept
 {
     if (this != &other) {
         remove();
-        m_path = std::exchange(other.m_path, QString());
+        m_place = other.m_place;
+        m_name = std::exchange(other.m_name, QString());
         m_identity = std::exchange(other.m_identity, std::nullopt);
     }
     return *this;
 }
 
-bool TemporaryOutput::isOurs() const
+QString TemporaryOutput::path() const
 {
-    return !m_path.isEmpty() && IdentityOf(m_path, false) == m_identity;
+    return m_name.isEmpty() ? QString() : m_place.folder->filePath(m_name);
 }
 
-QString TemporaryOutput::replace(const QString &output)
+bool TemporaryOutput::isOurs() const
+{
+    return !m_name.isEmpty() && m_identity && m_place.folder->identityOf(m_name) == m_identity;
+}
+
+QString TemporaryOutput::replace()
 {
     // Only the file this join wrote and checked becomes the output.
     if (!isOurs())
         return QStringLiteral("The joined file was replaced by another while it was checked.");
     try {
-        ReplaceFile(m_path, output);
+        m_place.folder->replace(m_name, m_place.name);
     } catch (const AppError &e) {
-        return QStringLiteral("The joined file cannot take the place of %1 (%2).").arg(output, e.description());
+        return QStringLiteral("The joined file cannot take the place of %1 (%2).").arg(m_place.path(), e.description());
     }
-    m_path.clear();
+    m_name.clear();
     return QString();
 }
 
 void TemporaryOutput::remove()
 {
-    if (isOurs())
-        DeleteFileQuietly(m_path);
-    m_path.clear();
+    // Wherever the output's folder went meanwhile.
+    if (!m_name.isEmpty() && m_identity && m_place.folder)
+        m_place.folder->removeIf(m_name, *m_identity);
+    m_name.clear();
 }

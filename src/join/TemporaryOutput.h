@@ -1,12 +1,27 @@
 #pragma once
 
 #include "base/FileSystem.h"
+#include "base/FolderHandle.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class JoinFolder;
+
+// Where the output goes: its folder, held open for the whole join so that the
+// join's files there follow it wherever it is moved, and its name there.
+struct OutputPlace
+{
+    std::shared_ptr<const FolderHandle> folder;
+    QString name;
+
+    // Opens the folder of output. Throws AppError.
+    static OutputPlace of(const QString &output);
+    // The output's path where its folder is now; empty once the folder is gone.
+    QString path() const { return folder->filePath(name); }
+};
 
 // The file a join writes before it becomes the output: a new file with a
 // hidden name beside the output (".joined.aac.XXXXXX"), created exclusively
@@ -19,23 +34,26 @@ class TemporaryOutput
 {
 public:
     // Throws AppError when the output's folder cannot take it.
-    TemporaryOutput(const QString &output, JoinFolder &folder);
+    TemporaryOutput(OutputPlace place, JoinFolder &folder);
     ~TemporaryOutput();
     TemporaryOutput(TemporaryOutput &&other) noexcept;
     TemporaryOutput &operator=(TemporaryOutput &&other) noexcept;
     TemporaryOutput(const TemporaryOutput &) = delete;
     TemporaryOutput &operator=(const TemporaryOutput &) = delete;
 
-    QString path() const { return m_path; }
-    // True while the path still names the file made here.
+    // Its path where the output's folder is now.
+    QString path() const;
+    const OutputPlace &place() const { return m_place; }
+    // True while its name still names the file made here.
     bool isOurs() const;
-    // Puts the file in the place of output; "" when done, or why not. The
-    // file is then the output, no longer a temporary one.
-    QString replace(const QString &output);
+    // Puts the file in the output's place; "" when done, or why not. The file
+    // is then the output, no longer a temporary one.
+    QString replace();
 
 private:
     void remove();
 
-    QString m_path;
+    OutputPlace m_place;
+    QString m_name; // in the output's folder; empty once gone or placed
     std::optional<FileIdentity> m_identity;
 };

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace JoinFixtures {
@@ -19,6 +21,8 @@ struct ProgramRun
     QTemporaryDir temp;
     // Where the program's error output goes instead of a pipe (-1: a pipe).
     int errorFd = -1;
+    // Run in the started process before the program, e.g. to set its limits.
+    std::function<void()> inChild;
 
     void start(const QString &workingFolder, const QStringList &arguments, const QString &tempFolder = QString(),
                const QString &cacheFolder = QString())
@@ -32,10 +36,12 @@ struct ProgramRun
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingFolder);
         // A group of its own, as a shell's job: signals go to the group.
-        process.setChildProcessModifier([fd = errorFd] {
+        process.setChildProcessModifier([fd = errorFd, inChild = inChild] {
             ::setpgid(0, 0);
             if (fd >= 0)
                 ::dup2(fd, STDERR_FILENO);
+            if (inChild)
+                inChild();
         });
         process.start(executable, arguments);
     }
