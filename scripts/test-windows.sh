@@ -1,13 +1,47 @@
 #!/usr/bin/env bash
-# Tests the Windows build under Wine, as a user meets it: the portable zip's
-# marrowtune.exe joins real files from the command line (copied and
-# re-encoded, and to .m4b with chapters), checked by decoding them here;
-# a stopped join leaves the earlier output and nothing in TEMP.
-# Usage: scripts/test-windows.sh [build-dir]   (after scripts/build-windows.sh)
+# Tests the Windows build under Wine, as a user meets it:
+#  - the test programs built for Windows, through Wine (ctest in the build);
+#  - the portable zip's marrowtune.exe joins real files from the command line
+#    (copied and re-encoded, and to .m4b with chapters), checked by decoding
+#    them here; a killed join leaves the earlier output, and nothing stays
+#    in TEMP once the next join has run;
+#  - the window opens under Xvfb at the designed size;
+#  - the installer installs silently into a fresh prefix, the installed
+#    program joins, and the uninstaller removes it.
+# Usage: scripts/test-windows.sh [build-dir] [--screenshot PNG]
+#   (after scripts/build-windows.sh; --screenshot also keeps a picture of the
+#   window with the samples loaded)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Inside Xvfb: the window opens at the designed size (536 x 380 at 96 dpi for
+# the form, below the menu bar); SHOT, when set, keeps a picture of it.
+if [ "${1:-}" = --inside-xvfb ]; then
+  exe=$2 samples=$3
+  wine "$exe" "$samples" >/dev/null 2>&1 &
+  pid=$!
+  window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Marrowtune$' | head -n 1) || true
+  [ -n "$window" ] || { echo "the window did not open"; kill "$pid" 2>/dev/null; exit 1; }
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "window: ${WIDTH}x${HEIGHT}"
+  status=0
+  [ "$WIDTH" = 536 ] && [ "$HEIGHT" -ge 380 ] && [ "$HEIGHT" -le 420 ] || status=1
+  if [ -n "${SHOT:-}" ]; then
+    ffmpeg -nostdin -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 \
+      -video_size "${WIDTH}x${HEIGHT}" -i "${DISPLAY}+${X},${Y}" -frames:v 1 "$SHOT"
+    echo "wrote $SHOT"
+  fi
+  wineserver -k 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exit $status
+fi
+
 build=${1:-build-win}
+screenshot=
+[ "${2:-}" = --screenshot ] && screenshot=$(realpath -m "$3")
 zip=$(ls "$build"/marrowtune-*-win64.zip | head -n 1)
+setup=$(ls "$build"/marrowtune-*-win64-setup.exe | head -n 1)
 
 work=$(mktemp -d /var/tmp/marrowtune-wine.XXXXXX)
 cleanup() {
@@ -24,14 +58,23 @@ t=$SECONDS
 wineboot --init >/dev/null 2>&1
 echo "test-windows: Wine prefix ready in $((SECONDS - t)) s"
 
+# 1. The test programs, through Wine with the offscreen platform.
+if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
+  pass "test programs: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n 1)"
+else
+  fail "test programs: $(grep -E 'tests passed|Failed|\*\*\*' "$work/ctest.log" | tr '\n' ' ')"
+  cat "$work/ctest.log" >&2
+fi
+
 (cd "$work" && unzip -q "$OLDPWD/$zip")
 app=$(ls -d "$work"/marrowtune-*-win64)
 exe=$app/marrowtune.exe
 temp_unix=$work/temp
 mkdir -p "$temp_unix" "$work/in" "$work/out"
 temp_win=$(winepath -w "$temp_unix")
-run() {  # run ARGS...: the program as a Windows user starts it, TEMP its own
-  WINEDEBUG=-all TEMP="$temp_win" TMP="$temp_win" wine "$exe" "$@"
+run() {  # run EXE ARGS...: the program as a Windows user starts it, TEMP its own
+  local program=$1; shift
+  TEMP="$temp_win" TMP="$temp_win" wine "$program" "$@"
 }
 
 # Inputs: AAC of one kind (joined by copying) and a mix (re-encoded).
@@ -39,6 +82,7 @@ tone() { ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=$1:sample_rate=
 tone 440 2 -c:a aac "$work/in/one.aac"
 tone 550 3 -c:a aac "$work/in/two with blank.aac"
 tone 660 2 -ar 48000 -c:a aac -metadata title="Third part" "$work/in/thrée.m4a"
+tone 300 240 -ar 48000 -c:a aac "$work/in/long.m4a"
 decoded_seconds() {
   ffmpeg -nostdin -v error -i "$1" -f s16le -ac 1 -ar 44100 - | wc -c | awk '{ printf "%.2f", $1 / 88200 }'
 }
@@ -46,32 +90,95 @@ about() {  # about VALUE EXPECTED TOLERANCE
   awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { exit !(v >= e - t && v <= e + t) }'
 }
 win() { winepath -w "$1"; }
+temp_is_empty() {  # temp_is_empty WHAT
+  local left
+  left=$(find "$temp_unix" -mindepth 1 | head -n 5)
+  [ -z "$left" ] && pass "TEMP is empty $1" || fail "left in TEMP $1: $left"
+}
 
-# 1. Copied: two ADTS inputs of one kind.
-if run --join --output "$(win "$work/out")" "$(win "$work/in/one.aac")" "$(win "$work/in/two with blank.aac")" \
-     >"$work/log1" 2>&1; then
-  s=$(decoded_seconds "$work/out/joined.aac")
-  about "$s" 5 0.1 && grep -q "without re-encoding" "$work/log1" && pass "copied join: $s s" ||
-    fail "copied join: $s s; $(cat "$work/log1")"
-else
-  fail "copied join failed: $(cat "$work/log1")"
-fi
+# 2. Copied: two ADTS inputs of one kind.
+join_copied() {  # join_copied EXE OUT-DIR WHAT
+  if run "$1" --join --output "$(win "$2")" "$(win "$work/in/one.aac")" "$(win "$work/in/two with blank.aac")" \
+       >"$work/log1" 2>&1; then
+    s=$(decoded_seconds "$2/joined.aac")
+    about "$s" 5 0.1 && grep -q "without re-encoding" "$work/log1" && pass "$3 copied join: $s s" ||
+      fail "$3 copied join: $s s; $(cat "$work/log1")"
+  else
+    fail "$3 copied join failed: $(cat "$work/log1")"
+  fi
+}
+join_copied "$exe" "$work/out" "zip:"
 
-# 2. Re-encoded: rates differ; into an audiobook with a chapter per file.
-if run --join --format m4b --output "$(win "$work/out")" "$(win "$work/in/one.aac")" "$(win "$work/in/thrée.m4a")" \
-     >"$work/log2" 2>&1; then
+# 3. Re-encoded: rates differ; into an audiobook with a chapter per file.
+if run "$exe" --join --format m4b --output "$(win "$work/out")" "$(win "$work/in/one.aac")" \
+     "$(win "$work/in/thrée.m4a")" >"$work/log2" 2>&1; then
   s=$(decoded_seconds "$work/out/joined.m4b")
   chapters=$(ffprobe -v error -show_chapters -of csv=p=0 "$work/out/joined.m4b" | wc -l)
   titles=$(ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 "$work/out/joined.m4b" | tr '\n' '|')
   about "$s" 4 0.15 && [ "$chapters" = 2 ] && [ "$titles" = "one|Third part|" ] &&
-    pass "audiobook: $s s, chapters $titles" || fail "audiobook: $s s, $chapters chapters ($titles)"
+    pass "zip: audiobook: $s s, chapters $titles" || fail "zip: audiobook: $s s, $chapters chapters ($titles)"
 else
-  fail "audiobook join failed: $(cat "$work/log2")"
+  fail "zip: audiobook join failed: $(cat "$work/log2")"
+fi
+temp_is_empty "after the joins"
+
+# 4. Stopped joins: the earlier output stays as it was.
+encoder_running() { pgrep -f 'marrowtune-join-.*ffmpeg\.exe' >/dev/null; }
+stopped_join() {  # stopped_join SIGNAL WHAT
+  printf 'an earlier book' >"$work/out/joined.m4b"
+  TEMP="$temp_win" TMP="$temp_win" wine "$exe" --join --format m4b --reencode --output "$(win "$work/out")" \
+    "$(win "$work/in/long.m4a")" "$(win "$work/in/one.aac")" >"$work/log3" 2>&1 &
+  local pid=$! i
+  for i in $(seq 1 300); do encoder_running && break; sleep 0.1; done
+  encoder_running || fail "$2: the encoder never ran: $(cat "$work/log3")"
+  sleep 1
+  # Under Wine the program is the process whose command line names it.
+  pkill "-$1" -f 'marrowtune\.exe --join' || true
+  wait "$pid" 2>/dev/null && fail "$2: the stopped join reported success"
+  for i in $(seq 1 100); do encoder_running || break; sleep 0.1; done
+  encoder_running && fail "$2: the encoder still runs after the stop"
+  [ "$(tr -d '\0' <"$work/out/joined.m4b")" = "an earlier book" ] && pass "$2: the earlier output is untouched" ||
+    fail "$2: the earlier output changed"
+}
+# The program killed: its encoder dies with it (the job object), the
+# earlier output stays. (Ctrl-C is not sent here: Wine delivers no console
+# control event to a program started from a Unix shell without a Wine
+# console.)
+stopped_join KILL "killed"
+# What a killed join leaves is cleared by the next join.
+join_copied "$exe" "$work/out" "after the kill:"
+temp_is_empty "after the join that followed the kill"
+[ -z "$(find "$work/out" -name '.joined.*')" ] && pass "no temporary output left after the kill and the next join" ||
+  fail "a temporary output is left after the kill and the next join"
+
+# 5. The window under Xvfb, at the designed size.
+if SHOT=$screenshot xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
+     bash "$0" --inside-xvfb "$exe" "$(win "$app/Samples")" >"$work/window.log" 2>&1; then
+  pass "the window opens at the designed size: $(grep '^window:' "$work/window.log")"
+else
+  fail "the window: $(cat "$work/window.log")"
 fi
 
-# 3. Nothing left in TEMP by the joins.
-left=$(find "$temp_unix" -mindepth 1 | head -n 5)
-[ -z "$left" ] && pass "TEMP is empty after the joins" || fail "left in TEMP: $left"
+# 6. The installer into a fresh prefix: silent install, a join with the
+# installed program, silent uninstall.
+export WINEPREFIX=$work/prefix2
+wineboot --init >/dev/null 2>&1
+wine "$setup" /S >/dev/null 2>&1 || true
+installed=$(find "$WINEPREFIX/drive_c/users" -ipath '*programs/marrowtune/marrowtune.exe' 2>/dev/null | head -n 1)
+if [ -n "$installed" ]; then
+  pass "installed at $(win "$installed")"
+  mkdir -p "$work/out2"
+  join_copied "$installed" "$work/out2" "installed:"
+  uninstaller=$(dirname "$installed")/uninstall.exe
+  wine "$uninstaller" /S >/dev/null 2>&1 || true
+  # The uninstaller copies itself away and runs from there: wait for it.
+  for i in $(seq 1 100); do [ -e "$installed" ] || break; sleep 0.2; done
+  wineserver -w 2>/dev/null || true
+  [ ! -e "$(dirname "$installed")" ] && pass "uninstalled: the program's folder is gone" ||
+    fail "uninstall left: $(find "$(dirname "$installed")" | head -n 5)"
+else
+  fail "the installer installed no marrowtune.exe"
+fi
 
 echo "test-windows: $((SECONDS - t)) s"
 exit $failed

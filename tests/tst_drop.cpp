@@ -125,7 +125,7 @@ void TestDrop::dropPaths()
 
     QStringList items{QStringLiteral("already there")};
     for (const QString &rel : expected)
-        items << path(rel);
+        items << QDir::toNativeSeparators(path(rel));
     QCOMPARE(m_window->list().texts(), items);
     const QStringList shown = m_dialogs->errorReports();
     QCOMPARE(shown.size(), reports);

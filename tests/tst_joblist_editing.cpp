@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -259,6 +260,9 @@ void TestJobListEditing::fileDialogAdder()
     fill({"/old.aac"});
     m_dialogs->fileAnswers.enqueue(picked);
     click("PushButton1");
+    // What the dialog added is in the system's form ("\\" on Windows).
+    for (qsizetype i = 1; i < expected.size(); ++i)
+        expected[i] = QDir::toNativeSeparators(expected[i]);
     QCOMPARE(items(), expected);
 
     const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);

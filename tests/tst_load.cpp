@@ -11,9 +11,11 @@
 #include "support/WindowFixture.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <QtTest>
 
@@ -49,6 +51,10 @@ QByteArray cursorFile(int hotX, int hotY)
 
 QString desktopFolder()
 {
+    // Windows has the shell's desktop, which no variable moves.
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+            + QDir::separator();
     return TestEnv::homeDir() + QStringLiteral("/Desktop/");
 }
 
@@ -97,7 +103,8 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
 
     QVERIFY2(dialogs.errorReports().isEmpty(), qPrintable(dialogs.errorReports().join(QLatin1Char('\n'))));
     const QString snapshot = ReadSetting(QStringLiteral("Snapshot"), QString());
-    QCOMPARE(CodesToPathList(UnscrambleText(snapshot, QString::fromLatin1(kSampleKey))), first + "|" + second);
+    QCOMPARE(CodesToPathList(UnscrambleText(snapshot, QString::fromLatin1(kSampleKey))),
+             QDir::toNativeSeparators(first) + "|" + QDir::toNativeSeparators(second));
 
     QCOMPARE(window.outputField().text(), desktopFolder());
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QString()), desktopFolder());
@@ -116,6 +123,8 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
 // starts as the home folder, which exists, instead of a missing ~/Desktop.
 void TestLoadSequence::firstStartWithoutDesktopFolder()
 {
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("the shell's desktop is not taken away here");
     const QString desktop = desktopFolder().chopped(1);
     const QString away = TestEnv::homeDir() + QStringLiteral("/Desktop.away");
     QVERIFY(QDir().rename(desktop, away));

@@ -192,6 +192,9 @@ void TestSettingsAndErrors::pickerFolderAndRoot()
     QFETCH(QString, picked);
     QFETCH(QString, field);
     QFETCH(QString, lastFolder);
+    // The field and the setting hold the system's form ("\\" on Windows).
+    field = QDir::toNativeSeparators(field);
+    lastFolder = QDir::toNativeSeparators(lastFolder);
     ScriptedDialogs dialogs;
     WindowFixture window(dialogs);
     Form1 &form = window.form;

@@ -5,6 +5,7 @@
 #include "base/HomePage.h"
 #include "marrowtune_config.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString Environment::applicationFolder() const
@@ -55,5 +56,6 @@ QString Environment::applicationFile(const QString &relativePath) const
 {
     QString rel = relativePath;
     rel.replace(QLatin1Char('/'), PathSeparator());
-    return applicationFolder() + PathSeparator() + rel;
+    // One kind of separator throughout (Qt may give the folder with "/").
+    return QDir::toNativeSeparators(applicationFolder()) + PathSeparator() + rel;
 }

@@ -7,6 +7,8 @@
 #include "joblist/JobListModel.h"
 #include "joblist/ListContext.h"
 
+#include <QDir>
+
 namespace {
 
 // "Name: .a .b (*.[aA] *.[bB])": the patterns spell every letter in both
@@ -61,6 +63,10 @@ void FileDialogAdder::PushButton1_Click()
         Setting::setAddFolder(place.folder);
         Setting::setAddFilter(place.filter);
     });
+    // Qt's dialogs answer with "/" on every platform; the list holds the
+    // system's own form, as a drop gives it.
+    for (QString &file : picked)
+        file = QDir::toNativeSeparators(file);
     if (picked.size() == 1) {
         trap.run(120, [&] { list.append(picked.first()); });
         return;

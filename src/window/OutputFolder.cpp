@@ -5,6 +5,7 @@
 #include "base/StepTrap.h"
 #include "window/Form1Location.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 void OutputFolder::PushButton9_Click()
@@ -12,8 +13,9 @@ void OutputFolder::PushButton9_Click()
     StepTrap trap(m_dialogs, Form1Location(QStringLiteral("PushButton9_Click")));
     QString result;
     trap.run(100, [&] {
-        result =
-            BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick());
+        // In the system's form: Qt's dialogs answer with "/" on every platform.
+        result = QDir::toNativeSeparators(
+            BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick()));
     });
     if (trap.test(102, [&] { return result.isEmpty(); }))
         return;
