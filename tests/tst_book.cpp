@@ -178,6 +178,7 @@ private slots:
     void fileNameStem();
     void detailsRoundTrip_data();
     void detailsRoundTrip();
+    void badCoverFailsTheJoin_data();
     void badCoverFailsTheJoin();
     void commandLineDetailsAndName();
     void longestTitleJoins();
@@ -359,16 +360,31 @@ void TestBook::detailsRoundTrip()
 
 // A cover that is neither a picture nor a file with one fails the join
 // before anything is written, saying so.
+// A cover that will not do fails the join before the encoder runs, copied
+// or re-encoded: a long book is not made only to be thrown away.
+void TestBook::badCoverFailsTheJoin_data()
+{
+    QTest::addColumn<bool>("reencode");
+    QTest::newRow("copied") << false;
+    QTest::newRow("re-encoded") << true;
+}
+
 void TestBook::badCoverFailsTheJoin()
 {
+    QFETCH(bool, reencode);
     QTemporaryDir out;
     BookDetails details;
     details.coverFile = m_plain;
-    Join join({m_plain, m_plain}, out.path(), Book(details));
+    Join join({m_plain, m_plain}, out.path(), Book(details, reencode));
+    bool encoded = false;
+    join.host.onProgress = [&](const ProgressReport &report) {
+        encoded = encoded || report.phase == ProgressReport::Phase::Joining;
+    };
     QCOMPARE(join.run(), JoinOutcome::Failed);
     QCOMPARE(join.dialogs.shown.size(), 1);
     QVERIFY2(join.dialogs.shown[0].text.contains(QLatin1String("The cover must be a JPEG or PNG picture")),
              qPrintable(join.dialogs.shown[0].text));
+    QVERIFY(!encoded);
     QCOMPARE(Names(out.path()), QStringList());
 }
 
