@@ -24,7 +24,7 @@ timed() {  # timed WHAT COMMAND...: runs it and says how long it took
 # project's own build dependencies too.
 bash scripts/install-deps.sh
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build nsis wine wine64 zip xvfb
-          dpkg-dev nasm)
+          dpkg-dev nasm libz-mingw-w64-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

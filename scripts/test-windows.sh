@@ -83,6 +83,9 @@ tone 440 2 -c:a aac "$work/in/one.aac"
 tone 550 3 -c:a aac "$work/in/two with blank.aac"
 tone 660 2 -ar 48000 -c:a aac -metadata title="Third part" "$work/in/thrée.m4a"
 tone 300 240 -ar 48000 -c:a aac "$work/in/long.m4a"
+for picture in cover.jpg cover.png; do
+  ffmpeg -nostdin -v error -y -f lavfi -i color=c=teal:s=64x64 -frames:v 1 "$work/in/$picture"
+done
 decoded_seconds() {
   ffmpeg -nostdin -v error -i "$1" -f s16le -ac 1 -ar 44100 - | wc -c | awk '{ printf "%.2f", $1 / 88200 }'
 }
@@ -109,16 +112,34 @@ join_copied() {  # join_copied EXE OUT-DIR WHAT
 }
 join_copied "$exe" "$work/out" "zip:"
 
-# 3. Re-encoded: rates differ; into an audiobook with a chapter per file.
-if run "$exe" --join --format m4b --output "$(win "$work/out")" "$(win "$work/in/one.aac")" \
-     "$(win "$work/in/thrée.m4a")" >"$work/log2" 2>&1; then
+# 3. Re-encoded: rates differ; into an audiobook with a chapter per file and
+# a JPEG cover.
+cover_of() { ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 "$1"; }
+if run "$exe" --join --format m4b --cover "$(win "$work/in/cover.jpg")" --output "$(win "$work/out")" \
+     "$(win "$work/in/one.aac")" "$(win "$work/in/thrée.m4a")" >"$work/log2" 2>&1; then
   s=$(decoded_seconds "$work/out/joined.m4b")
   chapters=$(ffprobe -v error -show_chapters -of csv=p=0 "$work/out/joined.m4b" | wc -l)
   titles=$(ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 "$work/out/joined.m4b" | tr '\n' '|')
-  about "$s" 4 0.15 && [ "$chapters" = 2 ] && [ "$titles" = "one|Third part|" ] &&
-    pass "zip: audiobook: $s s, chapters $titles" || fail "zip: audiobook: $s s, $chapters chapters ($titles)"
+  cover=$(cover_of "$work/out/joined.m4b")
+  about "$s" 4 0.15 && [ "$chapters" = 2 ] && [ "$titles" = "one|Third part|" ] && [ "$cover" = mjpeg ] &&
+    pass "zip: audiobook: $s s, chapters $titles, cover $cover" ||
+    fail "zip: audiobook: $s s, $chapters chapters ($titles), cover $cover"
 else
   fail "zip: audiobook join failed: $(cat "$work/log2")"
+fi
+# Copied into a book named after its title, with a PNG cover.
+if run "$exe" --join --format m4b --title "A Book: Part 1" --cover "$(win "$work/in/cover.png")" \
+     --output "$(win "$work/out")" "$(win "$work/in/one.aac")" "$(win "$work/in/two with blank.aac")" \
+     >"$work/log2" 2>&1; then
+  book="$work/out/A Book_ Part 1.m4b"
+  title=$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 "$book" 2>/dev/null)
+  cover=$(cover_of "$book" 2>/dev/null)
+  [ "$title" = "A Book: Part 1" ] && [ "$cover" = png ] && grep -q "without re-encoding" "$work/log2" &&
+    pass "zip: a titled book: \"$(basename "$book")\", cover $cover" ||
+    fail "zip: a titled book: title '$title', cover '$cover'; $(cat "$work/log2")"
+  rm -f "$book"
+else
+  fail "zip: a titled book failed: $(cat "$work/log2")"
 fi
 # A re-encode long enough to be shared by two encoders, their frames spliced.
 if run "$exe" --join --format m4b --reencode --jobs 2 --output "$(win "$work/out")" "$(win "$work/in/long.m4a")" \

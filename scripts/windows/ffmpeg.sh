@@ -15,7 +15,7 @@ cache=$1
 suite=bookworm
 jobs=$(nproc)
 
-demuxers=aac,mov,mp3,wav,w64,flac,ogg,matroska,aiff,concat,ffmetadata
+demuxers=aac,mov,mp3,wav,w64,flac,ogg,matroska,aiff,concat,ffmetadata,image_jpeg_pipe,image_png_pipe
 decoders=aac,aac_fixed,aac_latm,mp3,mp3float,mp2,mp2float,flac,vorbis,opus,alac
 decoders+=,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_u8
 decoders+=,pcm_alaw,pcm_mulaw,mjpeg
@@ -34,8 +34,10 @@ common=(
   --enable-encoder=aac --enable-muxer=$muxers --enable-filter=$filters --enable-bsf=$bsfs
   --enable-w32threads
 )
+# A PNG cover needs its decoder (and zlib, linked in) for its size; only the
+# carried ffmpeg.exe puts covers into books.
 static=(--enable-static --disable-shared --enable-ffmpeg --disable-ffprobe --disable-ffplay
-        --extra-ldflags=-static)
+        --extra-ldflags=-static --enable-zlib --enable-decoder=png --enable-parser=png)
 shared=(--disable-static --enable-shared --disable-programs --disable-avfilter --disable-swresample)
 
 # The source: the newest ffmpeg of the suite on this machine's Debian mirror.
