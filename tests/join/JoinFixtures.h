@@ -52,9 +52,8 @@ QMap<QString, QByteArray> Snapshot(const QString &folder);
 QStringList Names(const QString &folder);
 
 // Makes a file or folder unchangeable for the rest of its life: the immutable
-// flag for root (whom modes do not stop), the write bits otherwise; on
-// Windows a file's read-only attribute (a folder there cannot be made so:
-// not ok()). Undone by the destructor.
+// flag for root (whom modes do not stop), the write bits otherwise; never
+// ok() on Windows (see JoinFixturesWin.cpp). Undone by the destructor.
 class Unchangeable
 {
 public:

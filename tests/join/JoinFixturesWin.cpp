@@ -1,5 +1,5 @@
 // The join's fixtures that ask the system itself, on Windows: processes by
-// the program they run, and files made read-only.
+// the program they run.
 #include "join/JoinFixtures.h"
 
 #include <QDir>
@@ -58,20 +58,15 @@ bool MakeFifo(const QString &)
     return false;
 }
 
+// Under Wine neither holds: a folder is made unwritable by access lists,
+// which Wine does not enforce, and Wine replaces a read-only file, which
+// Windows refuses to. Never ok() here.
 Unchangeable::Unchangeable(const QString &path) : m_path(path)
 {
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
-    m_mode = attributes;
-    m_ok = ::SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 Unchangeable::~Unchangeable()
 {
-    if (m_ok)
-        ::SetFileAttributesW(QDir::toNativeSeparators(m_path).toStdWString().c_str(), m_mode);
 }
 
 } // namespace JoinFixtures
