@@ -40,7 +40,7 @@ fi
 build=${1:-build-win}
 screenshot=
 [ "${2:-}" = --screenshot ] && screenshot=$(realpath -m "$3")
-zip=$(ls "$build"/marrowtune-*-win64.zip | head -n 1)
+zip=$(realpath "$(ls "$build"/marrowtune-*-win64.zip | head -n 1)")
 setup=$(ls "$build"/marrowtune-*-win64-setup.exe | head -n 1)
 
 work=$(mktemp -d /var/tmp/marrowtune-wine.XXXXXX)
@@ -66,7 +66,7 @@ else
   cat "$work/ctest.log" >&2
 fi
 
-(cd "$work" && unzip -q "$OLDPWD/$zip")
+(cd "$work" && unzip -q "$zip")
 app=$(ls -d "$work"/marrowtune-*-win64)
 exe=$app/marrowtune.exe
 temp_unix=$work/temp
@@ -120,6 +120,18 @@ if run "$exe" --join --format m4b --output "$(win "$work/out")" "$(win "$work/in
 else
   fail "zip: audiobook join failed: $(cat "$work/log2")"
 fi
+# A re-encode long enough to be shared by two encoders, their frames spliced.
+if run "$exe" --join --format m4b --reencode --jobs 2 --output "$(win "$work/out")" "$(win "$work/in/long.m4a")" \
+     "$(win "$work/in/one.aac")" >"$work/log2" 2>&1; then
+  s=$(decoded_seconds "$work/out/joined.m4b")
+  starts=$(ffprobe -v error -show_entries chapter=start_time -of csv=p=0 "$work/out/joined.m4b" | tr '\n' '|')
+  # 240 s, then the ADTS file's 2 s with the priming its frames hold.
+  about "$s" 242.05 0.03 && [ "$starts" = "0.000000|240.000000|" ] &&
+    pass "zip: two encoders at once: $s s, chapters at $starts" ||
+    fail "zip: two encoders at once: $s s, chapters at $starts"
+else
+  fail "zip: two encoders at once failed: $(cat "$work/log2")"
+fi
 temp_is_empty "after the joins"
 
 # 4. Stopped joins: the earlier output stays as it was.
@@ -151,9 +163,14 @@ temp_is_empty "after the join that followed the kill"
 [ -z "$(find "$work/out" -name '.joined.*')" ] && pass "no temporary output left after the kill and the next join" ||
   fail "a temporary output is left after the kill and the next join"
 
-# 5. The window under Xvfb, at the designed size.
+# 5. The window under Xvfb, at the designed size. A Wine session started
+# without a display (winepath, the joins) would make the window's process
+# part of it, with no display driver: it ends first.
+samples=$(win "$app/Samples")
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 if SHOT=$screenshot xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
-     bash "$0" --inside-xvfb "$exe" "$(win "$app/Samples")" >"$work/window.log" 2>&1; then
+     bash "$0" --inside-xvfb "$exe" "$samples" >"$work/window.log" 2>&1; then
   pass "the window opens at the designed size: $(grep '^window:' "$work/window.log")"
 else
   fail "the window: $(cat "$work/window.log")"

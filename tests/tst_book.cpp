@@ -178,8 +178,10 @@ private slots:
     void fileNameStem();
     void detailsRoundTrip_data();
     void detailsRoundTrip();
+    void badCoverFailsTheJoin_data();
     void badCoverFailsTheJoin();
     void commandLineDetailsAndName();
+    void longestTitleJoins();
     void partsKeepTheirChapters_data();
     void partsKeepTheirChapters();
     void windowBookDetails();
@@ -289,8 +291,9 @@ void TestBook::fileNameStem_data()
     QTest::newRow("a device name with more") << QStringLiteral("LPT1.part") << QStringLiteral("LPT1_.part");
     QTest::newRow("not a device name") << QStringLiteral("Console") << QStringLiteral("Console");
     QTest::newRow("nothing left") << QStringLiteral(" . ") << QString();
-    // 200 two-byte characters: cut to 255 bytes with the extension.
-    QTest::newRow("too long") << QString(200, QChar(0x00E9)) << QString(125, QChar(0x00E9));
+    // 200 two-byte characters: cut so that the name with its extension
+    // leaves room for the hidden temporary name and a number.
+    QTest::newRow("too long") << QString(200, QChar(0x00E9)) << QString(117, QChar(0x00E9));
 }
 
 void TestBook::fileNameStem()
@@ -357,16 +360,31 @@ void TestBook::detailsRoundTrip()
 
 // A cover that is neither a picture nor a file with one fails the join
 // before anything is written, saying so.
+// A cover that will not do fails the join before the encoder runs, copied
+// or re-encoded: a long book is not made only to be thrown away.
+void TestBook::badCoverFailsTheJoin_data()
+{
+    QTest::addColumn<bool>("reencode");
+    QTest::newRow("copied") << false;
+    QTest::newRow("re-encoded") << true;
+}
+
 void TestBook::badCoverFailsTheJoin()
 {
+    QFETCH(bool, reencode);
     QTemporaryDir out;
     BookDetails details;
     details.coverFile = m_plain;
-    Join join({m_plain, m_plain}, out.path(), Book(details));
+    Join join({m_plain, m_plain}, out.path(), Book(details, reencode));
+    bool encoded = false;
+    join.host.onProgress = [&](const ProgressReport &report) {
+        encoded = encoded || report.phase == ProgressReport::Phase::Joining;
+    };
     QCOMPARE(join.run(), JoinOutcome::Failed);
     QCOMPARE(join.dialogs.shown.size(), 1);
     QVERIFY2(join.dialogs.shown[0].text.contains(QLatin1String("The cover must be a JPEG or PNG picture")),
              qPrintable(join.dialogs.shown[0].text));
+    QVERIFY(!encoded);
     QCOMPARE(Names(out.path()), QStringList());
 }
 
@@ -421,6 +439,25 @@ void TestBook::commandLineDetailsAndName()
     QCOMPARE(RunCommandLine(arguments + QStringList{QStringLiteral("--no-clobber")}, out2, err2, false), 1);
     QVERIFY2(said2.contains(QStringLiteral("Dune_ Part 1_2_.m4b is already there")), qPrintable(said2));
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("Dune_ Part 1_2_.m4b")});
+}
+
+// A title as long as names get: the output, its hidden temporary name while
+// it is made, and a join that replaces it all fit the file system.
+void TestBook::longestTitleJoins()
+{
+    QTemporaryDir out;
+    const QStringList arguments{
+        QStringLiteral("--join"),  QStringLiteral("--format=m4b"), QStringLiteral("-o"), out.path(),
+        QStringLiteral("--title"), QString(300, QChar(0x00E9)),    m_parts[0],           m_parts[1]};
+    const QString name = QString(117, QChar(0x00E9)) + QStringLiteral(".m4b");
+    for (int run = 0; run < 2; ++run) {
+        QString said;
+        QString printed;
+        QTextStream sayStream(&said);
+        QTextStream printStream(&printed);
+        QVERIFY2(RunCommandLine(arguments, printStream, sayStream, false) == 0, qPrintable(said));
+        QCOMPARE(Names(out.path()), QStringList{name});
+    }
 }
 
 void TestBook::partsKeepTheirChapters_data()

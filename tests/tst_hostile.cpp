@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 #include <sys/resource.h>
@@ -375,20 +376,26 @@ void TestHostile::outputFolderMoved()
         QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 60, 440, kRate, 2, {}));
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     Program program;
-    program.start(work.path(), {"--join", "-o", "out", "a.wav", "b.wav"});
-    // Once the encoder has written into the hidden output.
+    // One encoder, which writes the hidden output itself.
+    program.start(work.path(), {"--join", "--jobs", "1", "-o", "out", "a.wav", "b.wav"});
+    // Once the encoder has written into the hidden output, it is held still
+    // while the folder goes: a quick machine would otherwise end the join
+    // first.
+    qint64 encoder = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             const QFileInfoList files = QDir(dir.filePath(QStringLiteral("out")))
                                             .entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            return files.size() == 1 && files[0].size() > 0;
+            return files.size() == 1 && files[0].size() > 0 && (encoder = EncoderGroup(work.path())) > 0;
         }(),
         60000);
+    QCOMPARE(::kill(-pid_t(encoder), SIGSTOP), 0);
     QVERIFY(program.process.state() == QProcess::Running);
     if (deleted)
         QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).removeRecursively());
     else
         QVERIFY(dir.rename(QStringLiteral("out"), QStringLiteral("moved")));
+    QCOMPARE(::kill(-pid_t(encoder), SIGCONT), 0);
     QVERIFY(program.finish());
     const QString err = program.err();
     if (deleted) {

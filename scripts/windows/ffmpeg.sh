@@ -38,7 +38,7 @@ decoders+=,pcm_alaw,pcm_mulaw,mjpeg
 parsers=aac,aac_latm,mpegaudio,flac,vorbis,opus,mjpeg
 # The muxer and filters only ffmpeg.exe needs; the probe decodes.
 muxers=adts,mp4,ipod
-filters=abuffer,abuffersink,aformat,anull,aresample,atrim,concat,buffer,buffersink,format,null,trim
+filters=abuffer,abuffersink,aformat,anull,aresample,asetpts,atrim,concat,buffer,buffersink,format,null,trim
 bsfs=aac_adtstoasc,setts,null
 toolchain=(
   --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32- --enable-cross-compile

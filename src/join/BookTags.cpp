@@ -9,8 +9,10 @@
 
 namespace {
 
-// Longest file name the usual file systems take, in bytes.
-constexpr qsizetype kNameMax = 255;
+// Longest file name the usual file systems take, in bytes, less the room
+// the output's other names need: its hidden temporary name (".NAME.XXXXXX")
+// and a kept earlier output's number ("NAME (9999)").
+constexpr qsizetype kNameMax = 255 - 16;
 
 bool Unfit(QChar c)
 {

@@ -244,6 +244,11 @@ StageResult JoinEngine::createOutput(Join &join)
 // MP4 output's extras; the list or the graph of the inputs.
 StageResult JoinEngine::readyInputs(Join &join)
 {
+    // A cover that will not do is said before the long work, not after it.
+    if (join.mp4())
+        if (StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."),
+                                          [&] { CheckCover(join.options.book, m_environment.probeModuleFolder()); }))
+            return failure;
     if (join.plan.copies()) {
         if (StageResult failure = RewriteAsAdts(*join.workspace, join.inputs, join.facts, join.items, join.stop))
             return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
@@ -358,8 +363,7 @@ StageResult JoinEngine::writeMp4(Join &join)
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            mp4 = WriteMp4(stream, join.chapters(), join.options.book, join.output->place(), *join.workspace,
-                           join.stop,
+            mp4 = WriteMp4(stream, join.chapters(), join.options.book, join.output->place(), *join.workspace, join.stop,
                            m_environment.probeModuleFolder(), &reason);
         }))
         return joiningFailed(join, failure->text, true);

@@ -206,6 +206,14 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     return extras;
 }
 
+void CheckCover(const BookDetails &book, const QString &moduleFolder)
+{
+    if (book.coverFile.isEmpty())
+        return;
+    Mp4Extras unused;
+    RunServingEvents([&] { TakeCover(book.coverFile, unused, moduleFolder); });
+}
+
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder)
 {
     // Comparing a long file frame for frame takes a while.

@@ -63,6 +63,9 @@ struct Mp4Extras
 // Throws AppError when the file cannot be written or the cover cannot be used.
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
                      const QString &moduleFolder);
+// Throws AppError when the cover the book names cannot be used (checked again
+// when the file is written: it may change meanwhile).
+void CheckCover(const BookDetails &book, const QString &moduleFolder);
 // Reads the written file back: the same audio frames as the checked stream,
 // the stated length equal to the decoded one, the chapters as written.
 // Returns what is wrong, or "" when nothing is.
