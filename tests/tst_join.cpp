@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -29,12 +28,6 @@ using namespace JoinFixtures;
 using TestEnv::kWindows;
 
 namespace {
-
-// The program's FFmpeg for Windows has no asetpts filter, which a
-// re-encoding on several encoders at once needs to cut its segments: such
-// joins fail there.
-constexpr char kNoSegmentsOnWindows[] =
-    "the program's FFmpeg for Windows lacks the asetpts filter that a re-encoding on several encoders needs";
 
 // What the window shows at one moment of a join.
 struct Seen
@@ -918,9 +911,6 @@ void TestJoin::progressOfALongRun()
     ticker.start();
     w.click();
     ticker.stop();
-    // One encoder per core, unless Jobs says otherwise.
-    if (kWindows && QThread::idealThreadCount() > 1)
-        QEXPECT_FAIL("", kNoSegmentsOnWindows, Abort);
     QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
 
     static const QRegularExpression runText(QStringLiteral(
@@ -998,8 +988,6 @@ void TestJoin::encodersAtOnce()
     watcher.start();
     w.click();
     watcher.stop();
-    if (kWindows && jobs > 1)
-        QEXPECT_FAIL("", kNoSegmentsOnWindows, Abort);
     QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(most, qsizetype(jobs));
     const qint64 total = DecodedSamples(a) + DecodedSamples(b);
@@ -1044,8 +1032,6 @@ void TestJoin::stoppingAJoin()
     clock.start();
     join.run(w, [&] { end(w); });
 
-    if (kWindows)
-        QEXPECT_FAIL("", kNoSegmentsOnWindows, Abort);
     QVERIFY(join.encoderGroups.size() >= 2);
     QVERIFY(w.life.ending());
     QVERIFY2(clock.elapsed() < 60000, "the join ends soon after");
