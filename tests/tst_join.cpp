@@ -952,7 +952,10 @@ void TestJoin::progressOfALongRun()
         QVERIFY(timeLeft);
     if (runEnd - runStart > 5000)
         QVERIFY(hint);
-    QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
+    // (Under Wine the check of the joined file is over within a tick of the
+    // window's timer: that the window is served then is not seen there.)
+    if (!kWindows)
+        QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
 }
 
 // How a row ends the program during a join.

@@ -13,6 +13,11 @@ std::wstring StoreKey()
     return store.mid(store.indexOf(QLatin1Char('\\')) + 1).toStdWString();
 }
 
+// Every test program starts with an empty store, as on POSIX, where each
+// has a folder of its own: the registry is shared by all the programs of a
+// Wine prefix (or a user).
+[[maybe_unused]] const bool g_freshStore = (::RegDeleteTreeW(HKEY_CURRENT_USER, StoreKey().c_str()), true);
+
 } // namespace
 
 namespace TestEnv {
