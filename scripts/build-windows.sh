@@ -38,7 +38,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 qt=$(timed "Qt" bash scripts/windows/qt.sh "$cache")
-ffmpeg=$(timed "FFmpeg" bash scripts/windows/ffmpeg.sh "$cache")
+# The product's FFmpeg, and the tests' own ffmpeg.exe and ffprobe.exe (never
+# shipped) that make and check their audio under Wine.
+ffmpeg_folders=$(timed "FFmpeg" bash scripts/windows/ffmpeg.sh "$cache" product tools)
+ffmpeg=$(sed -n 1p <<<"$ffmpeg_folders")
+test_tools=$(sed -n 2p <<<"$ffmpeg_folders")
 
 # Wine runs the carried encoder once at configure time (its version for the
 # About box) and the tests; a prefix of its own keeps it away from the user's.
@@ -47,6 +51,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 timed "configure" "$qt/qt-win/bin/qt-cmake" -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DMARROWTUNE_FFMPEG="$ffmpeg/ffmpeg.exe" -DMARROWTUNE_LIBAV_ROOT="$ffmpeg/shared" \
+  -DMARROWTUNE_TEST_TOOLS="$test_tools" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine "$@"
 timed "build" cmake --build "$build" -j"$(nproc)"
 timed "packages" cmake --build "$build" --target marrowtune_windows_packages

@@ -32,6 +32,8 @@ private slots:
 
 private:
     QString path(const QString &rel) const { return m_dir.filePath(rel); }
+    // A path as the list and the messages show it: in the system's form.
+    QString native(const QString &rel) const { return QDir::toNativeSeparators(path(rel)); }
     // Sends a drag over the list and the drop; returns whether the list
     // accepted all three, and the action it took the drop as.
     struct Outcome
@@ -125,13 +127,13 @@ void TestDrop::dropPaths()
 
     QStringList items{QStringLiteral("already there")};
     for (const QString &rel : expected)
-        items << QDir::toNativeSeparators(path(rel));
+        items << native(rel);
     QCOMPARE(m_window->list().texts(), items);
     const QStringList shown = m_dialogs->errorReports();
     QCOMPARE(shown.size(), reports);
     QCOMPARE(m_dialogs->shown.size(), reports); // no other message, for an empty folder neither
     for (const QString &report : shown) {
-        QVERIFY2(report.contains(path(QStringLiteral("vanished.aac"))), qPrintable(report));
+        QVERIFY2(report.contains(native(QStringLiteral("vanished.aac"))), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("\r\nin Korvath2021/08/31.Form1.ListView1_OLEDragDrop at line ")),
                  qPrintable(report));
     }
@@ -196,8 +198,8 @@ void TestDrop::startupArguments()
     m_form->addStartupArguments({path(QStringLiteral("two.txt")), QStringLiteral("B"),
                                  QUrl::fromLocalFile(path(QStringLiteral("one.aac"))).toString()});
     QCOMPARE(m_window->list().texts(),
-             (QStringList{path(QStringLiteral("two.txt")), path(QStringLiteral("B/b1.aac")),
-                          path(QStringLiteral("one.aac"))}));
+             (QStringList{native(QStringLiteral("two.txt")), native(QStringLiteral("B/b1.aac")),
+                          native(QStringLiteral("one.aac"))}));
     QVERIFY(m_dialogs->shown.isEmpty());
 }
 
@@ -207,12 +209,13 @@ void TestDrop::missingStartupArgument()
 {
     const QString missing = path(QStringLiteral("no such song.aac"));
     m_form->addStartupArguments({missing, path(QStringLiteral("one.aac"))});
-    QCOMPARE(m_window->list().texts(), QStringList{path(QStringLiteral("one.aac"))});
+    QCOMPARE(m_window->list().texts(), QStringList{native(QStringLiteral("one.aac"))});
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].kind, ScriptedDialogs::Warning);
     QCOMPARE(m_dialogs->shown[0].title, ApplicationTitle());
     QCOMPARE(m_dialogs->shown[0].text,
-             QStringLiteral("This file or folder does not exist, so it was not added:\r\r") + missing);
+             QStringLiteral("This file or folder does not exist, so it was not added:\r\r")
+                 + native(QStringLiteral("no such song.aac")));
     m_dialogs->clear();
 }
 

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace JoinFixtures;
+using TestEnv::kWindows;
 
 namespace {
 
@@ -197,7 +198,9 @@ void TestFormats::initTestCase()
     // The first input carries the book's tags and a cover; its own title
     // holds every character the metadata file must escape, and is longer
     // than the 255 bytes the Nero chapter box keeps of it.
-    const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
+    // The program's FFmpeg for Windows reads JPEG covers only (it carries no
+    // PNG decoder): the Windows run's cover is a JPEG.
+    const QString cover = m_dir.filePath(kWindows ? QStringLiteral("cover.jpg") : QStringLiteral("cover.png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
@@ -260,7 +263,8 @@ void TestFormats::writesEachFormat()
     for (const Input &input : inputs)
         paths << input.path;
     Join join(paths, out.path(), chosen);
-    QCOMPARE(join.run(), JoinOutcome::Joined);
+    const JoinOutcome outcome = join.run();
+    QVERIFY2(outcome == JoinOutcome::Joined, qPrintable(join.dialogs.texts(ScriptedDialogs::Warning).join('|')));
     QCOMPARE(join.dialogs.shown.size(), 1);
     QCOMPARE(join.dialogs.shown[0].text, QStringLiteral("Done."));
     const QString name = JoinEngine::outputName(chosen);
@@ -468,7 +472,9 @@ void TestFormats::windowUsesTheChosenFormat()
     window.outputField().setText(out.path());
     window.form.PushButton2_Click();
     QCOMPARE(window.dialogs.shown.size(), 1);
-    QCOMPARE(window.dialogs.shown[0].text, QStringLiteral("Done.\r\r") + out.filePath(QStringLiteral("joined.m4a")));
+    // The output's path in the system's form.
+    QCOMPARE(window.dialogs.shown[0].text,
+             QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(out.filePath(QStringLiteral("joined.m4a"))));
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4a")});
     TestEnv::resetSettings();
 }

@@ -23,10 +23,9 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace JoinFixtures;
+using TestEnv::kWindows;
 
 namespace {
 
@@ -342,7 +341,7 @@ void TestJoin::joinsTwoFiles()
     QCOMPARE(w.dialogs.shown.size(), 3);
     QCOMPARE(w.dialogs.shown[2].kind, ScriptedDialogs::Choice);
     QCOMPARE(w.dialogs.shown[2].title, ApplicationTitle());
-    QCOMPARE(w.dialogs.shown[2].text, QStringLiteral("Done.\r\r") + output);
+    QCOMPARE(w.dialogs.shown[2].text, QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(output));
     QCOMPARE(w.dialogs.shown[2].extra, QStringLiteral("[OK]|Show in &Folder"));
     QCOMPARE(w.environment.shownFiles, QStringList());
     QCOMPARE(w.button("PushButton2").text(), QStringLiteral("Start Joining"));
@@ -370,12 +369,16 @@ void TestJoin::awkwardNamesAndFolders()
     QVERIFY(dir.mkdir(QStringLiteral("it's here")) && dir.mkdir(QStringLiteral("O'Brien's temp")));
     const TempOverride temp(dir.filePath(QStringLiteral("O'Brien's temp")));
     const QString longName = QString(240, QLatin1Char('x')) + QStringLiteral("\n.aac");
-    const QStringList names{
-        QStringLiteral("it's here/Bob's song.aac"), QStringLiteral("with  spaces .aac"),
-        QStringLiteral("say \"hi\".aac"),           QStringLiteral("100% pure.aac"),
-        QStringLiteral("Müßiggang čšž 日本.aac"),   QStringLiteral("back\\slash #1.aac"),
-        QStringLiteral("line\nbreak.aac"),          longName,
+    QStringList names{
+        QStringLiteral("it's here/Bob's song.aac"),
+        QStringLiteral("with  spaces .aac"),
+        QStringLiteral("100% pure #1.aac"),
+        QStringLiteral("Müßiggang čšž 日本.aac"),
     };
+    // Windows names hold no quotes, backslashes or line breaks.
+    if (!kWindows)
+        names << QStringLiteral("say \"hi\".aac") << QStringLiteral("back\\slash #1.aac")
+              << QStringLiteral("line\nbreak.aac") << longName;
     QStringList items;
     for (const QString &name : names) {
         items << dir.filePath(name);
@@ -398,18 +401,22 @@ void TestJoin::awkwardNamesAndFolders()
     QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     verifyReset(w);
     // Copies only for the names with line breaks, shortened to fit.
-    QVERIFY2(inJoinFolder.contains(QStringLiteral("linebreak.aac")), qPrintable(inJoinFolder.join(QLatin1Char('|'))));
-    QVERIFY(inJoinFolder.contains(QString(240, QLatin1Char('x')) + QStringLiteral(".aac")));
+    if (!kWindows) {
+        QVERIFY2(inJoinFolder.contains(QStringLiteral("linebreak.aac")),
+                 qPrintable(inJoinFolder.join(QLatin1Char('|'))));
+        QVERIFY(inJoinFolder.contains(QString(240, QLatin1Char('x')) + QStringLiteral(".aac")));
+    }
     QVERIFY(!inJoinFolder.contains(QStringLiteral("Bobs song.aac")));
     QVERIFY(Names(dir.filePath(QStringLiteral("O'Brien's temp"))).isEmpty());
     auto after = Snapshot(user.path());
     QCOMPARE(after, before);
-    QCOMPARE(DecodedSamples(out.filePath(QStringLiteral("joined.aac"))), 8 * m_aSamples);
+    QCOMPARE(DecodedSamples(out.filePath(QStringLiteral("joined.aac"))), names.size() * m_aSamples);
 }
 
 // What a row sets up before the join: the user's folder, the window, and the
 // inputs after the two good ones. The row's own lock (if any) stays until the
-// checks are done. Returns false when the case cannot be set up here.
+// checks are done. Returns false when the case cannot be set up here, and
+// then says why in cannot when it knows.
 struct FailureSetup
 {
     QDir user;
@@ -418,6 +425,7 @@ struct FailureSetup
     Window &window;
     QStringList extraInputs;
     std::unique_ptr<Unchangeable> locked;
+    QString cannot;
 };
 using Arrange = std::function<bool(FailureSetup &)>;
 Q_DECLARE_METATYPE(Arrange)
@@ -436,6 +444,12 @@ Arrange BadInput(const char *name, QByteArray content)
 Arrange Lock(const QString &which)
 {
     return [which](FailureSetup &f) {
+        if (kWindows) {
+            f.cannot = which == QLatin1String("out")
+                ? QStringLiteral("a Windows folder is made unwritable by access lists, which Wine does not enforce")
+                : QStringLiteral("Wine replaces a read-only file, which Windows refuses to");
+            return false;
+        }
         f.locked = std::make_unique<Unchangeable>(which == QLatin1String("out") ? f.out : f.output);
         return f.locked->ok();
     };
@@ -461,8 +475,9 @@ void TestJoin::failures_data()
         const QString fifo = f.user.filePath(QStringLiteral("fifo"));
         const QString script = f.user.filePath(QStringLiteral("x.aac"));
         f.extraInputs << script;
-        return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0
-            && WriteAll(script, "ffconcat version 1.0\nfile '" + QFile::encodeName(fifo) + "'\n");
+        if (kWindows)
+            f.cannot = QStringLiteral("Windows has no FIFOs");
+        return MakeFifo(fifo) && WriteAll(script, "ffconcat version 1.0\nfile '" + QFile::encodeName(fifo) + "'\n");
     }) << "This file cannot be joined: it is not a sound file that can be read.";
     QTest::newRow("non-UTF-8 name") << BadInput("caf\xef\xbf\xbd.aac", QByteArray())
                                     << "This file cannot be joined: its name is not valid UTF-8";
@@ -478,6 +493,11 @@ void TestJoin::failures_data()
         return true;
     }) << "This program carries no encoder for a 64-bit system";
     QTest::newRow("temporary folder unwritable") << Arrange([this](FailureSetup &f) {
+        if (kWindows) {
+            f.cannot =
+                QStringLiteral("a Windows folder is made unwritable by access lists, which Wine does not enforce");
+            return false;
+        }
         f.locked = std::make_unique<Unchangeable>(m_temp);
         return f.locked->ok();
     }) << "The encoder cannot be placed in the temporary folder.";
@@ -494,13 +514,14 @@ void TestJoin::failures()
                    user.filePath(QStringLiteral("out/joined.aac")),
                    w,
                    {},
-                   nullptr};
+                   nullptr,
+                   {}};
     QVERIFY(f.user.mkdir(QStringLiteral("out")) && WriteAll(f.output, "an earlier result"));
     const QString a = f.user.filePath(QStringLiteral("a.aac"));
     const QString b = f.user.filePath(QStringLiteral("b's.aac"));
     QVERIFY(QFile::copy(m_a, a) && QFile::copy(m_b, b));
     if (!arrange(f))
-        QSKIP("this case cannot be set up here");
+        QSKIP(qPrintable(f.cannot.isEmpty() ? QStringLiteral("this case cannot be set up here") : f.cannot));
     const auto before = Snapshot(user.path());
 
     QElapsedTimer clock;
@@ -577,7 +598,7 @@ void TestJoin::causesNamed_data()
     QTest::addColumn<bool>("namesLast"); // the message ends with the last input
     const Act none;
     QTest::newRow("input cut short") << false << none << Act([](Window &, const QString &last) {
-        QVERIFY(::truncate(QFile::encodeName(last).constData(), QFileInfo(last).size() / 2) == 0);
+        QVERIFY(QFile::resize(last, QFileInfo(last).size() / 2));
     }) << "This file changed while it was joined: it was cut short from"
                                      << true;
     QTest::newRow("input still being written") << false << none << Act([](Window &, const QString &last) {
@@ -594,8 +615,10 @@ void TestJoin::causesNamed_data()
         << "The join's temporary folder was removed while the join ran" << false;
     // Two encoders at once: the other one is stopped too.
     QTest::newRow("one of two encoders killed") << true << none << Act([this](Window &, const QString &) {
+#ifdef Q_OS_UNIX
         const qint64 group = EncoderGroup(QDir(JoinFolderIn(m_temp)).filePath(QStringLiteral("segment-2.aac")));
         QVERIFY(group > 0 && ::kill(pid_t(-group), SIGKILL) == 0);
+#endif
     }) << "The encoder stopped: it was stopped by signal 9 (SIGKILL: Killed)."
                                                 << false;
     QTest::newRow("encoder that cannot start") << false << Act([](Window &w, const QString &last) {
@@ -616,6 +639,10 @@ void TestJoin::causesNamed()
     QFETCH(Act, during);
     QFETCH(QString, expected);
     QFETCH(bool, namesLast);
+    if (kWindows && QTest::currentDataTag() == QByteArray("one of two encoders killed"))
+        QSKIP("an encoder killed by a signal is POSIX's: Windows ends a program with an exit code");
+    if (kWindows && QTest::currentDataTag() == QByteArray("temporary folder removed"))
+        QSKIP("Windows removes no folder that holds a running program");
     QTemporaryDir user;
     const QString out = user.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
@@ -925,7 +952,10 @@ void TestJoin::progressOfALongRun()
         QVERIFY(timeLeft);
     if (runEnd - runStart > 5000)
         QVERIFY(hint);
-    QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
+    // (Under Wine the check of the joined file is over within a tick of the
+    // window's timer: that the window is served then is not seen there.)
+    if (!kWindows)
+        QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
 }
 
 // How a row ends the program during a join.
@@ -994,6 +1024,9 @@ void TestJoin::stoppingAJoin()
 {
     QFETCH(EndDuringJoin, end);
     QFETCH(int, questions);
+    if (kWindows && QTest::currentDataTag() == QByteArray("termination signal"))
+        QSKIP("termination signals are POSIX's (Windows' console events are not sent by Wine to a program without a "
+              "console)");
     LongJoin join;
     join.jobs = 2;
     QVERIFY(join.make(300));
@@ -1011,7 +1044,7 @@ void TestJoin::stoppingAJoin()
         QCOMPARE(asked[0].extra, QStringLiteral("&Stop and Close|&Keep Joining"));
     QCOMPARE(w.dialogs.texts(ScriptedDialogs::Message), QStringList());
     for (const qint64 group : std::as_const(join.encoderGroups))
-        QCOMPARE(::kill(pid_t(-group), 0), -1); // every encoder's group is gone
+        QVERIFY(GroupEnded(group)); // every encoder's group is gone
     QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
     QCOMPARE(LeftOver(join.out.path()), QStringList());
     QCOMPARE(Names(m_temp), QStringList());
@@ -1060,7 +1093,7 @@ void TestJoin::escapeDuringAJoin()
     QVERIFY(!w.life.ending());
     verifyReset(w);
     for (const qint64 group : std::as_const(join.encoderGroups))
-        QCOMPARE(::kill(pid_t(-group), 0), -1);
+        QVERIFY(GroupEnded(group));
     QCOMPARE(Names(m_temp), QStringList());
     QCOMPARE(LeftOver(join.out.path()), QStringList());
     if (stop) {
@@ -1138,7 +1171,7 @@ void TestJoin::existingOutput()
     QCOMPARE(choices[0].text,
              QStringLiteral("joined.aac is already in the output folder:\r\r%1\r\rReplace it with the "
                             "new file, or keep both and name the new one %2?")
-                 .arg(earlier, secondTaken ? "joined (3).aac" : "joined (2).aac"));
+                 .arg(QDir::toNativeSeparators(earlier), secondTaken ? "joined (3).aac" : "joined (2).aac"));
     QCOMPARE(choices[0].extra, QStringLiteral("&Replace|[&Keep Both]|Cancel"));
     verifyReset(w);
     QCOMPARE(Names(m_temp), QStringList());
@@ -1156,7 +1189,8 @@ void TestJoin::existingOutput()
     }
     const QString output = out.filePath(written);
     QCOMPARE(choices.size(), 2);
-    QCOMPARE(choices[1].text, QStringLiteral("Done.\r\r") + output);
+    // The output's path in the system's form.
+    QCOMPARE(choices[1].text, QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(output));
     QCOMPARE(w.environment.shownFiles, QStringList{output});
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
     if (!before.contains(written))

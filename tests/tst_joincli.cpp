@@ -2,6 +2,7 @@
 #include "app/JoinCli.h"
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
+#include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,16 +15,35 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
 #include <thread>
 #include <utility>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace JoinFixtures;
+using TestEnv::kWindows;
 
 namespace {
+
+// The program's words as it writes them: its lines end with "\r\n" on
+// Windows.
+QString Lines(QString text)
+{
+    if (kWindows)
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+// A path as the program shows it: in the system's form.
+QString Shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // The real program, run the way a user runs it from a shell.
 struct Program : ProgramRun
@@ -31,6 +51,7 @@ struct Program : ProgramRun
     Program() : ProgramRun(QStringLiteral(MARROWTUNE_EXE)) {}
 };
 
+#ifdef Q_OS_UNIX
 // Mounts a tmpfs that allows no programs to run at folder, for the life of
 // the object (root only).
 struct NoexecMount
@@ -51,6 +72,7 @@ struct NoexecMount
     QString folder;
     bool mounted = false;
 };
+#endif
 
 } // namespace
 
@@ -175,12 +197,12 @@ void TestJoinCli::joinsFilesAndFolders()
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     QCOMPARE(err,
-             QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
-                            "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
-                            "marrowtune: joined without re-encoding\n")
-                 .arg(dir.filePath(QStringLiteral("album"))));
+             Lines(QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
+                                  "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
+                                  "marrowtune: joined without re-encoding\n")
+                       .arg(Shown(dir.filePath(QStringLiteral("album"))))));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
-    QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
+    QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), Lines(Shown(output) + QLatin1Char('\n')));
 
     QCOMPARE(DecodedSamples(output), m_bSamples + 3 * m_aSamples);
     QVERIFY(Names(program.temp.path()).isEmpty());
@@ -205,6 +227,9 @@ void TestJoinCli::skippedCountsWhatIsLeftOut_data()
 // join, measured by decoding the output.
 void TestJoinCli::skippedCountsWhatIsLeftOut()
 {
+#ifdef Q_OS_WIN
+    QSKIP("names in arbitrary bytes and with control characters are POSIX's; Windows names are UTF-16 and hold none");
+#else
     QFETCH(QByteArrayList, names);
     QFETCH(int, joined);
     QFETCH(QString, said);
@@ -232,6 +257,7 @@ void TestJoinCli::skippedCountsWhatIsLeftOut()
     else
         QVERIFY2(err.contains(said), qPrintable(err));
     QCOMPARE(DecodedSamples(work.filePath(QStringLiteral("joined.aac"))), joined * m_aSamples);
+#endif
 }
 
 void TestJoinCli::failureEndsWithReason()
@@ -245,7 +271,7 @@ void TestJoinCli::failureEndsWithReason()
     QCOMPARE(program.process.exitCode(), 1);
     const QString err = program.err();
     QVERIFY2(err.contains(QStringLiteral("This file cannot be joined: the file does not exist.")), qPrintable(err));
-    QVERIFY(err.contains(m_user.filePath(QStringLiteral("gone.aac"))));
+    QVERIFY(err.contains(Shown(m_user.filePath(QStringLiteral("gone.aac")))));
     QVERIFY(!err.contains(QStringLiteral("Done.")));
     QVERIFY(program.process.readAllStandardOutput().isEmpty());
     QVERIFY(Names(out.path()).isEmpty());
@@ -265,8 +291,9 @@ void TestJoinCli::replacesUnlessNoClobber()
                        QStringLiteral("a.aac"), QStringLiteral("b.aac")});
         QVERIFY(program.finish());
         QCOMPARE(program.process.exitCode(), 1);
-        QCOMPARE(program.err(),
-                 QStringLiteral("marrowtune: not joined: %1 is already there (--no-clobber)\n").arg(output));
+        QCOMPARE(
+            program.err(),
+            Lines(QStringLiteral("marrowtune: not joined: %1 is already there (--no-clobber)\n").arg(Shown(output))));
         QCOMPARE(ReadAll(output), QByteArray("an earlier book"));
         QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.aac")});
     }
@@ -279,7 +306,8 @@ void TestJoinCli::replacesUnlessNoClobber()
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     QVERIFY2(
-        err.endsWith(QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(output)),
+        err.endsWith(Lines(
+            QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(Shown(output)))),
         qPrintable(err));
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
 
@@ -297,6 +325,8 @@ void TestJoinCli::replacesUnlessNoClobber()
 // "file:take2.aac" is a file of that name, not a URL for ./take2.aac.
 void TestJoinCli::fileColonIsAName()
 {
+    if (kWindows)
+        QSKIP("Windows names cannot hold ':'");
     QTemporaryDir work;
     QVERIFY(QFile::copy(m_a, work.filePath(QStringLiteral("file:take2.aac"))));
     QVERIFY(QFile::copy(m_b, work.filePath(QStringLiteral("take2.aac"))));
@@ -324,14 +354,17 @@ void TestJoinCli::folderToAudiobook()
     QVERIFY(program.finish());
     QVERIFY2(program.process.exitCode() == 0, qPrintable(program.err()));
     const QString output = dir.filePath(QStringLiteral("out/joined.m4b"));
-    QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), output + QLatin1Char('\n'));
+    QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), Lines(Shown(output) + QLatin1Char('\n')));
     QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("joined.m4b")});
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                    QStringLiteral("chapter_tags=title"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), output});
     QVERIFY(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0);
-    QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+    // (ffprobe for Windows ends its lines with "\r\n".)
+    QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput())
+                 .remove(QLatin1Char('\r'))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("Chapter 2"), QStringLiteral("Chapter 10")}));
 }
 
@@ -380,9 +413,13 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
 void TestJoinCli::signalStopsTheJoin_data()
 {
     QTest::addColumn<int>("signal");
+#ifdef Q_OS_UNIX
     QTest::newRow("Ctrl-C") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+#else
+    QTest::newRow("Ctrl-C") << 0;
+#endif
 }
 
 // A signal to the program's process group (as a terminal's Ctrl-C sends it)
@@ -390,6 +427,10 @@ void TestJoinCli::signalStopsTheJoin_data()
 // joined.aac.
 void TestJoinCli::signalStopsTheJoin()
 {
+#ifdef Q_OS_WIN
+    QSKIP("signals to a process group are POSIX's; Wine sends no console control event to a program without a "
+          "console");
+#else
     QFETCH(int, signal);
     QTemporaryDir work;
     const QString longTone = work.filePath(QStringLiteral("long.aac"));
@@ -411,6 +452,7 @@ void TestJoinCli::signalStopsTheJoin()
     QCOMPARE(ReadAll(output), QByteArray("an earlier result"));
     QCOMPARE(Names(work.path()), (QStringList{QStringLiteral("joined.aac"), QStringLiteral("long.aac")}));
     QVERIFY(Names(program.temp.path()).isEmpty());
+#endif
 }
 
 // A program killed outright (no handler of its own runs) takes its encoder
@@ -424,12 +466,17 @@ void TestJoinCli::killedProgramTakesItsEncoder()
     // Re-encoding: the encoder is still at work when the program is killed.
     killed.start(work.path(),
                  {QStringLiteral("--join"), QStringLiteral("--reencode"), longTone, longTone, longTone, longTone});
+    // (On Windows the encoder is known by the program it runs, from the
+    // join's folder in TEMP.)
+    const QString encoderFolder = kWindows ? killed.temp.path() : work.path();
     qint64 encoder = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(work.path())) > 0, 60000);
-    QCOMPARE(::kill(pid_t(killed.process.processId()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(encoderFolder)) > 0, 60000);
+    killed.process.kill(); // SIGKILL; TerminateProcess on Windows
     QVERIFY(killed.process.waitForFinished(10000));
     // Gone, or a zombie that nobody in this container reaps: not running.
     const auto running = [&] {
+        if (kWindows)
+            return !GroupEnded(encoder);
         const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(encoder));
         return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
     };
@@ -458,6 +505,9 @@ void TestJoinCli::killedProgramTakesItsEncoder()
 // cannot be used either.
 void TestJoinCli::noexecTemporaryFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("noexec mounts are POSIX's");
+#else
     QTemporaryDir work;
     const QString mountPoint = work.filePath(QStringLiteral("noexec"));
     QVERIFY(QDir().mkpath(mountPoint));
@@ -486,6 +536,7 @@ void TestJoinCli::noexecTemporaryFolder()
     const QString err = second.err();
     QVERIFY2(err.contains(mountPoint) && err.contains(noexecCache) && err.contains(QStringLiteral("set TEMP")),
              qPrintable(err));
+#endif
 }
 
 // --reencode re-encodes inputs that could be copied; on a terminal one
@@ -493,6 +544,9 @@ void TestJoinCli::noexecTemporaryFolder()
 // the messages.
 void TestJoinCli::reencodingOnATerminal()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a pseudo-terminal is POSIX's");
+#else
     QTemporaryDir work;
     const QString tone = work.filePath(QStringLiteral("tone.aac"));
     QVERIFY(MakeTone(tone, 90, 500));
@@ -543,6 +597,7 @@ void TestJoinCli::reencodingOnATerminal()
     const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
     const qint64 input = DecodedSamples(tone);
     QVERIFY2(samples >= 2 * input + 1024 && samples < 2 * input + 2048, qPrintable(QString::number(samples)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestJoinCli)

@@ -151,7 +151,10 @@ void TestMainWindow::clientAreaAndList()
     QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Length"));
     // The path and the length share the list's width, without scrolling sideways.
     QCOMPARE(list->header()->sectionSize(0) + list->header()->sectionSize(1), list->viewport()->width());
-    QVERIFY(list->header()->sectionSize(1) < list->header()->sectionSize(0) / 3);
+    // (Under Wine the offscreen platform finds no fonts: a fallback's wide
+    // metrics make the Length column wider than a real font does.)
+    if (!TestEnv::kWindows)
+        QVERIFY(list->header()->sectionSize(1) < list->header()->sectionSize(0) / 3);
     QCOMPARE(list->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                             "Drag an item to move it; hover over it to see its whole path."));
@@ -521,13 +524,14 @@ void TestMainWindow::fileDialogFiltersAndPlace()
     QtDialogs dialogs;
     FilePlace place{dir.path(), QString()};
     const QStringList picked = dialogs.openFiles(m_form, QStringLiteral("Add"), FileDialogAdder::filters(), place);
-    QCOMPARE(picked, QStringList{dir.filePath(QStringLiteral("song.MP3"))});
+    // The picked files and their folder in the system's form.
+    QCOMPARE(picked, QStringList{QDir::toNativeSeparators(dir.filePath(QStringLiteral("song.MP3")))});
     QCOMPARE(filters.size(), 3);
     QVERIFY(filters[0].startsWith(QStringLiteral("AAC audio: .aac .m4a .m4b .mp4 (")));
     QCOMPARE(filters[2], QStringLiteral("All files (*)"));
     QCOMPARE(aac, (QStringList{"Book.M4B", "Chapter 01.m4a", "clip.Mp4", "Loud.AAC", "quiet.aac"}));
     QCOMPARE(other, QStringList{QStringLiteral("song.MP3")});
-    QCOMPARE(place.folder, dir.path());
+    QCOMPARE(place.folder, QDir::toNativeSeparators(dir.path()));
     QCOMPARE(place.filter, filters[1]);
 
     // The next one opens there, with that filter.

@@ -31,13 +31,6 @@ private slots:
     void pickerFolderAndRoot_data();
     void pickerFolderAndRoot();
     void typedTextIsStoredAndSurvivesRestart();
-
-private:
-    // Points the store at a place that cannot be created, even for root.
-    struct UnwritableStore : TestEnv::ScopedVariable
-    {
-        UnwritableStore() : ScopedVariable("XDG_CONFIG_HOME", "/dev/null/config") {}
-    };
 };
 
 void TestSettingsAndErrors::init()
@@ -122,9 +115,9 @@ void TestSettingsAndErrors::settingsAbsentEmptyAndDefaults()
 void TestSettingsAndErrors::settingsWrittenAtOnce()
 {
     WriteSetting(QStringLiteral("LastFolderDot"), QStringLiteral("/srv/music"));
-    const QString file = SettingsStorePath(QStringLiteral("Quillmere"));
-    QVERIFY(file.startsWith(TestEnv::configDir()));
-    QSettings other(file, QSettings::IniFormat); // what another copy of the program would see
+    const QString store = SettingsStorePath(QStringLiteral("Quillmere"));
+    QCOMPARE(store, TestEnv::settingsStore());
+    QSettings other(store, TestEnv::settingsStoreFormat()); // what another copy of the program would see
     QCOMPARE(other.value(QStringLiteral("Marrowtune/LastFolderDot")).toString(), QStringLiteral("/srv/music"));
 }
 
@@ -135,14 +128,14 @@ void TestSettingsAndErrors::unwritableStoreIsReported()
     Form1 &form = window.form;
     auto *field = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     {
-        UnwritableStore unwritable;
+        TestEnv::UnwritableSettings unwritable;
         QVERIFY_THROWS_EXCEPTION(AppError, WriteSetting(QStringLiteral("Text1"), QStringLiteral("x")));
 
         // The picker: the failed write of the last folder is reported at its
         // step and the field is still set by the next one.
         dialogs.folderAnswers.enqueue(QStringLiteral("/srv/out"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("PushButton9")), Qt::LeftButton);
-        QCOMPARE(field->text(), QStringLiteral("/srv/out/"));
+        QCOMPARE(field->text(), QDir::toNativeSeparators(QStringLiteral("/srv/out/")));
     }
     const QStringList reports = dialogs.errorReports();
     // One for LastFolderDot (step 104), one for the field's own write of Text1.

@@ -1,6 +1,7 @@
 #include "base/AppError.h"
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,10 +9,31 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
-#include <unistd.h>
 
 using namespace JoinFixtures;
+using TestEnv::kWindows;
+
+namespace {
+
+// Windows has no shell to run the rows' scripts: the build gives a small
+// helper program there instead (join/LauncherHelper.cpp).
+#ifdef MARROWTUNE_LAUNCHER_HELPER
+const QString kHelper = QStringLiteral(MARROWTUNE_LAUNCHER_HELPER);
+#else
+const QString kHelper;
+#endif
+
+// Runs a row's small program: the shell script (with its arguments) on
+// POSIX, the helper (with its own) on Windows.
+RunResult RunScript(const QString &script, const QStringList &scriptArguments, const QStringList &helperArguments,
+                    const WaitOptions &options = {})
+{
+    if (kWindows)
+        return ShellAndWait(kHelper, helperArguments, options);
+    return ShellAndWait(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), script} + scriptArguments, options);
+}
+
+} // namespace
 
 class TestShellAndWait : public QObject
 {
@@ -32,20 +54,24 @@ private slots:
 void TestShellAndWait::exitCodes_data()
 {
     QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("helper");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("success") << "exit 0" << 0;
-    QTest::newRow("failure") << "exit 3" << 3;
-    QTest::newRow("killed by a signal") << "kill -9 $$" << 128 + 9;
+    QTest::newRow("success") << "exit 0" << QStringList{"exit", "0"} << 0;
+    QTest::newRow("failure") << "exit 3" << QStringList{"exit", "3"} << 3;
+    QTest::newRow("killed by a signal") << "kill -9 $$" << QStringList() << 128 + 9;
 }
 
 // A quick program's end is seen at once and its exit code comes back.
 void TestShellAndWait::exitCodes()
 {
     QFETCH(QString, script);
+    QFETCH(QStringList, helper);
     QFETCH(int, exitCode);
+    if (kWindows && helper.isEmpty())
+        QSKIP("Windows ends a program with an exit code, never by a signal");
     QElapsedTimer clock;
     clock.start();
-    const RunResult result = ShellAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    const RunResult result = RunScript(script, {}, helper);
     QCOMPARE(result.status, RunResult::Status::Exited);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.succeeded(), exitCode == 0);
@@ -56,6 +82,16 @@ void TestShellAndWait::argumentsReachTheProgramUnchanged()
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("a b \"c\" 'd' $HOME;x & %e% | *");
+    if (kWindows) {
+        // Windows names cannot hold some of these: the helper writes down
+        // what it was given, quoted by the Windows rules on the way.
+        const QStringList arguments{name, QString(), QStringLiteral("ends in \\"), QStringLiteral("x\\\"y"),
+                                    QStringLiteral("caf\u00e9 \u4e2d")};
+        const QString written = dir.filePath(QStringLiteral("arguments"));
+        QVERIFY(ShellAndWait(kHelper, QStringList{QStringLiteral("arguments"), written} + arguments).succeeded());
+        QCOMPARE(QString::fromUtf8(ReadAll(written)), arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        return;
+    }
     QVERIFY(ShellAndWait(QStringLiteral("touch"), {dir.filePath(name)}).succeeded());
     QCOMPARE(Names(dir.path()), QStringList{name});
 }
@@ -64,14 +100,20 @@ void TestShellAndWait::programThatCannotStart_data()
 {
     QTest::addColumn<bool>("missing");
     QTest::addColumn<int>("expected");
-    QTest::newRow("missing program") << true << int(AppError::FileNotFound);
-    QTest::newRow("not executable") << false << int(AppError::PermissionDenied);
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing program") << true << int(AppError::FileNotFound) << ENOENT;
+    // Windows has no permission to run: a script is not a program there.
+    if (kWindows)
+        QTest::newRow("not a program") << false << int(AppError::FileNotFound) << ENOEXEC;
+    else
+        QTest::newRow("not executable") << false << int(AppError::PermissionDenied) << EACCES;
 }
 
 void TestShellAndWait::programThatCannotStart()
 {
     QFETCH(bool, missing);
     QFETCH(int, expected);
+    QFETCH(int, reason);
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("tool"));
     if (!missing)
@@ -81,6 +123,7 @@ void TestShellAndWait::programThatCannotStart()
     const RunResult result = ShellAndWait(program, {QStringLiteral("-x")});
     QCOMPARE(result.status, RunResult::Status::NotStarted);
     QCOMPARE(result.startError, expected);
+    QCOMPARE(result.startErrno, reason);
     QVERIFY(clock.elapsed() < 1000);
 }
 
@@ -97,9 +140,8 @@ void TestShellAndWait::pollsUntilTheProgramEnds()
         if (++polls == 3)
             QVERIFY(WriteAll(go, ""));
     };
-    const RunResult result = ShellAndWait(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), go}, options);
+    const RunResult result = RunScript(QStringLiteral("while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 7"), {go},
+                                       {QStringLiteral("wait-for"), go, QStringLiteral("7")}, options);
     QCOMPARE(result.status, RunResult::Status::Exited);
     QCOMPARE(result.exitCode, 7);
     QVERIFY(polls >= 3);
@@ -115,8 +157,8 @@ void TestShellAndWait::outputGoesToAFreshFile()
 
     WaitOptions options;
     options.outputFile = log;
-    const RunResult result = ShellAndWait(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 4")}, options);
+    const RunResult result = RunScript(QStringLiteral("echo out; echo err >&2; exit 4"), {},
+                                       {QStringLiteral("say"), QStringLiteral("4")}, options);
     QCOMPARE(result.exitCode, 4);
     QCOMPARE(ReadAll(log), QByteArray("out\nerr\n"));
     QVERIFY(!QFileInfo(log).isSymLink());
@@ -127,6 +169,8 @@ void TestShellAndWait::outputGoesToAFreshFile()
 // and nothing the launcher opened for it.
 void TestShellAndWait::programGetsOnlyItsOwnDescriptors()
 {
+    if (kWindows)
+        QSKIP("lists the program's descriptors in /proc");
     QTemporaryDir dir;
     QFile kept(dir.filePath(QStringLiteral("kept")));
     QVERIFY(kept.open(QIODevice::WriteOnly));
@@ -154,18 +198,17 @@ void TestShellAndWait::abandonedWaitStopsTheProgramAndWhatItStarted()
     options.abandon = [&] { return QFile::exists(group) && ++asked > 3; };
     QElapsedTimer clock;
     clock.start();
-    // The shell leaves a child that would run for a minute, then notes its
-    // process group.
-    const RunResult result = ShellAndWait(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("sleep 60 & cut -d' ' -f5 /proc/$$/stat > \"$0\"; wait"), group},
-        options);
+    // The program leaves a child that would run for a minute, then notes
+    // its process group (on Windows, where the group is the job the launcher
+    // made, the child's own process).
+    const RunResult result = RunScript(QStringLiteral("sleep 60 & cut -d' ' -f5 /proc/$$/stat > \"$0\"; wait"), {group},
+                                       {QStringLiteral("stay"), group}, options);
     QVERIFY(result.stopped());
     QVERIFY(clock.elapsed() < 5000);
-    const pid_t pgid = pid_t(ReadAll(group).trimmed().toLongLong());
-    QVERIFY(pgid > 0 && pgid != ::getpgrp());
+    const qint64 noted = ReadAll(group).trimmed().toLongLong();
+    QVERIFY(noted > 0 && noted != OwnGroup());
     // Nothing of the group is left once the child is gone too.
-    QTRY_VERIFY_WITH_TIMEOUT(::kill(-pgid, 0) != 0 && errno == ESRCH, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(GroupEnded(noted), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestShellAndWait)

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# FFmpeg for Windows x86-64 from Debian's own ffmpeg source package, with only
-# what Marrowtune uses: the decoders and demuxers of the audio it joins, the
-# native AAC encoder, the ADTS and MP4 muxers, the concat and metadata
-# demuxers, the filters of its command lines and the file protocol.
-# Makes, in a folder kept in the cache and named after the source's version
-# and these options:
-#   ffmpeg.exe    one static executable, carried inside the program
-#   shared/       avformat, avcodec and avutil as DLLs with headers and
-#                 import libraries, for the audio checker module
-# Usage: scripts/windows/ffmpeg.sh CACHE-DIR   (prints the folder made)
+# FFmpeg for Windows x86-64 from Debian's own ffmpeg source package, in one of
+# two configurations, each kept in the cache in a folder named after the
+# source's version and its options:
+#   product  what Marrowtune uses: the decoders and demuxers of the audio it
+#            joins, the native AAC encoder, the ADTS and MP4 muxers, the concat
+#            and metadata demuxers, the filters of its command lines and the
+#            file protocol. Makes
+#              ffmpeg.exe  one static executable, carried inside the program
+#              shared/     avformat, avcodec and avutil as DLLs with headers
+#                          and import libraries, for the audio checker module
+#   tools    for the tests only, never shipped: static ffmpeg.exe and
+#            ffprobe.exe with what the tests' fixtures use to make their audio
+#            and cover and to check the outputs (lavfi's sources, the PCM,
+#            FLAC, PNG and JPEG encoders, raw and null outputs, ffprobe's
+#            writers).
+# Both are built from one unpacked source when neither is in the cache.
+# Usage: scripts/windows/ffmpeg.sh CACHE-DIR [product|tools]...
+#   (default product; prints the folder of each configuration, one a line)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cache=$1
+shift
+[ $# -gt 0 ] || set -- product
+for configuration in "$@"; do
+  case $configuration in
+    product | tools) ;;
+    *) echo "ffmpeg.sh: no configuration named $configuration" >&2; exit 2 ;;
+  esac
+done
 suite=bookworm
 jobs=$(nproc)
 
@@ -24,9 +40,12 @@ parsers=aac,aac_latm,mpegaudio,flac,vorbis,opus,mjpeg
 muxers=adts,mp4,ipod
 filters=abuffer,abuffersink,aformat,anull,aresample,asetpts,atrim,concat,buffer,buffersink,format,null,trim
 bsfs=aac_adtstoasc,setts,null
-common=(
+toolchain=(
   --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32- --enable-cross-compile
   --cc=x86_64-w64-mingw32-gcc-posix --cxx=x86_64-w64-mingw32-g++-posix
+)
+common=(
+  "${toolchain[@]}"
   --disable-everything --disable-autodetect --disable-doc --disable-debug --disable-network
   --disable-avdevice --disable-swscale --disable-postproc
   --enable-protocol=file,pipe
@@ -39,6 +58,25 @@ common=(
 static=(--enable-static --disable-shared --enable-ffmpeg --disable-ffprobe --disable-ffplay
         --extra-ldflags=-static --enable-zlib --enable-decoder=png --enable-parser=png)
 shared=(--disable-static --enable-shared --disable-programs --disable-avfilter --disable-swresample)
+# The tests' own tools: lavfi's sine, noise and test picture sources; WAV,
+# FLAC, raw PCM, PNG and JPEG made and read back (zlib for PNG, swscale for
+# JPEG's pixel format); the checks' filters.
+tools=(
+  "${toolchain[@]}"
+  --disable-everything --disable-autodetect --disable-doc --disable-debug --disable-network
+  --disable-postproc --enable-zlib
+  --enable-protocol=file,pipe --enable-indev=lavfi
+  --enable-demuxer=aac,mov,wav,flac,image2,png_pipe,jpeg_pipe,ffmetadata
+  --enable-decoder=aac,flac,pcm_s16le,pcm_alaw,pcm_f32le,pcm_f64le,rawvideo,png,mjpeg
+  --enable-parser=aac,flac,png,mjpeg
+  --enable-encoder=aac,pcm_s16le,pcm_alaw,pcm_f32le,flac,png,mjpeg
+  --enable-muxer=adts,mp4,ipod,wav,flac,pcm_s16le,pcm_f32le,null,image2
+  --enable-filter=sine,anoisesrc,testsrc,pan,aresample,atrim,volumedetect,abuffer,abuffersink,aformat,anull
+  --enable-filter=buffer,buffersink,format,null,scale
+  --enable-bsf=aac_adtstoasc,null
+  --enable-w32threads
+  --enable-static --disable-shared --enable-ffmpeg --enable-ffprobe --disable-ffplay --extra-ldflags=-static
+)
 
 # The source: the newest ffmpeg of the suite on this machine's Debian mirror.
 . scripts/debian-mirror.sh
@@ -52,41 +90,66 @@ echo "deb-src $mirror $suite main" >"$sources"
 apt_src=(-o Dir::Etc::sourcelist="$sources" -o Dir::Etc::sourceparts=- -o APT::Get::List-Cleanup=0)
 apt-get "${apt_src[@]}" update >&2
 version=$(apt-cache "${apt_src[@]}" showsrc ffmpeg | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1)
-key=$(printf '%s\n' "${common[@]}" "${static[@]}" "${shared[@]}" | sha256sum | cut -c1-12)
-out=$cache/ffmpeg-${version//[:~]/_}-$key
-if [ -f "$out/done" ]; then
-  echo "$out"
-  exit 0
-fi
+# The product's name stays as it was, so an existing cache still holds it.
+product_key=$(printf '%s\n' "${common[@]}" "${static[@]}" "${shared[@]}" | sha256sum | cut -c1-12)
+tools_key=$(printf '%s\n' "${tools[@]}" | sha256sum | cut -c1-12)
+folder() {  # folder CONFIGURATION: where the cache keeps it
+  case $1 in
+    product) echo "$cache/ffmpeg-${version//[:~]/_}-$product_key" ;;
+    tools) echo "$cache/ffmpeg-tools-${version//[:~]/_}-$tools_key" ;;
+  esac
+}
+missing=()
+for configuration in "$@"; do
+  out=$(folder "$configuration")
+  [ -f "$out/done" ] || missing+=("$configuration")
+done
 
-work=$cache/ffmpeg-work
-rm -rf "$work" "$out"
-mkdir -p "$work"
-start=$SECONDS
-(cd "$work" && apt-get "${apt_src[@]}" source --only-source "ffmpeg=$version" >&2)
-tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*' | head -n 1)
-echo "ffmpeg.sh: source $version in $((SECONDS - start)) s" >&2
+if [ ${#missing[@]} -gt 0 ]; then
+  work=$cache/ffmpeg-work
+  rm -rf "$work"
+  mkdir -p "$work"
+  start=$SECONDS
+  (cd "$work" && apt-get "${apt_src[@]}" source --only-source "ffmpeg=$version" >&2)
+  tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*' | head -n 1)
+  echo "ffmpeg.sh: source $version in $((SECONDS - start)) s" >&2
+fi
 
 build() {  # build NAME OPTIONS...
   local name=$1; shift
   local dir=$work/build-$name
   local t=$SECONDS
   mkdir -p "$dir"
-  (cd "$dir" && "$tree/configure" --prefix="$work/$name" "${common[@]}" "$@" >&2)
+  (cd "$dir" && "$tree/configure" --prefix="$work/$name" "$@" >&2)
   make -C "$dir" -j"$jobs" >&2
   make -C "$dir" install >&2
   echo "ffmpeg.sh: $name build in $((SECONDS - t)) s" >&2
 }
-build static "${static[@]}"
-build shared "${shared[@]}"
-
-mkdir -p "$out"
-cp "$work/static/bin/ffmpeg.exe" "$out/"
-x86_64-w64-mingw32-strip "$out/ffmpeg.exe"
-cp -r "$work/shared" "$out/shared"
-sed -i "s#$work/shared#$out/shared#g" "$out"/shared/lib/pkgconfig/*.pc
-x86_64-w64-mingw32-strip "$out"/shared/bin/*.dll
-printf '%s\n' "$version" >"$out/version"
-touch "$out/done"
-rm -rf "$work"
-echo "$out"
+for configuration in "${missing[@]}"; do
+  out=$(folder "$configuration")
+  rm -rf "$out"
+  case $configuration in
+    product)
+      build static "${common[@]}" "${static[@]}"
+      build shared "${common[@]}" "${shared[@]}"
+      mkdir -p "$out"
+      cp "$work/static/bin/ffmpeg.exe" "$out/"
+      x86_64-w64-mingw32-strip "$out/ffmpeg.exe"
+      cp -r "$work/shared" "$out/shared"
+      sed -i "s#$work/shared#$out/shared#g" "$out"/shared/lib/pkgconfig/*.pc
+      x86_64-w64-mingw32-strip "$out"/shared/bin/*.dll
+      ;;
+    tools)
+      build tools "${tools[@]}"
+      mkdir -p "$out"
+      cp "$work/tools/bin/ffmpeg.exe" "$work/tools/bin/ffprobe.exe" "$out/"
+      x86_64-w64-mingw32-strip "$out"/*.exe
+      ;;
+  esac
+  printf '%s\n' "$version" >"$out/version"
+  touch "$out/done"
+done
+[ ${#missing[@]} -eq 0 ] || rm -rf "$work"
+for configuration in "$@"; do
+  folder "$configuration"
+done

@@ -168,7 +168,9 @@ QString OutputFolderPath(const QString &typed)
 {
     if (typed.isEmpty())
         return typed;
-    QString folder = typed;
+    // In the system's form: a folder typed with "/" on Windows gets no
+    // second separator.
+    QString folder = QDir::toNativeSeparators(typed);
     if (folder == QLatin1String("~"))
         folder = QDir::toNativeSeparators(QDir::homePath());
     else if (folder.startsWith(QLatin1Char('~')) && folder.size() > 1 && folder[1] == PathSeparator())
@@ -181,8 +183,13 @@ QString OutputFolderPath(const QString &typed)
 QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder)
 {
     QString chosen = dialogs.browseForFolder(owner, title, startFolder);
-    // No trailing separator except on a root.
-    while (chosen.size() > 1 && chosen.endsWith(PathSeparator()) && !chosen.endsWith(QStringLiteral(":\\")))
+    // No trailing separator except on a root. Qt's dialogs answer with "/"
+    // on Windows too, where the system's own separator is "\\".
+    const auto endsWithSeparator = [](const QString &path) {
+        return path.endsWith(QLatin1Char('/')) || path.endsWith(PathSeparator());
+    };
+    while (chosen.size() > 1 && endsWithSeparator(chosen) && !chosen.endsWith(QStringLiteral(":\\"))
+           && !chosen.endsWith(QStringLiteral(":/")))
         chosen.chop(1);
     return chosen;
 }

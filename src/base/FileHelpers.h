@@ -45,9 +45,10 @@ void NaturalSort(QStringList &names);
 // the file-system encoding (they cannot be opened by their text).
 QStringList ListFiles(const QString &folder, const QString &pattern, int *undecodable = nullptr);
 
-// The output folder as typed in the field, as a folder path the output's name
-// can follow: "~" and a leading "~/" stand for the home folder, and a
-// separator is added when the text does not end with one. Empty stays empty.
+// The output folder as typed in the field, as a folder path in the system's
+// form that the output's name can follow: "~" and a leading "~/" stand for
+// the home folder, and a separator is added when the text does not end with
+// one. Empty stays empty.
 QString OutputFolderPath(const QString &typed);
 
 // The folder picker: the chosen path without a trailing separator (except a

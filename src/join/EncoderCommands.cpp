@@ -1,5 +1,7 @@
 #include "join/EncoderCommands.h"
 
+#include "base/FileSystemName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +41,9 @@ QString ForTool(const QString &path)
 
 QByteArray ListLine(const QString &path)
 {
-    QByteArray quoted = QFile::encodeName(path);
+    // The name in the file system's bytes, as the encoder opens it (UTF-8
+    // on Windows, not the ANSI code page that would lose characters).
+    QByteArray quoted = FileSystemName(path);
     quoted.replace('\'', "'\\''");
     return "file '" + quoted + "'";
 }

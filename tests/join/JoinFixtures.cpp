@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace JoinFixtures {
 
@@ -116,21 +111,6 @@ qint64 EncoderGroup(const QString &folder)
     return groups.isEmpty() ? 0 : groups.first();
 }
 
-QList<qint64> EncoderGroups(const QString &folder)
-{
-    const QByteArray needle = "file:" + QFile::encodeName(folder);
-    QList<qint64> groups;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(needle))
-            continue;
-        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() > 0)
-            groups << fields[2].toLongLong();
-    }
-    return groups;
-}
-
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
@@ -150,9 +130,10 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
     const QDir base(folder);
     while (it.hasNext()) {
         const QString path = it.next();
-        // Special files (a FIFO) are named, never read: that would block.
-        struct stat st;
-        const bool regular = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        // Special files (a FIFO) and links are named, never read: that
+        // would block, or read another file.
+        const QFileInfo info(path);
+        const bool regular = info.isFile() && !info.isSymLink();
         files.insert(base.relativeFilePath(path), regular ? ReadAll(path) : QByteArray("(special)"));
     }
     return files;
@@ -161,51 +142,6 @@ QMap<QString, QByteArray> Snapshot(const QString &folder)
 QStringList Names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-Unchangeable::Unchangeable(const QString &path) : m_path(path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::geteuid() == 0) {
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            m_ok = m_flag = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    struct stat st;
-    if (::stat(encoded.constData(), &st) != 0)
-        return;
-    // Without root a file's folder loses its write permission instead: the
-    // file can then be neither deleted nor replaced.
-    if (!S_ISDIR(st.st_mode)) {
-        m_path = QFileInfo(path).absolutePath();
-        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
-            return;
-    }
-    m_mode = st.st_mode & 07777;
-    m_ok = ::chmod(QFile::encodeName(m_path).constData(), m_mode & ~0222u) == 0;
-}
-
-Unchangeable::~Unchangeable()
-{
-    const QByteArray encoded = QFile::encodeName(m_path);
-    if (m_flag) {
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    } else if (m_ok) {
-        ::chmod(encoded.constData(), m_mode);
-    }
 }
 
 } // namespace JoinFixtures

@@ -30,8 +30,19 @@ double ToneShare(const QVector<float> &mono, int rate, double from, double to, d
 // The process group of the encoder that writes into folder, found in /proc;
 // 0 when none runs.
 qint64 EncoderGroup(const QString &folder);
-// The process groups of every encoder that reads or writes in folder.
+// The process groups of every encoder that reads or writes in folder. On
+// Windows, where another program's command line is not at hand, the
+// processes that run a program from below folder (the join's carried
+// encoder runs from its folder in TEMP), their ids as groups.
 QList<qint64> EncoderGroups(const QString &folder);
+// This program's process group (on Windows its process): one that a
+// started program's group must differ from.
+qint64 OwnGroup();
+// Whether nothing of the process group (on Windows: the process) runs any
+// more.
+bool GroupEnded(qint64 group);
+// Makes a FIFO; false where the system has none (Windows).
+bool MakeFifo(const QString &path);
 
 QByteArray ReadAll(const QString &path);
 bool WriteAll(const QString &path, const QByteArray &bytes);
@@ -41,8 +52,8 @@ QMap<QString, QByteArray> Snapshot(const QString &folder);
 QStringList Names(const QString &folder);
 
 // Makes a file or folder unchangeable for the rest of its life: the immutable
-// flag for root (whom modes do not stop), the write bits otherwise. Undone
-// by the destructor.
+// flag for root (whom modes do not stop), the write bits otherwise; never
+// ok() on Windows (see JoinFixturesWin.cpp). Undone by the destructor.
 class Unchangeable
 {
 public:

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace JoinFixtures {
 
@@ -20,8 +22,10 @@ struct ProgramRun
     QProcess process;
     QTemporaryDir temp;
     // Where the program's error output goes instead of a pipe (-1: a pipe).
+    // POSIX only.
     int errorFd = -1;
-    // Run in the started process before the program, e.g. to set its limits.
+    // Run in the started process before the program, e.g. to set its
+    // limits. POSIX only.
     std::function<void()> inChild;
 
     void start(const QString &workingFolder, const QStringList &arguments, const QString &tempFolder = QString(),
@@ -35,6 +39,7 @@ struct ProgramRun
         env.remove(QStringLiteral("DISPLAY"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workingFolder);
+#ifdef Q_OS_UNIX
         // A group of its own, as a shell's job: signals go to the group.
         process.setChildProcessModifier([fd = errorFd, inChild = inChild] {
             ::setpgid(0, 0);
@@ -43,11 +48,21 @@ struct ProgramRun
             if (inChild)
                 inChild();
         });
+#endif
         process.start(executable, arguments);
     }
-    bool finish() { return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit; }
-    QString err() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-    QString tempFile(const QString &name) const { return QDir(temp.path()).filePath(name); }
+    bool finish()
+    {
+        return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+    }
+    QString err()
+    {
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    QString tempFile(const QString &name) const
+    {
+        return QDir(temp.path()).filePath(name);
+    }
 };
 
 } // namespace JoinFixtures

@@ -35,7 +35,8 @@ struct Isolation
         const std::string config = root + "/config";
         const std::string home = root + "/home";
         const std::string temp = root + "/temp";
-        for (const std::string &d : {config, home, home + "/Desktop", temp}) {
+        const std::string scratch = root + "/scratch";
+        for (const std::string &d : {config, home, home + "/Desktop", temp, scratch}) {
             const QString path = QString::fromStdString(d);
             QDir().mkdir(path);
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -44,9 +45,11 @@ struct Isolation
         setVariable("HOME", home);
         setVariable("XDG_DESKTOP_DIR", home + "/Desktop");
         setVariable("TEMP", temp);
-        // Windows reads the home and temporary folders from these.
+        // Windows reads the home folder from this. Its temporary folder is
+        // TMP's first: the tests' own temporary files go there, apart from
+        // the program's (TEMP), which the tests see empty after a join.
         setVariable("USERPROFILE", home);
-        setVariable("TMP", temp);
+        setVariable("TMP", scratch);
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,0 +1,33 @@
+#include "support/TestEnv.h"
+
+#include "base/Settings.h"
+
+#include <QDir>
+
+namespace TestEnv {
+
+QString settingsStore()
+{
+    return QDir(configDir()).filePath(QLatin1String(kSettingsApp) + QStringLiteral(".ini"));
+}
+
+QSettings::Format settingsStoreFormat()
+{
+    return QSettings::IniFormat;
+}
+
+UnwritableSettings::UnwritableSettings()
+    : m_old(qgetenv("XDG_CONFIG_HOME")), m_wasSet(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", "/dev/null/config");
+}
+
+UnwritableSettings::~UnwritableSettings()
+{
+    if (m_wasSet)
+        qputenv("XDG_CONFIG_HOME", m_old);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace TestEnv
