@@ -18,7 +18,6 @@
 #include <QtTest>
 
 using namespace JoinFixtures;
-using TestEnv::kWindows;
 
 namespace {
 
@@ -198,9 +197,7 @@ void TestFormats::initTestCase()
     // The first input carries the book's tags and a cover; its own title
     // holds every character the metadata file must escape, and is longer
     // than the 255 bytes the Nero chapter box keeps of it.
-    // The program's FFmpeg for Windows reads JPEG covers only (it carries no
-    // PNG decoder): the Windows run's cover is a JPEG.
-    const QString cover = m_dir.filePath(kWindows ? QStringLiteral("cover.jpg") : QStringLiteral("cover.png"));
+    const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),

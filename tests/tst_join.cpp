@@ -895,12 +895,19 @@ void TestJoin::progressOfALongRun()
     clock.start();
     qint64 runStart = -1;
     qint64 runEnd = -1;
+    qint64 checkStart = -1;
+    qint64 checkEnd = -1;
     recorder.onChange = [&](const Seen &s) {
         if (s.text.startsWith(QLatin1String("Joining"))) {
             if (runStart < 0)
                 runStart = clock.elapsed();
             runEnd = clock.elapsed();
         }
+        const bool checking = s.text.startsWith(QLatin1String("Checking the joined file"));
+        if (checking && checkStart < 0)
+            checkStart = clock.elapsed();
+        else if (!checking && checkStart >= 0 && checkEnd < 0)
+            checkEnd = clock.elapsed();
     };
     int ticksWhileChecking = 0;
     QTimer ticker;
@@ -952,10 +959,11 @@ void TestJoin::progressOfALongRun()
         QVERIFY(timeLeft);
     if (runEnd - runStart > 5000)
         QVERIFY(hint);
-    // (Under Wine the check of the joined file is over within a tick of the
-    // window's timer: that the window is served then is not seen there.)
-    if (!kWindows)
-        QVERIFY2(ticksWhileChecking >= 2, qPrintable(QString::number(ticksWhileChecking)));
+    // The window is served while the joined file is checked, when the check
+    // lasts long enough to see it (counting frames can be over at once).
+    if (checkEnd - checkStart > 100)
+        QVERIFY2(ticksWhileChecking >= 2,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticksWhileChecking).arg(checkEnd - checkStart)));
 }
 
 // How a row ends the program during a join.
