@@ -1,7 +1,16 @@
 #pragma once
 
+#include "join/JoinRequest.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <optional>
+
+class JoinWorkspace;
+class TemporaryOutput;
 
 // What an input file was like when the join first looked at it: a failure
 // later in the join can then say that the file changed underneath it (it was
@@ -18,3 +27,9 @@ struct InputStamp
 InputStamp StampOf(const QString &path);
 // How path changed since stamp, in words ("it was deleted"); "" when it did not.
 QString ChangeSince(const InputStamp &stamp, const QString &path);
+// What changed underneath a join is the cause of its failure, whatever the
+// encoder or the checks made of it: an input (items, each with its stamp)
+// deleted, cut short or still being written, the output's folder deleted, or
+// the join's own folder removed. nullopt when nothing did.
+std::optional<JoinFailure> ChangedUnderneath(const QList<InputStamp> &stamps, const QStringList &items,
+                                             const TemporaryOutput *output, JoinWorkspace *workspace);

@@ -25,8 +25,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <numeric>
-
 namespace {
 
 // The encoder's last messages added to a failure: lines, from the log's end.
@@ -244,24 +242,18 @@ StageResult JoinEngine::createOutput(Join &join)
 // MP4 output's extras; the list or the graph of the inputs.
 StageResult JoinEngine::readyInputs(Join &join)
 {
-    // A cover that will not do is said before the long work, not after it.
-    if (join.mp4())
-        if (StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."),
-                                          [&] { CheckCover(join.options.book, m_environment.probeModuleFolder()); }))
-            return failure;
     if (join.plan.copies()) {
         if (StageResult failure = RewriteAsAdts(*join.workspace, join.inputs, join.facts, join.items, join.stop))
             return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
     }
-    if (join.plan.copies() && join.mp4()) {
+    if (join.mp4()) {
         const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            QList<qint64> counts;
-            for (const AudioLength &facts : std::as_const(join.facts))
-                counts << CopiedSamples(facts);
-            const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
-            join.mp4InRun = PrepareMp4(
-                JoinedStreamOf(join.output->path(), join.plan.rate, total, 0, join.items, join.facts, counts, true),
-                join.chapters(), join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
+            const QString modules = m_environment.probeModuleFolder();
+            if (join.plan.copies())
+                join.mp4InRun = PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts,
+                                                 join.chapters(), join.options.book, join.workspace->folder(), modules);
+            else // a cover that will not do is said before the long work, not after it
+                CheckCover(join.options.book, modules);
         });
         if (failure)
             return failure;
@@ -387,27 +379,9 @@ StageResult JoinEngine::placeOutput(Join &join)
     return std::nullopt;
 }
 
-// An input that changed while the join read it, or the join's folder that
-// went, is the cause of a failure, whatever the encoder or the checks made of
-// it.
 std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
 {
-    for (qsizetype i = 0; i < join.stamps.size(); ++i) {
-        const QString change = ChangeSince(join.stamps[i], join.items[i]);
-        if (!change.isEmpty())
-            return JoinFailure::failed(QStringLiteral("This file changed while it was joined: %1.").arg(change),
-                                       join.items[i]);
-    }
-    if (join.output && join.output->place().folder->currentPath().isEmpty())
-        return JoinFailure::failed(QStringLiteral("The output folder was deleted (or moved to another drive) while "
-                                                  "the join ran, and the joined file with it."),
-                                   join.output->place().folder->openedPath());
-    if (join.workspace && !QFileInfo::exists(join.workspace->folder().path()))
-        return JoinFailure::failed(QStringLiteral("The join's temporary folder was removed while the join ran, and "
-                                                  "the encoder's list and files with it. Was the temporary folder "
-                                                  "(TEMP) cleaned?"),
-                                   join.workspace->folder().path());
-    return std::nullopt;
+    return ChangedUnderneath(join.stamps, join.items, join.output ? &*join.output : nullptr, join.workspace.get());
 }
 
 JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, bool withLog) const

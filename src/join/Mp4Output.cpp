@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -204,6 +205,17 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
         extras.coverFormat = first.format;
     }
     return extras;
+}
+
+Mp4Extras PrepareCopiedMp4(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts,
+                           bool chapters, const BookDetails &book, JoinFolder &folder, const QString &moduleFolder)
+{
+    QList<qint64> counts;
+    for (const AudioLength &input : facts)
+        counts << CopiedSamples(input);
+    const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
+    return PrepareMp4(JoinedStreamOf(file, rate, total, 0, items, facts, counts, true), chapters, book, folder,
+                      moduleFolder);
 }
 
 void CheckCover(const BookDetails &book, const QString &moduleFolder)

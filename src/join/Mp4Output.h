@@ -63,6 +63,10 @@ struct Mp4Extras
 // Throws AppError when the file cannot be written or the cover cannot be used.
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
                      const QString &moduleFolder);
+// PrepareMp4 for an MP4 file the encoder writes in its own run from the
+// inputs' copied frames (file, at rate).
+Mp4Extras PrepareCopiedMp4(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts,
+                           bool chapters, const BookDetails &book, JoinFolder &folder, const QString &moduleFolder);
 // Throws AppError when the cover the book names cannot be used (checked again
 // when the file is written: it may change meanwhile).
 void CheckCover(const BookDetails &book, const QString &moduleFolder);
