@@ -92,7 +92,15 @@ decoded_seconds() {
 about() {  # about VALUE EXPECTED TOLERANCE
   awk -v v="$1" -v e="$2" -v t="$3" 'BEGIN { exit !(v >= e - t && v <= e + t) }'
 }
-win() { winepath -w "$1"; }
+win() {  # win PATH: its Windows form; Wine's server may be ending a killed program's session, so it is asked again
+  local path i
+  for i in 1 2 3 4 5; do
+    path=$(winepath -w "$1" 2>/dev/null) && [ -n "$path" ] && { printf '%s\n' "$path"; return 0; }
+    sleep 1
+  done
+  echo "test-windows: winepath gave no Windows path for $1" >&2
+  return 1
+}
 temp_is_empty() {  # temp_is_empty WHAT
   local left
   left=$(find "$temp_unix" -mindepth 1 | head -n 5)
@@ -178,6 +186,8 @@ stopped_join() {  # stopped_join SIGNAL WHAT
 # control event to a program started from a Unix shell without a Wine
 # console.)
 stopped_join KILL "killed"
+# The killed program's Wine session ends before the next program starts.
+timeout 30 wineserver -w 2>/dev/null || true
 # What a killed join leaves is cleared by the next join.
 join_copied "$exe" "$work/out" "after the kill:"
 temp_is_empty "after the join that followed the kill"
@@ -189,7 +199,7 @@ temp_is_empty "after the join that followed the kill"
 # part of it, with no display driver: it ends first.
 samples=$(win "$app/Samples")
 wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+timeout 30 wineserver -w 2>/dev/null || true
 if SHOT=$screenshot xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
      bash "$0" --inside-xvfb "$exe" "$samples" >"$work/window.log" 2>&1; then
   pass "the window opens at the designed size: $(grep '^window:' "$work/window.log")"
@@ -211,7 +221,7 @@ if [ -n "$installed" ]; then
   wine "$uninstaller" /S >/dev/null 2>&1 || true
   # The uninstaller copies itself away and runs from there: wait for it.
   for i in $(seq 1 100); do [ -e "$installed" ] || break; sleep 0.2; done
-  wineserver -w 2>/dev/null || true
+  timeout 60 wineserver -w 2>/dev/null || true
   [ ! -e "$(dirname "$installed")" ] && pass "uninstalled: the program's folder is gone" ||
     fail "uninstall left: $(find "$(dirname "$installed")" | head -n 5)"
 else
