@@ -160,6 +160,8 @@ private slots:
     void splits_data();
     void splits();
     void seamQuality();
+    void countedLengths_data();
+    void countedLengths();
 };
 
 void TestSegments::plan_data()
@@ -372,6 +374,53 @@ void TestSegments::seamQuality()
         qInfo("%s: one encoder %.2f dB, spliced %.2f dB", s.name, a, b);
         QVERIFY2(b > a - s.allowed, s.name);
     }
+}
+
+void TestSegments::countedLengths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<bool>("counted");
+    const auto row = [](const char *tag, const char *name, int rate, int channels, const QStringList &codec,
+                        bool counted) {
+        QTest::newRow(tag) << QString::fromLatin1(name) << rate << channels << codec << counted;
+    };
+    row("MP3 with a LAME header", "a.mp3", 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}, true);
+    row("MP3 of variable rate", "a.mp3", 44100, 2, {"-c:a", "libmp3lame", "-q:a", "4"}, true);
+    row("MP3 without a header", "a.mp3", 44100, 2, {"-c:a", "libmp3lame", "-write_xing", "0"}, true);
+    row("MPEG-2 MP3, mono", "a.mp3", 22050, 1, {"-c:a", "libmp3lame"}, true);
+    row("ADTS AAC", "a.aac", 44100, 2, {"-c:a", "aac"}, true);
+    row("M4A with an edit list", "a.m4a", 48000, 1, {"-c:a", "aac"}, true);
+    row("M4A of a length in no whole frames", "a.m4a", 44100, 2, {"-c:a", "aac", "-t", "2.51"}, true);
+    row("WAV", "a.wav", 44100, 2, {"-c:a", "pcm_s16le"}, true);
+    row("WAV of floats, 6 channels", "a.wav", 48000, 6, {"-c:a", "pcm_f32le"}, true);
+    row("AIFF", "a.aiff", 22050, 1, {"-c:a", "pcm_s16be"}, true);
+    row("FLAC", "a.flac", 44100, 2, {"-c:a", "flac"}, false);
+    row("Vorbis", "a.ogg", 44100, 2, {"-c:a", "libvorbis"}, false);
+    row("Opus", "a.opus", 48000, 2, {"-c:a", "libopus"}, false);
+}
+
+// Where the first look counts an input's samples from its packets, the join
+// neither decodes it a second time nor waits for that: the count must be
+// exactly what the decoder gives. Elsewhere it is left to the decoder.
+void TestSegments::countedLengths()
+{
+    QFETCH(QString, name);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QStringList, codec);
+    QFETCH(bool, counted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(MakeSound(path, 3.3, 440, rate, channels, codec));
+    const QString module = ScriptedEnvironment().probeModuleFolder();
+    const AudioLength look = MeasureAudio(path, MeasureMode::CheckFirstFrame, module);
+    const AudioLength decoded = MeasureAudio(path, MeasureMode::DecodeAll, module);
+    QVERIFY2(look.ok && decoded.ok, qPrintable(look.problem + decoded.problem));
+    QCOMPARE(look.countedSamples, counted ? decoded.samples : -1);
+    QCOMPARE(decoded.samples, DecodedSamples(path));
 }
 
 QTEST_MAIN(TestSegments)

@@ -16,6 +16,11 @@ struct AudioLength
     int sampleRate = 0;
     // The samples the decoder gives (DecodeAll), per channel.
     qint64 samples = 0;
+    // The samples the decoder will give, counted from the packets without
+    // decoding them (CheckFirstFrame), where the format tells them exactly:
+    // MP3 and AAC-LC frames (whose every header is checked for the form)
+    // and PCM in WAV or AIFF. -1 where only a full decode tells.
+    qint64 countedSamples = -1;
     QString format; // the demuxer that read it ("aac", "wav", ...)
     QString codec;  // the decoder ("aac", "pcm_s16le", ...)
     int channels = 0;

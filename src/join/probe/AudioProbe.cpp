@@ -5,6 +5,7 @@
 #include "LibavFile.h"
 #include "StreamForm.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -87,6 +88,79 @@ qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate
     return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
 }
 
+// What the decoder drops of each packet's frame, as libav's decoders do:
+// the start's skip is taken from the frames in turn (a skip longer than a
+// frame goes on into the next), then the end's padding; a frame marked to
+// discard still takes its share of the skip, and then gives nothing.
+class DecoderDrops
+{
+public:
+    qint64 keep(const AVPacket *pkt, qint64 samples)
+    {
+        m_skip += SkipField(pkt, 0);
+        const qint64 skipped = std::min(m_skip, samples);
+        m_skip -= skipped;
+        samples = std::max<qint64>(0, samples - skipped - SkipField(pkt, 4));
+        return (pkt->flags & AV_PKT_FLAG_DISCARD) ? 0 : samples;
+    }
+
+private:
+    qint64 m_skip = 0;
+};
+
+// Where the packets tell the decoded length: each frame's samples come
+// from its own header (MP3, ADTS), from the codec's fixed frame (AAC-LC in
+// MP4) or from the packet's length (PCM), less what the container says the
+// decoder drops. Other codecs (Vorbis, Opus, FLAC...) are decoded.
+enum class Counting { None, MpegAudio, Adts, AacInMp4, Pcm };
+
+Counting CountingOf(const char *demuxer, const char *decoder, const AVCodecParameters *codec)
+{
+    const QString format = QString::fromLatin1(demuxer);
+    const QString name = QString::fromLatin1(decoder);
+    // Every ADTS header is watched for the form, counted or not.
+    if (format == QLatin1String("aac"))
+        return Counting::Adts;
+    if (format == QLatin1String("mp3") && name.startsWith(QLatin1String("mp3")))
+        return Counting::MpegAudio;
+    if (name.startsWith(QLatin1String("pcm_")))
+        return format == QLatin1String("wav") || format == QLatin1String("aiff") ? Counting::Pcm : Counting::None;
+    const bool mp4 = format.split(QLatin1Char(',')).contains(QLatin1String("mp4"));
+    return mp4 && name == QLatin1String("aac") && codec->profile == FF_PROFILE_AAC_LOW ? Counting::AacInMp4
+                                                                                       : Counting::None;
+}
+
+// One packet's samples as counting tells them; -1 when it cannot. ADTS and
+// MPEG audio headers go to headers, which watches their form.
+qint64 PacketSamples(Counting counting, const AVPacket *pkt, const AVStream *stream, FormWatch &headers)
+{
+    switch (counting) {
+    case Counting::Adts: {
+        const auto h = ParseAdts(pkt->data, pkt->size);
+        if (!h)
+            return -1;
+        headers.add(kAdtsRates[h->rateIndex], h->channelConfig, h->profile, qint64(h->blocks) * 1024);
+        return h->profile == FF_PROFILE_AAC_LOW ? qint64(h->blocks) * 1024 : -1;
+    }
+    case Counting::MpegAudio: {
+        const auto h = ParseMpegAudio(pkt->data, pkt->size);
+        if (!h)
+            return -1;
+        headers.add(h->rate, h->channels, -1, h->samples);
+        return h->samples;
+    }
+    case Counting::AacInMp4:
+        return 1024;
+    case Counting::Pcm:
+        return stream->codecpar->sample_rate > 0 && pkt->duration > 0
+            ? av_rescale_q(pkt->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate})
+            : -1;
+    case Counting::None:
+        break;
+    }
+    return -1;
+}
+
 } // namespace
 
 static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const std::atomic<bool> *stop)
@@ -131,7 +205,10 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
 
     // ADTS frames each state their form: every one is looked at, not only
     // the first. Decoded frames say theirs too.
-    const bool adts = std::strcmp(format.ctx->iformat->name, "aac") == 0;
+    const Counting counting = CountingOf(format.ctx->iformat->name, decoder->name, stream->codecpar);
+    qint64 counted = 0; // in samples, while counting holds
+    DecoderDrops dropped;
+    bool countable = counting != Counting::None;
     FormWatch headers;
     FormWatch decodedForm;
     qint64 packetTime = 0; // in the stream's time base
@@ -148,12 +225,12 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
             if (packets == 1)
                 priming = StartSkip(packet.pkt);
             skipped += SkippedSamples(packet.pkt);
-            if (adts) {
-                if (const auto h = ParseAdts(packet.pkt->data, packet.pkt->size))
-                    headers.add(kAdtsRates[h->rateIndex], h->channelConfig, h->profile, qint64(h->blocks) * 1024);
-                if (!headers.change().isEmpty())
-                    return Failed(headers.change());
-            }
+            const qint64 frameSamples = PacketSamples(counting, packet.pkt, stream, headers);
+            if (!headers.change().isEmpty())
+                return Failed(headers.change());
+            countable = countable && frameSamples >= 0;
+            if (countable)
+                counted += dropped.keep(packet.pkt, frameSamples);
             if (mode == MeasureMode::DecodeAll || decoded == 0) {
                 const qint64 got = Decode(codec.ctx, packet.pkt, frame.frame, &decodedForm);
                 if (got == AVERROR(ENOMEM))
@@ -203,6 +280,11 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.formatNamed = named;
     r.priming = priming;
     r.statedSamples = priming > 0 ? StatedLength(format.ctx, stream, r.sampleRate) : -1;
+    // Counted frames are the decoder's only where it decodes at the rate
+    // they are stated in (an implicit HE-AAC stream doubles it).
+    if (countable && mode == MeasureMode::CheckFirstFrame && r.sampleRate == stream->codecpar->sample_rate
+        && counted > 0)
+        r.countedSamples = counted;
     // Each frame's samples at its own rate.
     if (mode == MeasureMode::DecodeAll)
         r.seconds = decodedForm.seconds();

@@ -18,6 +18,23 @@ std::optional<AdtsHeader> ParseAdts(const uint8_t *p, qint64 size)
     return h;
 }
 
+std::optional<MpegAudioHeader> ParseMpegAudio(const uint8_t *p, qint64 size)
+{
+    if (size < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int version = (p[1] >> 3) & 0x03; // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+    const int layer = (p[1] >> 1) & 0x03;   // 1: layer III, 2: II, 3: I
+    const int rateIndex = (p[2] >> 2) & 0x03;
+    if (version == 1 || layer == 0 || rateIndex == 3)
+        return std::nullopt;
+    constexpr int kRates[] = {44100, 48000, 32000};
+    MpegAudioHeader h;
+    h.rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    h.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    h.samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
+    return h;
+}
+
 bool StartsWithAdts(const QString &path)
 {
     QFile file(path);

@@ -24,6 +24,16 @@ inline constexpr std::array<int, 13> kAdtsRates{96000, 88200, 64000, 48000, 4410
 
 std::optional<AdtsHeader> ParseAdts(const uint8_t *p, qint64 size);
 
+// The facts of one MPEG audio frame header (MP1, MP2, MP3).
+struct MpegAudioHeader
+{
+    int rate = 0;
+    int channels = 0;
+    int samples = 0; // per frame
+};
+
+std::optional<MpegAudioHeader> ParseMpegAudio(const uint8_t *p, qint64 size);
+
 // True when the file starts (after any ID3v2 tags) with an ADTS frame. The
 // general probe wants several frames before it trusts the format, which a
 // file of one or two frames does not have.
