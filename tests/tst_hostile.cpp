@@ -157,6 +157,58 @@ void TestHostile::faultsFound_data()
     QTest::newRow("rate change, copied to .m4b") << rateChange({"--format", "m4b"}) << Refused(changes);
     QTest::newRow("rate change, re-encoded") << rateChange({"--reencode"}) << Refused(changes);
 
+    // A damaged frame in the middle of an MP3 or ADTS file whose headers are
+    // whole: the first look counts its samples without decoding it, so the
+    // encoder meets the damage, with one encoder or with two (35 s each).
+    const auto damagedFrame = [](const char *format, const QStringList &options) {
+        return Arrange([format, options](const QDir &work) -> QStringList {
+            const QString a = work.filePath(QStringLiteral("a.") + QLatin1String(format));
+            const QString b = work.filePath(QStringLiteral("damaged.") + QLatin1String(format));
+            const bool mp3 = QLatin1String(format) == QLatin1String("mp3");
+            const QStringList codec =
+                mp3 ? QStringList{"-c:a", "libmp3lame", "-b:a", "128k"} : QStringList{"-c:a", "aac"};
+            if (!MakeSound(a, 35, 500, kRate, 2, codec) || !MakeSound(b, 35, 900, kRate, 2, codec))
+                return {};
+            QByteArray bytes = ReadAll(b);
+            // Four frames from the middle on keep their headers and lose what
+            // follows them (an MP3 frame's header is 4 bytes, ADTS's up to 9).
+            // A frame is where the next one follows it.
+            const qsizetype header = mp3 ? 4 : 9;
+            const auto frameLength = [&](qsizetype at) -> qsizetype {
+                if (quint8(bytes[at]) != 0xFF)
+                    return 0;
+                if (mp3) // MPEG-1 layer III at 128 kb/s and 44.1 kHz
+                    return quint8(bytes[at + 1]) == 0xFB && (quint8(bytes[at + 2]) & 0xFC) == 0x90
+                        ? 417 + ((quint8(bytes[at + 2]) >> 1) & 1)
+                        : 0;
+                return (quint8(bytes[at + 1]) & 0xF6) == 0xF0 ? AdtsFrames(bytes.mid(at), 0, 1).size() : 0;
+            };
+            qsizetype at = bytes.size() / 2;
+            for (int frames = 0; frames < 4 && at + 1000 < bytes.size(); ++at) {
+                const qsizetype length = frameLength(at);
+                if (length < 48 || frameLength(at + length) == 0)
+                    continue;
+                for (qsizetype j = at + header; j < at + 48; ++j)
+                    bytes[j] = char((j * 7919) & 0xFF);
+                ++frames;
+                at += 300;
+            }
+            if (!WriteAll(b, bytes))
+                return {};
+            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), a, b};
+        });
+    };
+    const QString damage = QStringLiteral("This file cannot be joined: its audio is damaged: a frame at 1");
+    for (const char *format : {"mp3", "aac"}) {
+        for (const char *jobs : {"1", "2"})
+            QTest::addRow("damaged frame of a counted .%s, re-encoded by %s", format, jobs)
+                << damagedFrame(format, {"--reencode", "--jobs", jobs})
+                << Check([damage, named = QStringLiteral("damaged.") + QLatin1String(format)](const Result &r) {
+                       Refused(damage)(r);
+                       QVERIFY2(r.err.contains(named), qPrintable(r.err));
+                   });
+    }
+
     // An MP4 file with two audio tracks of unequal length, the second marked
     // default (the one players pick): that track is joined in every mode.
     const auto twoTracks = [](const QStringList &options) {

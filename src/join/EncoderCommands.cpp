@@ -87,6 +87,10 @@ QStringList JoinArguments(const EncoderJob &command)
     QStringList arguments = ToolArguments();
     // How far the encoder got, read at each poll.
     arguments << QStringLiteral("-progress") << FileUrl(command.progressFile);
+    // A frame it cannot decode ends the run: the join fails rather than
+    // leave a gap.
+    if (!plan.copies())
+        arguments << QStringLiteral("-xerror");
     if (plan.method != JoinMethod::DecoderPerInput) {
         // Inputs are local files, each read as the format its check found:
         // no input can make the encoder open another path.

@@ -71,6 +71,26 @@ QString EncoderStage::log() const
     return m_segments ? m_segments->log() : m_workspace.file(JoinFileNames::log());
 }
 
+std::optional<std::pair<qsizetype, AudioLength>> EncoderStage::damagedInput(const QString &moduleFolder,
+                                                                            const std::function<bool()> &stop) const
+{
+    // The encoder says only that a frame failed, not in which input: the
+    // inputs its run read are decoded in order, up to the first that fails.
+    const std::optional<SegmentInputs> failed =
+        m_segments ? m_segments->failedInputs() : SegmentInputs{0, m_job.inputs.size() - 1};
+    if (!failed)
+        return std::nullopt;
+    QStringList paths;
+    for (qsizetype i = failed->first; i <= failed->last; ++i)
+        paths << m_job.inputs[i].path;
+    InputChecks again(paths, MeasureMode::DecodeAll, moduleFolder);
+    again.finish(stop);
+    const std::optional<qsizetype> damaged = again.failed();
+    if (!damaged || stop())
+        return std::nullopt;
+    return std::make_pair(failed->first + *damaged, again.result(*damaged));
+}
+
 QString EncoderStage::finish(const std::function<bool()> &stop) const
 {
     return m_segments ? m_segments->splice(m_job.output, stop) : QString();

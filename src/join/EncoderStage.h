@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class InputChecks;
 class JoinWorkspace;
@@ -46,6 +48,14 @@ public:
     // After a good run: the output written from the segments' frames. "" when
     // done (or there was nothing to splice), or what is wrong.
     QString finish(const std::function<bool()> &stop) const;
+
+    // After a failed run: the first of the inputs its encoder read that
+    // fails a full decode, with that decode's result; nothing when each
+    // decodes well. Inputs the checks
+    // counted rather than decoded are damaged only as the encoder finds.
+    // stop() ends the search early (nothing is then found).
+    std::optional<std::pair<qsizetype, AudioLength>> damagedInput(const QString &moduleFolder,
+                                                                  const std::function<bool()> &stop) const;
 
     // The number of encoders a join asks for: jobs, or one per core for 0.
     static int encodersFor(int jobs);

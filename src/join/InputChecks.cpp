@@ -18,14 +18,26 @@ constexpr int kStopPollMilliseconds = 10;
 
 } // namespace
 
-InputChecks::InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder)
+InputChecks::InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder,
+                         const QList<AudioLength> &firstLooks)
     : m_paths(std::move(paths)), m_mode(mode), m_moduleFolder(std::move(moduleFolder)),
       m_results(size_t(m_paths.size())), m_done(new std::atomic<bool>[size_t(m_paths.size())]),
       m_waiter(QAbstractEventDispatcher::instance())
 {
-    for (qsizetype i = 0; i < m_paths.size(); ++i)
-        m_done[size_t(i)] = false;
-    const qsizetype wanted = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), m_paths.size());
+    qsizetype toCheck = 0;
+    for (qsizetype i = 0; i < m_paths.size(); ++i) {
+        const bool counted = mode == MeasureMode::DecodeAll && i < firstLooks.size() && firstLooks[i].ok
+            && firstLooks[i].countedSamples >= 0;
+        if (counted) {
+            AudioLength &result = m_results[size_t(i)];
+            result = firstLooks[i];
+            result.samples = result.countedSamples;
+            result.seconds = double(result.samples) / result.sampleRate;
+        }
+        m_done[size_t(i)] = counted;
+        toCheck += counted ? 0 : 1;
+    }
+    const qsizetype wanted = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), toCheck);
     // A system out of threads (a process limit, no memory for a stack) lets
     // fewer start; the checks go on with those that did.
     QString refusal;
@@ -55,6 +67,8 @@ InputChecks::~InputChecks()
 void InputChecks::work()
 {
     for (qsizetype i = m_next++; i < m_paths.size(); i = m_next++) {
+        if (m_done[size_t(i)])
+            continue; // counted
         check(i);
         m_done[size_t(i)] = true;
         if (m_waiter)

@@ -21,8 +21,12 @@ class QAbstractEventDispatcher;
 class InputChecks
 {
 public:
+    // Inputs whose first look (in firstLooks, by index) counted the samples
+    // the decoder gives are not decoded again: the encoder decodes them, and
+    // stops at a damaged frame itself. Their result is that look, with the
+    // count as the decoded length.
     // Throws AppError when not one thread can be started.
-    InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder);
+    InputChecks(QStringList paths, MeasureMode mode, QString moduleFolder, const QList<AudioLength> &firstLooks = {});
     // Stops what still runs and waits for it.
     ~InputChecks();
     InputChecks(const InputChecks &) = delete;

@@ -295,7 +295,10 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (!yieldAndGoOn())
         return JoinFailure::stop();
 
-    join.decoded = std::make_unique<InputChecks>(paths, MeasureMode::DecodeAll, m_environment.probeModuleFolder());
+    // A re-encode's encoder decodes the inputs whose length was counted,
+    // and stops at a damaged frame; a copy decodes nothing.
+    join.decoded = std::make_unique<InputChecks>(paths, MeasureMode::DecodeAll, m_environment.probeModuleFolder(),
+                                                 join.plan.copies() ? QList<AudioLength>() : join.facts);
     InputChecks &decoded = *join.decoded;
     // The bar follows the run on a timer of its own: it keeps moving while a
     // question (stop the join?) holds the wait.
@@ -310,14 +313,19 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     decoded.finish(join.stop);
     if (abandoned())
         return JoinFailure::stop();
-    if (const std::optional<qsizetype> damaged = decoded.failed())
+    const auto damagedFile = [&](qsizetype i, const AudioLength &result) {
         return changedUnderneath(join).value_or(
-            JoinFailure::failed(QStringLiteral("This file cannot be joined: %1.").arg(decoded.result(*damaged).problem),
-                                join.items[*damaged]));
+            JoinFailure::failed(QStringLiteral("This file cannot be joined: %1.").arg(result.problem), join.items[i]));
+    };
+    if (const std::optional<qsizetype> damaged = decoded.failed())
+        return damagedFile(*damaged, decoded.result(*damaged));
     if (!run)
         return JoinFailure::failed(QStringLiteral("The wait for the encoder failed."));
-    if (const std::optional<RunFailure> failure = RunFailureOf(*run))
-        return joiningFailed(join, failure->reason, failure->withLog);
+    if (const std::optional<RunFailure> failure = RunFailureOf(*run)) {
+        if (const auto damaged = stage.damagedInput(m_environment.probeModuleFolder(), join.stop))
+            return damagedFile(damaged->first, damaged->second);
+        return abandoned() ? JoinFailure::stop() : joiningFailed(join, failure->reason, failure->withLog);
+    }
     const QString problem = stage.finish(join.stop);
     if (abandoned())
         return JoinFailure::stop();

@@ -86,6 +86,7 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
     struct Running
     {
         qsizetype segment;
+        SegmentInputs inputs;
         std::unique_ptr<ChildProcess> child;
     };
     std::vector<Running> running;
@@ -120,7 +121,7 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
                 stopAll();
                 return {RunResult::Status::NotStarted, 0, err, systemError, 0};
             }
-            running.push_back({next++, std::move(child)});
+            running.push_back({next++, *inputs, std::move(child)});
         }
         for (auto it = running.begin(); it != running.end();) {
             int exitCode = 0;
@@ -132,6 +133,7 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
             if (exitCode != 0 || signal != 0) {
                 // One failed: the others' work is lost anyway.
                 m_log = m_workspace.file(Numbered("joinlog-%1.txt", it->segment));
+                m_failed = it->inputs;
                 stopAll();
                 return {RunResult::Status::Exited, exitCode, 0, 0, signal};
             }

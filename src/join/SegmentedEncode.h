@@ -42,6 +42,8 @@ public:
                   const std::function<void()> &onPoll = {});
     // The log of the run that failed, or of the last one started.
     QString log() const { return m_log; }
+    // The inputs the run that failed read (list indices first to last).
+    std::optional<SegmentInputs> failedInputs() const { return m_failed; }
 
     // Writes the segments' kept frames, in order, as the ADTS file output;
     // "" when done, or what is wrong. Off the window's thread; a stop ends
@@ -62,6 +64,7 @@ private:
     QList<Segment> m_segments;
     int m_jobs;
     QString m_log;
+    std::optional<SegmentInputs> m_failed;
 };
 
 // Writes frames of the ADTS file from, from frame first on, count of them
