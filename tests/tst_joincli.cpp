@@ -466,9 +466,10 @@ void TestJoinCli::killedProgramTakesItsEncoder()
     // Re-encoding: the encoder is still at work when the program is killed.
     killed.start(work.path(),
                  {QStringLiteral("--join"), QStringLiteral("--reencode"), longTone, longTone, longTone, longTone});
-    // (On Windows the encoder is known by the program it runs, from the
-    // join's folder in TEMP.)
-    const QString encoderFolder = kWindows ? killed.temp.path() : work.path();
+    // The encoders (of parts of the stream, one per core) are known by
+    // their files in the join's folder in TEMP (on Windows by the program
+    // they run from there).
+    const QString encoderFolder = killed.temp.path();
     qint64 encoder = 0;
     QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(encoderFolder)) > 0, 60000);
     killed.process.kill(); // SIGKILL; TerminateProcess on Windows

@@ -600,6 +600,23 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     WriteSetting(QStringLiteral("OutputFormat"), QStringLiteral("ogg")); // edited by hand: reads aac
     emit output->aboutToShow();
     QVERIFY(aac->isChecked() && !m4b->isChecked() && reencode->isChecked());
+
+    // Encoders at once: one per core at first; a choice is stored, and a
+    // number set elsewhere is shown as it is.
+    auto *perCore = window.findChild<QAction *>(QStringLiteral("JobsPerCoreAction"));
+    auto *two = window.findChild<QAction *>(QStringLiteral("Jobs2Action"));
+    auto *other = window.findChild<QAction *>(QStringLiteral("JobsOtherAction"));
+    QVERIFY(perCore->isChecked() && !two->isChecked() && !other->isVisible());
+    two->trigger();
+    QCOMPARE(ReadSetting(QStringLiteral("Jobs"), QString()), QStringLiteral("2"));
+    WriteSetting(QStringLiteral("Jobs"), QStringLiteral("3"));
+    emit output->aboutToShow();
+    QVERIFY(!perCore->isChecked() && !two->isChecked() && other->isChecked() && other->isVisible());
+    QCOMPARE(other->text(), QStringLiteral("3 (set elsewhere)"));
+    perCore->trigger();
+    emit output->aboutToShow();
+    QVERIFY(perCore->isChecked() && !other->isVisible());
+    QCOMPARE(Setting::jobs(), 0);
     QVERIFY(dialogs.errorReports().isEmpty());
 
     QVERIFY(window.close());

@@ -187,9 +187,20 @@ void TestSegments::plan_data()
     long_warm_up.warmUp = 200 * s / kFrame * kFrame;
     QTest::newRow("a warm-up reaching back past the start")
         << QList<qint64>{100 * s} << long_warm_up << QList<Split>{{0, 0}, {2756608, 2756608}};
-    // 200 inputs of 10 s: more segments than encoders, 64 inputs or fewer each.
+    // 200 inputs of 10 s: more segments than encoders, 64 inputs or fewer
+    // each; for one encoder too, which runs them in turn.
     QTest::newRow("many inputs") << QList<qint64>(200, 10 * s) << two
                                  << QList<Split>{{0, 0}, {22447104, w}, {44364800, w}, {66282496, w}};
+    QTest::newRow("many inputs, one encoder") << QList<qint64>(200, 10 * s) << JoinSegmentPolicy(44100, 1)
+                                              << QList<Split>{{0, 0}, {22447104, w}, {44364800, w}, {66282496, w}};
+    // Four chapters of 150 s: the cut would have the second encoder decode
+    // and throw away 144 s of chapter 2 before its warm-up; its warm-up
+    // starts half a second into chapter 3 instead. With one long input
+    // there is nothing to move to.
+    const qint64 moved = (300 * s + two.snapMargin + kFrame - 1) / kFrame * kFrame + w;
+    QTest::newRow("warm-up moved to an input's start")
+        << QList<qint64>(4, 150 * s) << two << QList<Split>{{0, 0}, {moved, w}};
+    QTest::newRow("one long input") << QList<qint64>{600 * s} << two << QList<Split>{{0, 0}, {13494272, w}};
 }
 
 // The cuts are whole frames, the warm-ups reach back as far as the stream

@@ -57,6 +57,21 @@ QByteArray ConcatList(const QList<EncoderInput> &inputs, bool copy)
     return lines.join("\r\n");
 }
 
+namespace {
+
+// Cuts a stream at exact samples; the encoder's frames then start at the
+// cut. The samples are counted, not taken from timestamps, which a
+// decoder's dropped priming can leave with gaps.
+QByteArray CutFilter(qint64 skip, qint64 take)
+{
+    QByteArray cut = "asetpts=N/SR/TB,atrim=start_sample=" + QByteArray::number(skip);
+    if (take >= 0)
+        cut += ":end_sample=" + QByteArray::number(skip + take);
+    return cut + ",asetpts=N/SR/TB";
+}
+
+} // namespace
+
 QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qint64 skip, qint64 take)
 {
     const qsizetype inputCount = inputs.size();
@@ -74,11 +89,7 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qi
     graph += joined + "concat=n=" + QByteArray::number(inputCount) + ":v=0:a=1";
     if (skip == 0 && take < 0)
         return graph + "[out]\n";
-    // Cut at exact samples; the encoder's frames then start at the cut.
-    graph += ",atrim=start_sample=" + QByteArray::number(skip);
-    if (take >= 0)
-        graph += ":end_sample=" + QByteArray::number(skip + take);
-    return graph + ",asetpts=N/SR/TB[out]\n";
+    return graph + "," + CutFilter(skip, take) + "[out]\n";
 }
 
 QStringList JoinArguments(const EncoderJob &command)
@@ -101,6 +112,8 @@ QStringList JoinArguments(const EncoderJob &command)
             arguments << Mp4InputArguments(*command.mp4);
         else
             arguments << QStringLiteral("-map") << kFirstAudio;
+        if (command.skip > 0 || command.take >= 0)
+            arguments << QStringLiteral("-af") << QString::fromLatin1(CutFilter(command.skip, command.take));
     } else {
         for (const EncoderInput &input : command.inputs)
             arguments << ToolInput(input.format, input.path);

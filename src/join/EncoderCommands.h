@@ -63,6 +63,11 @@ struct EncoderJob
     const Mp4Extras *mp4 = nullptr;
     bool chapters = false;
     QString output;
+    // A segment of the joined stream read through the concat list: its
+    // first skip samples are dropped and take samples kept (-1: to the end).
+    // (The filter graph of a decoder per input cuts its own.)
+    qint64 skip = 0;
+    qint64 take = -1;
 };
 QStringList JoinArguments(const EncoderJob &command);
 

@@ -19,7 +19,11 @@ EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job
     QList<qint64> estimates;
     for (const AudioLength &input : firstLooks) {
         m_inputSeconds += input.seconds;
-        estimates << std::llround(input.seconds * job.plan.rate);
+        // Exact where the first look counted the samples.
+        AudioLength counted = input;
+        counted.samples = input.countedSamples;
+        estimates << (input.countedSamples >= 0 ? SamplesAtRate(counted, job.plan.rate)
+                                                : std::llround(input.seconds * job.plan.rate));
     }
     // A copy is as fast as the disk: nothing to share.
     if (job.plan.copies() || job.mp4)

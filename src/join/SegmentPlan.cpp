@@ -11,6 +11,9 @@ constexpr qint64 kWarmUpSeconds = 12;
 constexpr qint64 kTailFrames = 4;
 constexpr qint64 kLeastSeconds = 30;
 constexpr int kMostInputs = 64;
+// Decoding and resampling a second of MP3 takes about a fifth of what
+// encoding it takes.
+constexpr double kDecodeShare = 0.2;
 
 qint64 WholeFrames(qint64 samples)
 {
@@ -35,8 +38,35 @@ qint64 Segment::keptFrames() const
 
 SegmentPolicy JoinSegmentPolicy(int rate, int jobs)
 {
-    return {jobs, WholeFrames(kWarmUpSeconds * rate), kTailFrames * kFrameSamples, kLeastSeconds * rate, kMostInputs};
+    return {jobs,
+            WholeFrames(kWarmUpSeconds * rate),
+            kTailFrames * kFrameSamples,
+            kLeastSeconds * rate,
+            kMostInputs,
+            kDecodeShare,
+            WholeFrames(rate / 2)};
 }
+
+namespace {
+
+// Where a segment's warm-up starts, from from: moved to just after the end
+// of the input it falls in when the policy finds that cheaper.
+qint64 SnappedStart(qint64 from, const QList<qint64> &lengths, const SegmentPolicy &policy)
+{
+    if (policy.decodeShare <= 0)
+        return from;
+    qint64 before = 0;
+    for (const qint64 length : lengths) {
+        if (before + length > from) {
+            const qint64 next = WholeFrames(before + length + policy.snapMargin);
+            return next - from < policy.decodeShare * double(from - before) ? next : from;
+        }
+        before += length;
+    }
+    return from;
+}
+
+} // namespace
 
 QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &policy)
 {
@@ -46,7 +76,9 @@ QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &p
         count = std::max<qint64>(count, (lengths.size() + policy.mostInputs - 1) / policy.mostInputs);
     if (policy.leastLength > 0)
         count = std::min(count, total / policy.leastLength);
-    if (policy.jobs < 2 || count < 2)
+    // One encoder at a time still takes many inputs in parts: each part's
+    // inputs are open at once.
+    if (count < 2)
         return {Segment{0, total, 0, 0, true}};
     // Every encoder gets the same work: the segments after the first are
     // shorter by the warm-up they encode besides.
@@ -58,7 +90,15 @@ QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &p
         const bool last = k == count;
         // Cuts at whole frames.
         const qint64 cut = work + (k - 1) * (work - warmUp);
-        const qint64 end = last ? total : (cut + kFrameSamples / 2) / kFrameSamples * kFrameSamples;
+        qint64 end = last ? total : (cut + kFrameSamples / 2) / kFrameSamples * kFrameSamples;
+        if (!last && end >= policy.warmUp) {
+            // The next segment's warm-up, perhaps moved; the segments keep
+            // their order and their least length.
+            const qint64 moved = SnappedStart(end - policy.warmUp, lengths, policy) + policy.warmUp;
+            const qint64 nextEnd = k + 1 == count ? total : work + k * (work - warmUp);
+            if (moved - start >= policy.leastLength && nextEnd - moved >= policy.leastLength)
+                end = moved;
+        }
         segments.append({start, end, std::min(policy.warmUp, start), last ? 0 : policy.tail, last});
         start = end;
     }

@@ -39,15 +39,26 @@ struct SegmentPolicy
     qint64 tail = 0;        // samples, a whole number of frames
     qint64 leastLength = 0; // no segment shorter than this, in samples
     int mostInputs = 0;     // inputs per segment, as a rule (more segments for more inputs); 0: no limit
+    // An encoder decodes its first input from that input's start, and what
+    // comes before its warm-up is thrown away: a warm-up that would start
+    // a long way into an input starts just after the input's end instead,
+    // when that moves the cut by less than decodeShare (what decoding costs
+    // against encoding) of the samples it saves decoding. snapMargin: how
+    // far after the input's end (a whole number of frames), as estimated
+    // lengths may be a little short. 0: never moved.
+    double decodeShare = 0;
+    qint64 snapMargin = 0;
 };
 
 // The policy for a join at the output's rate with jobs encoders: a warm-up
 // of at least 12 s, a tail of a few frames, segments of at least 30 s, at
-// most 64 inputs each.
+// most 64 inputs each; a warm-up moved to the next input's start (half a
+// second into it) where that saves decoding.
 SegmentPolicy JoinSegmentPolicy(int rate, int jobs);
 
 // Cuts a stream of inputs of the given (estimated) lengths into segments:
-// one per encoder, more when there are many inputs, but none shorter than
+// one per encoder, more when there are many inputs (even for one encoder,
+// which then runs them one after the other), but none shorter than
 // the least length; each encoder gets the same work, its warm-up included.
 // A join too short to gain gets one segment.
 QList<Segment> PlanSegments(const QList<qint64> &lengths, const SegmentPolicy &policy);

@@ -38,8 +38,10 @@ SegmentedEncode::SegmentedEncode(const JoinWorkspace &workspace, JoinPlan plan, 
       m_inputs(std::move(inputs)), m_estimates(std::move(estimates)), m_segments(std::move(segments)),
       m_jobs(std::max(1, jobs))
 {
-    // Every segment reads its inputs through a decoder of its own.
-    m_plan.method = JoinMethod::DecoderPerInput;
+    // Inputs that one decoder reads in turn are read so in each segment too;
+    // a copy's frames are never split.
+    if (m_plan.method != JoinMethod::OneDecoder)
+        m_plan.method = JoinMethod::DecoderPerInput;
 }
 
 QString SegmentedEncode::segmentFile(qsizetype k)
@@ -66,16 +68,23 @@ double SegmentedEncode::encodeSeconds() const
 QStringList SegmentedEncode::arguments(qsizetype k, const SegmentInputs &inputs) const
 {
     const QList<EncoderInput> read = m_inputs.mid(inputs.first, inputs.last - inputs.first + 1);
-    const QString graph = m_workspace.file(Numbered("joingraph-%1.txt", k));
-    WriteFileReplacing(graph, JoinGraph(read, m_plan, inputs.skip, inputs.take));
-    const EncoderJob job{m_plan,
-                         m_encoderName,
-                         read,
-                         graph,
-                         m_workspace.file(Numbered("joinprogress-%1.txt", k)),
-                         nullptr,
-                         false,
-                         m_workspace.file(segmentFile(k))};
+    EncoderJob job{m_plan,
+                   m_encoderName,
+                   read,
+                   QString(),
+                   m_workspace.file(Numbered("joinprogress-%1.txt", k)),
+                   nullptr,
+                   false,
+                   m_workspace.file(segmentFile(k))};
+    if (m_plan.method == JoinMethod::OneDecoder) {
+        job.joinFile = m_workspace.file(Numbered("joinlist-%1.txt", k));
+        WriteFileReplacing(job.joinFile, ConcatList(read, false));
+        job.skip = inputs.skip;
+        job.take = inputs.take;
+    } else {
+        job.joinFile = m_workspace.file(Numbered("joingraph-%1.txt", k));
+        WriteFileReplacing(job.joinFile, JoinGraph(read, m_plan, inputs.skip, inputs.take));
+    }
     return JoinArguments(job);
 }
 

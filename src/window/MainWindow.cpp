@@ -15,6 +15,10 @@
 #include <QActionGroup>
 #include <QLayout>
 #include <QMenuBar>
+#include <QThread>
+
+#include <algorithm>
+#include <iterator>
 
 MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_environment(environment)
@@ -52,6 +56,51 @@ void MainWindow::saveSize()
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+
+// The choices of encoders at once besides one per core; a number set by
+// hand (or with --jobs) is shown too.
+constexpr int kJobChoices[] = {1, 2, 4, 8};
+
+void ShowJobs(QActionGroup *jobs, int current)
+{
+    QAction *own = jobs->actions().constLast();
+    const bool listed =
+        current == 0 || std::find(std::begin(kJobChoices), std::end(kJobChoices), current) != std::end(kJobChoices);
+    own->setVisible(!listed);
+    own->setData(listed ? -1 : current);
+    own->setText(QStringLiteral("%1 (set elsewhere)").arg(current));
+    for (QAction *action : jobs->actions())
+        action->setChecked(action->data().toInt() == current);
+}
+
+} // namespace
+
+// How many encoders a long re-encoding runs at once (the Jobs setting).
+QActionGroup *MainWindow::buildJobsMenu(QMenu *output)
+{
+    QMenu *menu = output->addMenu(QStringLiteral("&Encoders at once"));
+    menu->setObjectName(QStringLiteral("JobsMenu"));
+    auto *jobs = new QActionGroup(this);
+    const auto add = [&](const QString &caption, int count, const QString &name) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setData(count);
+        jobs->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action] {
+            const int count = action->data().toInt();
+            RunGuarded(m_dialogs, Form1Location(QStringLiteral("Jobs_Click")), [count] { Setting::setJobs(count); });
+        });
+    };
+    add(QStringLiteral("One per &core (%1)").arg(std::max(1, QThread::idealThreadCount())), 0,
+        QStringLiteral("JobsPerCoreAction"));
+    for (const int count : kJobChoices)
+        add(QStringLiteral("&%1").arg(count), count, QStringLiteral("Jobs%1Action").arg(count));
+    add(QString(), -1, QStringLiteral("JobsOtherAction"));
+    return jobs;
+}
+
 void MainWindow::buildMenus()
 {
     QMenu *output = menuBar()->addMenu(QStringLiteral("&Output"));
@@ -88,13 +137,15 @@ void MainWindow::buildMenus()
         RunGuarded(m_dialogs, Form1Location(QStringLiteral("Reencode_Click")),
                    [checked] { Setting::setReencode(checked); });
     });
+    QActionGroup *jobs = buildJobsMenu(output);
     // The store is the truth (another copy of the program may have changed
     // it): the menu shows it as it is each time it opens.
-    connect(output, &QMenu::aboutToShow, this, [formats, reencode] {
+    connect(output, &QMenu::aboutToShow, this, [formats, reencode, jobs] {
         const QString format = Setting::outputFormat();
         for (QAction *action : formats->actions())
             action->setChecked(action->data().toString() == format);
         reencode->setChecked(Setting::reencode());
+        ShowJobs(jobs, Setting::jobs());
     });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));

@@ -12,6 +12,9 @@ class ProgramLife;
 // The program's top-level window: a menu bar above Form1. It opens at the
 // size the user left it (the designed size at first, and never less) and
 // carries Form1's caption and icon.
+class QActionGroup;
+class QMenu;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -36,6 +39,7 @@ protected:
 
 private:
     void buildMenus();
+    QActionGroup *buildJobsMenu(QMenu *output);
     void saveSize();
 
     Dialogs &m_dialogs;
