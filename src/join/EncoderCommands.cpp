@@ -188,6 +188,10 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
 QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
                                int frameRate)
 {
-    return ToolArguments() + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
+    // With more than one input the tool reads each on a thread of its own
+    // and hands the packets over through a queue: a long one takes the
+    // stream's small frames in fewer, larger batches.
+    return ToolArguments() + QStringList{QStringLiteral("-thread_queue_size"), QStringLiteral("8192")}
+    + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
         + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file, frameRate);
 }
