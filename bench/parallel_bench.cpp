@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -299,6 +300,36 @@ void ParallelScenario(const QString &root, int rounds)
                     - *std::min_element(one.seconds.begin(), one.seconds.end()),
                 -worstGap, static_cast<long long>(worstAt));
     std::fflush(stdout);
+
+    // What the machine gives at best: bare encoders at once on equal shares
+    // of the chapters (no warm-up, no splice, no checks, no MP4 step).
+    if (cores > 1 && kChapters % cores == 0) {
+        QList<double> times;
+        for (int round = 0; round < std::max(1, rounds / 2); ++round) {
+            times << Seconds([&] {
+                QList<std::shared_ptr<QProcess>> runs;
+                for (int k = 0; k < cores; ++k) {
+                    const QString share = dir.filePath(QStringLiteral("parallel/bare/share-%1.txt").arg(k));
+                    QByteArray shareLines;
+                    for (int c = k * kChapters / cores; c < (k + 1) * kChapters / cores; ++c)
+                        shareLines += ListLine(items[c]) + "\n";
+                    WriteFileReplacing(share, shareLines);
+                    runs << std::make_shared<QProcess>();
+                    runs.last()->start(bareTool,
+                                       {"-v", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0", "-i", share,
+                                        "-map", "0:a:0", "-c:a", build->encoderName, "-b:a", "128000", "-f", "adts",
+                                        share + QStringLiteral(".aac")});
+                }
+                for (const auto &run : std::as_const(runs))
+                    if (!run->waitForFinished(-1) || run->exitCode() != 0)
+                        Die(QStringLiteral("a bare encoder on a share failed"));
+            });
+        }
+        std::printf("the machine's best: %d bare encoders at once on equal shares %6.3f s (median of %lld), %.2fx "
+                    "the bare encoder's median\n",
+                    cores, Median(times), static_cast<long long>(times.size()), Median(bareTimes) / Median(times));
+        std::fflush(stdout);
+    }
 
     // Scaling: the same join with 1, 2 and 4 encoders.
     for (const int jobs : {1, 2, 4}) {

@@ -52,6 +52,7 @@ struct JoinEngine::Join
     // the frames' counts give the chapters before it runs.
     std::optional<Mp4Extras> mp4InRun;
     std::unique_ptr<InputChecks> decoded;
+    std::future<void> checkerLoad;
     OutputVerdict verdict;
     // The checked output took the old one's place: the join is done, even
     // if a stop comes after.
@@ -153,6 +154,7 @@ StageResult JoinEngine::prepare(StepTrap &trap, Join &join)
     if (!yieldAndGoOn())
         return JoinFailure::stop();
     trap.run(kShowBusy, [&] { m_host.setPointer(PointerState::Busy); });
+    join.checkerLoad = PreloadAudioChecker(m_environment.probeModuleFolder()); // while the encoder is placed
     QString width;
     trap.run(kReadAddressWidth, [&] { width = m_environment.addressWidth().value_or(GetAddressWidth()); });
     const QString slot = SlotForWidth(width);

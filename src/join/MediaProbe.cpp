@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -78,6 +79,18 @@ const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
 bool LoadAudioChecker(const QString &moduleFolder, QString *problem)
 {
     return LoadModule(moduleFolder, problem).measure != nullptr;
+}
+
+std::future<void> PreloadAudioChecker(const QString &moduleFolder)
+{
+    try {
+        return std::async(std::launch::async, [moduleFolder] {
+            QString problem;
+            LoadAudioChecker(moduleFolder, &problem);
+        });
+    } catch (const std::system_error &) {
+        return {};
+    }
 }
 
 AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder,

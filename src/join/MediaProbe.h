@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <future>
 
 // Audio files looked at in-process with libav: is it audio that can be
 // decoded, how long is it, and in what form.
@@ -78,6 +79,11 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &m
 // Loads the module now (in the calling thread); false with problem set when
 // it cannot be loaded.
 bool LoadAudioChecker(const QString &moduleFolder, QString *problem);
+// Starts loading the module on a thread of its own (its libraries take a
+// while to load), to be ready when the first file is measured; the future
+// ends with the load. An invalid future when no thread can start: the
+// module then loads on first use, as ever.
+std::future<void> PreloadAudioChecker(const QString &moduleFolder);
 
 // One chapter as a file states it, in its own time base.
 struct MediaChapter
