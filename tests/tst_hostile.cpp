@@ -156,6 +156,19 @@ void TestHostile::faultsFound_data()
     QTest::newRow("rate change, copied to .m4a") << rateChange({"--format", "m4a"}) << Refused(changes);
     QTest::newRow("rate change, copied to .m4b") << rateChange({"--format", "m4b"}) << Refused(changes);
     QTest::newRow("rate change, re-encoded") << rateChange({"--reencode"}) << Refused(changes);
+    // The same in MP3, whose frames the first look counts without decoding:
+    // each frame's header is read for its form.
+    QTest::newRow("rate change in an MP3") << Arrange([](const QDir &work) -> QStringList {
+        const QString a = work.filePath(QStringLiteral("a44.mp3"));
+        const QString b = work.filePath(QStringLiteral("b48.mp3"));
+        const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+        if (!MakeSound(work.filePath(QStringLiteral("first.mp3")), 2, 500, 44100, 1, mp3)
+            || !MakeSound(a, 3, 1000, 44100, 1, mp3) || !MakeSound(b, 3, 2000, 48000, 1, mp3)
+            || !WriteAll(work.filePath(QStringLiteral("mid.mp3")), ReadAll(a) + ReadAll(b)))
+            return {};
+        return {QStringLiteral("--reencode"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("first.mp3"),
+                QStringLiteral("mid.mp3")};
+    }) << Refused(QStringLiteral("its audio changes from 44100 Hz mono to 48000 Hz mono at 3.0"));
 
     // A damaged frame in the middle of an MP3 or ADTS file whose headers are
     // whole: the first look counts its samples without decoding it, so the
