@@ -8,8 +8,9 @@
 // what an audiobook (.m4b) costs over the same join to ADTS.
 // The re-encoding on several encoders and the join of 1,000 inputs: see
 // parallel_bench.cpp.
-//   bench_join [rounds [scenario]]    (default 6 rounds; scenario: 20x30,
-//   200x3, mixed, copy, m4b, stall, parallel or many, default all)
+//   bench_join [rounds [scenario [seconds]]]    (default 6 rounds; scenario:
+//   20x30, 200x3, mixed, copy, m4b, stall, parallel or many, default all;
+//   seconds: the length of each of parallel's four chapters, default 150)
 
 #include "parallel_bench.h"
 
@@ -398,7 +399,7 @@ int main(int argc, char *argv[])
     if (only.isEmpty() || only == QLatin1String("stall"))
         StallScenario(work.path());
     if (only.isEmpty() || only == QLatin1String("parallel"))
-        ParallelScenario(work.path(), rounds);
+        ParallelScenario(work.path(), rounds, argc > 3 ? std::max(30, std::atoi(argv[3])) : 150);
     if (only.isEmpty() || only == QLatin1String("many"))
         ManyInputsScenario(work.path());
     return 0;

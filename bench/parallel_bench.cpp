@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChapters = 4;
-constexpr int kChapterSeconds = 150;
 
 void Die(const QString &what)
 {
@@ -191,7 +190,7 @@ double ResidentMegabytes()
 
 } // namespace
 
-void ParallelScenario(const QString &root, int rounds)
+void ParallelScenario(const QString &root, int rounds, int chapterSeconds)
 {
     const QDir dir(root);
     dir.mkpath(QStringLiteral("parallel/in"));
@@ -201,7 +200,7 @@ void ParallelScenario(const QString &root, int rounds)
     QStringList items;
     for (int k = 0; k < kChapters; ++k) {
         items << dir.filePath(QStringLiteral("parallel/in/chapter %1.mp3").arg(k + 1));
-        const QString d = QString::number(kChapterSeconds);
+        const QString d = QString::number(chapterSeconds);
         if (!Ffmpeg(QStringLiteral("ffmpeg"),
                     {"-f",
                      "lavfi",
@@ -263,7 +262,7 @@ void ParallelScenario(const QString &root, int rounds)
     }
     std::printf("re-encoding %d MP3 chapters of %d s to .m4b, %d encoders (one per core): engine %6.3f s, bare "
                 "encoder %6.3f s (medians); speed-up of pairs %.2fx (best rounds %6.3f s / %6.3f s = %.2fx)\n",
-                kChapters, kChapterSeconds, cores, Median(engineTimes), Median(bareTimes), Median(ratios),
+                kChapters, chapterSeconds, cores, Median(engineTimes), Median(bareTimes), Median(ratios),
                 *std::min_element(engineTimes.begin(), engineTimes.end()),
                 *std::min_element(bareTimes.begin(), bareTimes.end()),
                 *std::min_element(bareTimes.begin(), bareTimes.end())
