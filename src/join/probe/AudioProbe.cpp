@@ -3,6 +3,7 @@
 #include "join/MediaProbe.h"
 
 #include "LibavFile.h"
+#include "PacketCount.h"
 #include "StreamForm.h"
 
 #include <algorithm>
@@ -24,18 +25,6 @@ AudioLength Failed(const QString &problem)
 }
 
 const QString kNoMemory = QStringLiteral("there is not enough memory to read it");
-
-// Samples that the decoder will drop from this packet (encoder delay and
-// padding that the container records): at its start (offset 0) or its end
-// (offset 4).
-qint64 SkipField(const AVPacket *pkt, int offset)
-{
-    size_t size = 0;
-    const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
-    if (!skip || size < 8)
-        return 0;
-    return qint64(AV_RL32(skip + offset));
-}
 
 qint64 StartSkip(const AVPacket *pkt)
 {
@@ -86,79 +75,6 @@ qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
         return -1;
     return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
-}
-
-// What the decoder drops of each packet's frame, as libav's decoders do:
-// the start's skip is taken from the frames in turn (a skip longer than a
-// frame goes on into the next), then the end's padding; a frame marked to
-// discard still takes its share of the skip, and then gives nothing.
-class DecoderDrops
-{
-public:
-    qint64 keep(const AVPacket *pkt, qint64 samples)
-    {
-        m_skip += SkipField(pkt, 0);
-        const qint64 skipped = std::min(m_skip, samples);
-        m_skip -= skipped;
-        samples = std::max<qint64>(0, samples - skipped - SkipField(pkt, 4));
-        return (pkt->flags & AV_PKT_FLAG_DISCARD) ? 0 : samples;
-    }
-
-private:
-    qint64 m_skip = 0;
-};
-
-// Where the packets tell the decoded length: each frame's samples come
-// from its own header (MP3, ADTS), from the codec's fixed frame (AAC-LC in
-// MP4) or from the packet's length (PCM), less what the container says the
-// decoder drops. Other codecs (Vorbis, Opus, FLAC...) are decoded.
-enum class Counting { None, MpegAudio, Adts, AacInMp4, Pcm };
-
-Counting CountingOf(const char *demuxer, const char *decoder, const AVCodecParameters *codec)
-{
-    const QString format = QString::fromLatin1(demuxer);
-    const QString name = QString::fromLatin1(decoder);
-    // Every ADTS header is watched for the form, counted or not.
-    if (format == QLatin1String("aac"))
-        return Counting::Adts;
-    if (format == QLatin1String("mp3") && name.startsWith(QLatin1String("mp3")))
-        return Counting::MpegAudio;
-    if (name.startsWith(QLatin1String("pcm_")))
-        return format == QLatin1String("wav") || format == QLatin1String("aiff") ? Counting::Pcm : Counting::None;
-    const bool mp4 = format.split(QLatin1Char(',')).contains(QLatin1String("mp4"));
-    return mp4 && name == QLatin1String("aac") && codec->profile == FF_PROFILE_AAC_LOW ? Counting::AacInMp4
-                                                                                       : Counting::None;
-}
-
-// One packet's samples as counting tells them; -1 when it cannot. ADTS and
-// MPEG audio headers go to headers, which watches their form.
-qint64 PacketSamples(Counting counting, const AVPacket *pkt, const AVStream *stream, FormWatch &headers)
-{
-    switch (counting) {
-    case Counting::Adts: {
-        const auto h = ParseAdts(pkt->data, pkt->size);
-        if (!h)
-            return -1;
-        headers.add(kAdtsRates[h->rateIndex], h->channelConfig, h->profile, qint64(h->blocks) * 1024);
-        return h->profile == FF_PROFILE_AAC_LOW ? qint64(h->blocks) * 1024 : -1;
-    }
-    case Counting::MpegAudio: {
-        const auto h = ParseMpegAudio(pkt->data, pkt->size);
-        if (!h)
-            return -1;
-        headers.add(h->rate, h->channels, -1, h->samples);
-        return h->samples;
-    }
-    case Counting::AacInMp4:
-        return 1024;
-    case Counting::Pcm:
-        return stream->codecpar->sample_rate > 0 && pkt->duration > 0
-            ? av_rescale_q(pkt->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate})
-            : -1;
-    case Counting::None:
-        break;
-    }
-    return -1;
 }
 
 } // namespace
