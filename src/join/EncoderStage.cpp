@@ -75,9 +75,12 @@ QString EncoderStage::log() const
     return m_segments ? m_segments->log() : m_workspace.file(JoinFileNames::log());
 }
 
-std::optional<std::pair<qsizetype, AudioLength>> EncoderStage::damagedInput(const QString &moduleFolder,
-                                                                            const std::function<bool()> &stop) const
+std::optional<std::pair<qsizetype, AudioLength>>
+EncoderStage::damagedInput(const RunResult &run, const QString &moduleFolder, const std::function<bool()> &stop) const
 {
+    // An encoder killed, or never started, read nothing wrong.
+    if (run.status != RunResult::Status::Exited || run.exitCode == 0 || run.signal != 0)
+        return std::nullopt;
     // The encoder says only that a frame failed, not in which input: the
     // inputs its run read are decoded in order, up to the first that fails.
     const std::optional<SegmentInputs> failed =

@@ -49,12 +49,13 @@ public:
     // done (or there was nothing to splice), or what is wrong.
     QString finish(const std::function<bool()> &stop) const;
 
-    // After a failed run: the first of the inputs its encoder read that
-    // fails a full decode, with that decode's result; nothing when each
-    // decodes well. Inputs the checks
-    // counted rather than decoded are damaged only as the encoder finds.
-    // stop() ends the search early (nothing is then found).
-    std::optional<std::pair<qsizetype, AudioLength>> damagedInput(const QString &moduleFolder,
+    // After a run that ended with an error: the first of the inputs its
+    // encoder read that fails a full decode, with that decode's result;
+    // nothing when each decodes well, or when the run was killed or never
+    // started. Inputs the checks counted rather than decoded are damaged
+    // only as the encoder finds. stop() ends the search early (nothing is
+    // then found).
+    std::optional<std::pair<qsizetype, AudioLength>> damagedInput(const RunResult &run, const QString &moduleFolder,
                                                                   const std::function<bool()> &stop) const;
 
     // The number of encoders a join asks for: jobs, or one per core for 0.

@@ -324,7 +324,7 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (!run)
         return JoinFailure::failed(QStringLiteral("The wait for the encoder failed."));
     if (const std::optional<RunFailure> failure = RunFailureOf(*run)) {
-        if (const auto damaged = stage.damagedInput(m_environment.probeModuleFolder(), join.stop))
+        if (const auto damaged = stage.damagedInput(*run, m_environment.probeModuleFolder(), join.stop))
             return damagedFile(damaged->first, damaged->second);
         return abandoned() ? JoinFailure::stop() : joiningFailed(join, failure->reason, failure->withLog);
     }
