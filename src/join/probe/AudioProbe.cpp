@@ -24,7 +24,8 @@ AudioLength Failed(const QString &problem)
     return r;
 }
 
-const QString kNoMemory = QStringLiteral("there is not enough memory to read it");
+// In the same words as every other lack of memory the checker meets.
+const QString kNoMemory = ReadProblem(AVERROR(ENOMEM));
 
 qint64 StartSkip(const AVPacket *pkt)
 {
