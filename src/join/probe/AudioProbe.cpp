@@ -6,7 +6,6 @@
 #include "PacketCount.h"
 #include "StreamForm.h"
 
-#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -120,8 +119,9 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     if (!packet.pkt || !frame.frame)
         return Failed(kNoMemory);
 
-    // ADTS frames each state their form: every one is looked at, not only
-    // the first. Decoded frames say theirs too.
+    // ADTS and MP3 frames each state their form: every one is looked at,
+    // not only the first, and counted where that tells the decoder's length.
+    // Decoded frames say their form too.
     const Counting counting = CountingOf(format.ctx->iformat->name, decoder->name, stream->codecpar);
     qint64 counted = 0; // in samples, while counting holds
     DecoderDrops dropped;
