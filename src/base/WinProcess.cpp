@@ -1,7 +1,7 @@
 // Starting the encoder on Windows: CreateProcessW with a command line quoted
 // by the Windows rules, no console window, in a job object that kills it (and
-// whatever it started) when this program ends, inheriting only its standard
-// handles and the one it is to keep.
+// whatever it started) when this program ends, from the moment it exists,
+// inheriting only its standard handles and the one it is to keep.
 #include "base/ChildProcess.h"
 
 #include "base/AppError.h"
@@ -56,6 +56,10 @@ int ErrnoFor(DWORD error)
         return EIO;
     }
 }
+
+// PROC_THREAD_ATTRIBUTE_JOB_LIST, which the headers name only for
+// Windows 10 and later.
+constexpr DWORD_PTR kJobListAttribute = 13 | PROC_THREAD_ATTRIBUTE_INPUT;
 
 // A handle that closes itself.
 struct Handle
@@ -124,11 +128,21 @@ struct ChildProcess::Impl
                 return ::GetLastError();
             inherited.push_back(keep);
         }
+        // Kill-on-close: when this program ends, however it ends, the system
+        // closes the job's handle and ends everything in it.
+        Handle job(::CreateJobObjectW(nullptr, nullptr));
+        if (!job)
+            return ::GetLastError();
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            return ::GetLastError();
+
         SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        ::InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
         std::vector<char> storage(size);
         const auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-        if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+        if (!::InitializeProcThreadAttributeList(attributes, 2, 0, &size))
             return ::GetLastError();
         struct Cleanup
         {
@@ -144,16 +158,11 @@ struct ChildProcess::Impl
         if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
                                          inherited.size() * sizeof(HANDLE), nullptr, nullptr))
             return ::GetLastError();
-
-        // Kill-on-close: when this program ends, however it ends, the system
-        // closes the job's handle and ends everything in it.
-        Handle job(::CreateJobObjectW(nullptr, nullptr));
-        if (!job)
-            return ::GetLastError();
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits))
-            return ::GetLastError();
+        // Born in the job: a program killed while its encoder is being
+        // created leaves no encoder behind. Windows before 10 cannot; there
+        // the encoder is put in the job while it is still suspended.
+        const bool bornInJob =
+            ::UpdateProcThreadAttribute(attributes, 0, kJobListAttribute, &job.h, sizeof job.h, nullptr, nullptr);
 
         STARTUPINFOEXW startup = {};
         startup.StartupInfo.cb = sizeof startup;
@@ -174,7 +183,7 @@ struct ChildProcess::Impl
             return ::GetLastError();
         Handle process(started.hProcess);
         const Handle thread(started.hThread);
-        if (!::AssignProcessToJobObject(job.h, process.h)) {
+        if (!bornInJob && !::AssignProcessToJobObject(job.h, process.h)) {
             const DWORD error = ::GetLastError();
             ::TerminateProcess(process.h, 1);
             ::WaitForSingleObject(process.h, INFINITE);
