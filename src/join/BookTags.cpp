@@ -2,15 +2,16 @@
 
 #include "join/Mp4Output.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
 
 namespace {
 
-// Longest file name the usual file systems take, in bytes, less the room
-// the output's other names need: its hidden temporary name (".NAME.XXXXXX")
+// Longest file name the usual file systems take, in UTF-8 bytes (never
+// fewer than the system's own measure: bytes on Linux, UTF-16 units on
+// Windows, where Wine keeps names as UTF-8), less the room the output's
+// other names need: its hidden temporary name (".NAME.XXXXXX")
 // and a kept earlier output's number ("NAME (9999)").
 constexpr qsizetype kNameMax = 255 - 16;
 
@@ -39,7 +40,7 @@ QString FileNameStem(const QString &title, const QString &extension)
     while (!stem.isEmpty() && edge(stem.back()))
         stem.chop(1);
     // Whole characters only, within the name's length.
-    while (!stem.isEmpty() && QFile::encodeName(stem + extension).size() > kNameMax) {
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kNameMax) {
         stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
         while (!stem.isEmpty() && edge(stem.back()))
             stem.chop(1);

@@ -19,15 +19,16 @@ bool IsLineBreak(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-// Longest file name the usual Linux file systems take, in bytes.
+// Longest file name the usual file systems take, counted in UTF-8 bytes:
+// never fewer than the system's own measure (bytes on Linux, UTF-16 units
+// on Windows; Wine keeps Windows names as UTF-8 on a Linux file system).
 constexpr qsizetype kNameMax = 255;
 
-// A name cut to at most maxBytes bytes in the file-system encoding, between
-// whole characters.
+// A name cut to at most maxBytes bytes of UTF-8, between whole characters.
 QString FitName(const QString &name, qsizetype maxBytes)
 {
     QString fitted = name;
-    while (!fitted.isEmpty() && QFile::encodeName(fitted).size() > maxBytes)
+    while (!fitted.isEmpty() && fitted.toUtf8().size() > maxBytes)
         fitted.chop(fitted.size() >= 2 && fitted.at(fitted.size() - 1).isLowSurrogate() ? 2 : 1);
     return fitted;
 }
@@ -80,7 +81,7 @@ QString MakeTemporaryCopy(const QString &source, const QString &folder, const QS
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int k = 1; k < 10000; ++k) {
         const QString suffix = (k == 1 ? QString() : QStringLiteral(" (%1)").arg(k)) + extension;
-        const QString candidate = FitName(base, kNameMax - QFile::encodeName(suffix).size()) + suffix;
+        const QString candidate = FitName(base, kNameMax - suffix.toUtf8().size()) + suffix;
         const QString path = QDir(folder).filePath(candidate);
         // A name taken (someone else's file, or an earlier copy) is never
         // overwritten.
