@@ -36,12 +36,11 @@ bool Ffmpeg(const QStringList &arguments)
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-QStringList Tone(double from, double seconds)
+// A tone as ffmpeg's first input.
+QStringList Tone(double seconds)
 {
-    return {
-        QStringLiteral("-f"),  QStringLiteral("lavfi"),
-        QStringLiteral("-i"),  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(from + seconds),
-        QStringLiteral("-ss"), QString::number(from)};
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
 }
 
 // A join without the window.
@@ -213,7 +212,7 @@ void TestBook::initTestCase()
         Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                 QStringLiteral("color=c=red:size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"), other}));
     m_tagged = m_dir.filePath(QStringLiteral("tagged.m4a"));
-    QVERIFY(Ffmpeg(Tone(0, 2)
+    QVERIFY(Ffmpeg(Tone(2)
                    + QStringList{QStringLiteral("-i"),
                                  other,
                                  QStringLiteral("-map"),
@@ -257,13 +256,13 @@ void TestBook::initTestCase()
         QVERIFY(WriteAll(meta, text));
         m_parts << m_dir.filePath(QStringLiteral("part%1.m4b").arg(part));
         QVERIFY(
-            Ffmpeg(Tone(0, 3.5)
+            Ffmpeg(Tone(3.5)
                    + QStringList{QStringLiteral("-i"), meta, QStringLiteral("-map"), QStringLiteral("0:a"),
                                  QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
                                  QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), m_parts.last()}));
     }
     const QString whole = m_dir.filePath(QStringLiteral("whole.wav"));
-    QVERIFY(Ffmpeg(Tone(0, 6) + QStringList{whole}));
+    QVERIFY(Ffmpeg(Tone(6) + QStringList{whole}));
     for (int half = 0; half < 2; ++half) {
         m_split << m_dir.filePath(QStringLiteral("half%1.m4a").arg(half + 1));
         QVERIFY(Ffmpeg({QStringLiteral("-ss"), QString::number(3 * half), QStringLiteral("-t"), QStringLiteral("3"),
@@ -419,7 +418,7 @@ void TestBook::commandLineDetailsAndName()
     QTextStream err1(&said);
     QCOMPARE(RunCommandLine(arguments, out1, err1, false), 0);
     const QString output = out.filePath(QStringLiteral("Dune_ Part 1_2_.m4b"));
-    QCOMPARE(printed.trimmed(), output);
+    QCOMPARE(printed.trimmed(), QDir::toNativeSeparators(output));
     const MediaFacts facts = InspectMedia(output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
     QCOMPARE(facts.title, QStringLiteral("Dune: Part 1/2?"));

@@ -61,14 +61,17 @@ void TestOutputFolder::folderPath()
 {
     QFETCH(QString, typed);
     QFETCH(QString, folder);
-    QCOMPARE(OutputFolderPath(typed), folder);
+    // Shown in the system's own form.
+    QCOMPARE(OutputFolderPath(typed), QDir::toNativeSeparators(folder));
 }
 
 void TestOutputFolder::joinIntoTypedFolder_data()
 {
-    QTest::addColumn<QString>("typed"); // "@" stands for the test's own folder
+    // "@" stands for the test's own folder, "~/@" for one of its own below
+    // the home folder.
+    QTest::addColumn<QString>("typed");
     QTest::newRow("without separator") << "@/out";
-    QTest::newRow("below home") << "~/out";
+    QTest::newRow("below home") << "~/@";
 }
 
 // The output lands inside the typed folder (not beside it as "outjoined.aac")
@@ -76,12 +79,16 @@ void TestOutputFolder::joinIntoTypedFolder_data()
 void TestOutputFolder::joinIntoTypedFolder()
 {
     QFETCH(QString, typed);
-    QTemporaryDir mine;
-    const QString base = typed.startsWith(QLatin1Char('~')) ? TestEnv::homeDir() : mine.path();
-    const QString folder = base + QStringLiteral("/out");
+    // Windows takes the home folder from the user's account, not from the
+    // environment: a folder of the test's own there, never one of the user's.
+    const bool belowHome = typed.startsWith(QLatin1Char('~'));
+    QTemporaryDir mine(belowHome ? QDir::home().filePath(QStringLiteral("marrowtune-test-XXXXXX"))
+                                 : QDir::tempPath() + QStringLiteral("/marrowtune-test-XXXXXX"));
+    QVERIFY(mine.isValid());
+    const QString folder = belowHome ? mine.path() : mine.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(folder));
-    auto removeFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
-    typed.replace(QLatin1Char('@'), mine.path());
+    typed.replace(QLatin1Char('@'), belowHome ? QFileInfo(mine.path()).fileName() : mine.path());
+    const QString base = QFileInfo(folder).absolutePath();
 
     WindowFixture window;
     window.setItems(m_inputs);
@@ -91,7 +98,7 @@ void TestOutputFolder::joinIntoTypedFolder()
     QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(window.outputField().text(), typed);
     QCOMPARE(Names(folder), QStringList{QStringLiteral("joined.aac")});
-    QVERIFY(!QFile::exists(base + QStringLiteral("/outjoined.aac")));
+    QVERIFY(!QFile::exists(base + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral("joined.aac")));
     QVERIFY(DecodedSamples(folder + QStringLiteral("/joined.aac")) > 2 * (kRate - 1024));
 }
 

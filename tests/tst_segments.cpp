@@ -423,6 +423,9 @@ void TestSegments::countedLengths()
     QFETCH(int, channels);
     QFETCH(QStringList, codec);
     QFETCH(bool, counted);
+    const QString encoder = codec.at(codec.indexOf(QStringLiteral("-c:a")) + 1);
+    if (!HasEncoder(encoder))
+        QSKIP(qPrintable(QStringLiteral("the tests' ffmpeg has no %1 encoder").arg(encoder)));
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QVERIFY(MakeSound(path, 3.3, 440, rate, channels, codec));

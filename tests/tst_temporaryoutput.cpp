@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace JoinFixtures;
 
@@ -45,16 +48,20 @@ void TestTemporaryOutput::init()
 
 void TestTemporaryOutput::replacesTheOutput()
 {
+#ifndef Q_OS_WIN
     const mode_t mask = ::umask(027);
     const auto restore = qScopeGuard([mask] { ::umask(mask); });
+#endif
     TemporaryOutput temporary(OutputPlace::of(m_output), *m_folder);
     const QString path = temporary.path();
     QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral(".joined.m4b.")), qPrintable(path));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_output).absolutePath());
+#ifndef Q_OS_WIN
     // A new file of the user's, under the umask in force.
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0640u);
+#endif
     // Noted for a later join, should this one die.
     QVERIFY(ReadAll(m_folder->file(QStringLiteral("output"))).contains(QFile::encodeName(path)));
     QVERIFY(WriteAll(path, "the new book"));
@@ -103,7 +110,9 @@ void TestTemporaryOutput::anotherFileInItsPlaceStays()
         path = temporary.path();
         const QString other = m_dir->filePath(QStringLiteral("other"));
         QVERIFY(WriteAll(other, "someone else's"));
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        std::error_code error;
+        std::filesystem::rename(other.toStdU16String(), path.toStdU16String(), error);
+        QVERIFY2(!error, error.message().c_str());
         QVERIFY(temporary.replace().contains(QStringLiteral("replaced by another")));
     }
     QCOMPARE(ReadAll(path), QByteArray("someone else's"));

@@ -58,21 +58,24 @@ common=(
 static=(--enable-static --disable-shared --enable-ffmpeg --disable-ffprobe --disable-ffplay
         --extra-ldflags=-static --enable-zlib --enable-decoder=png --enable-parser=png)
 shared=(--disable-static --enable-shared --disable-programs --disable-avfilter --disable-swresample)
-# The tests' own tools: lavfi's sine, noise and test picture sources; WAV,
-# FLAC, raw PCM, PNG and JPEG made and read back (zlib for PNG, swscale for
-# JPEG's pixel format); the checks' filters.
+# The tests' own tools: lavfi's sine, noise, test picture and colour sources;
+# WAV, AIFF, FLAC, raw PCM, PNG and JPEG made and read back (zlib for PNG,
+# swscale for JPEG's pixel format); the filters of the fixtures and checks.
+# MP3, Vorbis and Opus need encoder libraries the tools do not carry: the
+# rows that make them say so and are skipped.
 tools=(
   "${toolchain[@]}"
   --disable-everything --disable-autodetect --disable-doc --disable-debug --disable-network
   --disable-postproc --enable-zlib
   --enable-protocol=file,pipe --enable-indev=lavfi
-  --enable-demuxer=aac,mov,wav,flac,image2,png_pipe,jpeg_pipe,ffmetadata
-  --enable-decoder=aac,flac,pcm_s16le,pcm_alaw,pcm_f32le,pcm_f64le,rawvideo,png,mjpeg
+  --enable-demuxer=aac,mov,wav,aiff,flac,image2,png_pipe,jpeg_pipe,ffmetadata
+  --enable-decoder=aac,flac,pcm_s16le,pcm_s16be,pcm_alaw,pcm_f32le,pcm_f64le,rawvideo,png,mjpeg
   --enable-parser=aac,flac,png,mjpeg
-  --enable-encoder=aac,pcm_s16le,pcm_alaw,pcm_f32le,flac,png,mjpeg
-  --enable-muxer=adts,mp4,ipod,wav,flac,pcm_s16le,pcm_f32le,null,image2
+  --enable-encoder=aac,pcm_s16le,pcm_s16be,pcm_alaw,pcm_f32le,flac,png,mjpeg
+  --enable-muxer=adts,mp4,ipod,wav,aiff,flac,pcm_s16le,pcm_f32le,null,image2
   --enable-filter=sine,anoisesrc,testsrc,pan,aresample,atrim,volumedetect,abuffer,abuffersink,aformat,anull
-  --enable-filter=buffer,buffersink,format,null,scale
+  --enable-filter=volume,tremolo,amix
+  --enable-filter=color,buffer,buffersink,format,null,scale
   --enable-bsf=aac_adtstoasc,null
   --enable-w32threads
   --enable-static --disable-shared --enable-ffmpeg --enable-ffprobe --disable-ffplay --extra-ldflags=-static

@@ -37,6 +37,22 @@ bool MakeSound(const QString &path, double seconds, int frequency, int rate, int
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+bool HasEncoder(const QString &name)
+{
+    static const QByteArray list = [] {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
+        return ffmpeg.waitForFinished(60000) ? ffmpeg.readAllStandardOutput() : QByteArray();
+    }();
+    // A line of the list: " A....D name   description".
+    for (const QByteArray &line : list.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields[1] == name.toLatin1())
+            return true;
+    }
+    return false;
+}
+
 QVector<float> DecodedMono(const QString &path, int rate, const QString &channel)
 {
     const QStringList mix = channel.isEmpty()

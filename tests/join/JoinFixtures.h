@@ -18,6 +18,9 @@ bool MakeTone(const QString &path, double seconds, int frequency = 440);
 // Writes a sine tone with the given rate, channels and ffmpeg codec
 // arguments (for example {"-c:a", "pcm_alaw"}) in the format the name says.
 bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec);
+// Whether the tests' ffmpeg has this encoder (the Windows tools lack the
+// ones that need a library of their own, such as libmp3lame).
+bool HasEncoder(const QString &name);
 // The samples that the real ffmpeg decodes from a file; -1 when it fails.
 qint64 DecodedSamples(const QString &path);
 // The file decoded by the real ffmpeg to mono at rate (or only its channel
