@@ -11,7 +11,7 @@
 #include "joblist/ListContext.h"
 
 #include <QDir>
-#include <QFile>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -63,14 +63,20 @@ QString UnscrambleText(const QString &text, const QString &key)
 
 QString PathListToCodes(const QString &text)
 {
-    return QString::fromLatin1(QFile::encodeName(text));
+    // UTF-8, not the system's 8-bit code page: on Windows that loses every
+    // character it lacks. On Linux the two are the same.
+    return QString::fromLatin1(text.toUtf8());
 }
 
 QString CodesToPathList(const QString &codes)
 {
     // Codes above 255 come only from an edited store; they turn into '?',
-    // a path that then simply fails the exists test.
-    return QFile::decodeName(codes.toLatin1());
+    // a path that then simply fails the exists test. A list that is not
+    // UTF-8 was recorded in the system's code page, as earlier versions did.
+    const QByteArray bytes = codes.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLocal8Bit(bytes) : text;
 }
 
 QString SamplesFolder(const Environment &environment)

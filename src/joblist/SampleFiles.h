@@ -16,8 +16,9 @@ inline const char kSampleKey[] = "quernite";
 QString ScrambleText(const QString &text, const QString &key);
 QString UnscrambleText(const QString &text, const QString &key);
 
-// A path as cipher text: the bytes of its file-system encoding, one
-// character per byte, so any path the file system holds is kept exactly.
+// A path as cipher text: its UTF-8 bytes, one character per byte, so any
+// path is kept exactly, whatever the system's code page. A list recorded in
+// the code page (by earlier versions) still reads back.
 QString PathListToCodes(const QString &text);
 QString CodesToPathList(const QString &codes);
 
