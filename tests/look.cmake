@@ -3,7 +3,7 @@
 foreach(test tst_samples tst_install tst_load)
   if(TARGET ${test})
     target_compile_definitions(${test} PRIVATE
-      MARROWTUNE_BUILD_DIR="${PROJECT_BINARY_DIR}"
+      MARROWTUNE_BUILD_DIR="${marrowtune_wine_drive}${PROJECT_BINARY_DIR}"
       MARROWTUNE_CMAKE_COMMAND="${CMAKE_COMMAND}")
     add_dependencies(${test} marrowtune_data)
   endif()

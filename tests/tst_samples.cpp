@@ -115,6 +115,7 @@ private slots:
     void cipherRoundTripsEveryCode();
     void snapshotRoundTripsThroughTheStore_data();
     void snapshotRoundTripsThroughTheStore();
+    void codePageSnapshotReadsBack();
     void recordListsTheSamplesFolder();
     void recordWithoutSamplesFolder();
     void loadAddsEachSampleOnceAndAlwaysAsks();
@@ -192,6 +193,17 @@ void TestSamples::snapshotRoundTripsThroughTheStore()
     QCOMPARE(CodesToPathList(UnscrambleText(read, key())), paths);
 }
 
+// A list recorded in the system's code page, as earlier versions did on
+// Windows, still names its files.
+void TestSamples::codePageSnapshotReadsBack()
+{
+    const QString paths = QStringLiteral("C:\\Program Files\\Marrowtune\\Samples\\Müsik à deux.aac");
+    const QByteArray codePage = paths.toLocal8Bit();
+    if (codePage == paths.toUtf8())
+        QSKIP("the system's code page is UTF-8");
+    QCOMPARE(CodesToPathList(QString::fromLatin1(codePage)), paths);
+}
+
 void TestSamples::recordListsTheSamplesFolder()
 {
     AppFolderFixture app;
@@ -258,7 +270,7 @@ void TestSamples::withoutFileManagerTheFolderIsNamed()
     QCOMPARE(window.environment.openedFolders.size(), 1);
     QCOMPARE(window.dialogs.texts(ScriptedDialogs::Message),
              QStringList{QStringLiteral("The sample files are in this folder:\r\r")
-                         + app.filePath(QStringLiteral("Samples/"))});
+                         + QDir::toNativeSeparators(app.filePath(QStringLiteral("Samples/")))});
     QCOMPARE(window.dialogs.ofKind(ScriptedDialogs::Message).first().title, ApplicationTitle());
 
     window.dialogs.clear();

@@ -32,8 +32,12 @@ public:
         return file;
     }
 
-    // Adds a file to the "Samples" folder; returns its full path.
-    QString addSample(const QString &name) const { return write(QStringLiteral("Samples/") + name, "sample"); }
+    // Adds a file to the "Samples" folder; returns its full path as the
+    // program shows it (in the system's form).
+    QString addSample(const QString &name) const
+    {
+        return QDir::toNativeSeparators(write(QStringLiteral("Samples/") + name, "sample"));
+    }
 
     ScriptedEnvironment environment;
     ProgramLife life;
