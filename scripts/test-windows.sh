@@ -58,12 +58,32 @@ t=$SECONDS
 wineboot --init >/dev/null 2>&1
 echo "test-windows: Wine prefix ready in $((SECONDS - t)) s"
 
-# 1. The test programs, through Wine with the offscreen platform.
+# 1. The test programs, through Wine with the offscreen platform. Each
+# writes its Qt Test log to tests/NAME.log in the build; a failed one's log
+# is shown. One that fails is run once more, alone, and the run says so:
+# under Wine a program has been seen, rarely, to hang until its time ran out.
+failed_logs() {  # failed_logs CTEST-LOG: the logs of the programs that failed
+  local name
+  for name in $(grep -oE '[0-9]+ - tst_[a-z_]+' "$1" | awk '{ print $3 }'); do
+    echo "--- $name's log:" >&2
+    cat "$build/tests/$name.log" >&2 2>/dev/null || echo "(no log)" >&2
+  done
+}
 if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
   pass "test programs: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n 1)"
 else
-  fail "test programs: $(grep -E 'tests passed|Failed|\*\*\*' "$work/ctest.log" | tr '\n' ' ')"
   cat "$work/ctest.log" >&2
+  failed_logs "$work/ctest.log"
+  again=$(grep -oE '[0-9]+ - tst_[a-z_]+' "$work/ctest.log" | awk '{ print $3 }' | tr '\n' ' ')
+  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
+  if ctest --test-dir "$build" --rerun-failed --output-on-failure >"$work/ctest2.log" 2>&1; then
+    pass "test programs: all passed, $again on a second run (the first run's log is above)"
+  else
+    fail "test programs: $(grep -E 'tests passed|Failed|\*\*\*' "$work/ctest2.log" | tr '\n' ' ')"
+    cat "$work/ctest2.log" >&2
+    failed_logs "$work/ctest2.log"
+  fi
 fi
 
 (cd "$work" && unzip -q "$zip")
