@@ -88,7 +88,13 @@ void TestShellAndWait::argumentsReachTheProgramUnchanged()
         const QStringList arguments{name, QString(), QStringLiteral("ends in \\"), QStringLiteral("x\\\"y"),
                                     QStringLiteral("caf\u00e9 \u4e2d")};
         const QString written = dir.filePath(QStringLiteral("arguments"));
-        QVERIFY(ShellAndWait(kHelper, QStringList{QStringLiteral("arguments"), written} + arguments).succeeded());
+        const RunResult run = ShellAndWait(kHelper, QStringList{QStringLiteral("arguments"), written} + arguments);
+        QVERIFY2(run.succeeded(),
+                 qPrintable(QStringLiteral("status %1, exit code %2, start error %3 (errno %4)")
+                                .arg(int(run.status))
+                                .arg(run.exitCode)
+                                .arg(run.startError)
+                                .arg(run.startErrno)));
         QCOMPARE(QString::fromUtf8(ReadAll(written)), arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         return;
     }
