@@ -62,9 +62,12 @@ echo "test-windows: Wine prefix ready in $((SECONDS - t)) s"
 # writes its Qt Test log to tests/NAME.log in the build; a failed one's log
 # is shown. One that fails is run once more, alone, and the run says so:
 # under Wine a program has been seen, rarely, to hang until its time ran out.
+failed_names() {  # failed_names CTEST-LOG: the programs that failed, one a line
+  grep -oE '[0-9]+ - tst_[a-z_]+' "$1" | awk '{ print $3 }'
+}
 failed_logs() {  # failed_logs CTEST-LOG: the logs of the programs that failed
   local name
-  for name in $(grep -oE '[0-9]+ - tst_[a-z_]+' "$1" | awk '{ print $3 }'); do
+  for name in $(failed_names "$1"); do
     echo "--- $name's log:" >&2
     cat "$build/tests/$name.log" >&2 2>/dev/null || echo "(no log)" >&2
   done
@@ -74,7 +77,7 @@ if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
 else
   cat "$work/ctest.log" >&2
   failed_logs "$work/ctest.log"
-  again=$(grep -oE '[0-9]+ - tst_[a-z_]+' "$work/ctest.log" | awk '{ print $3 }' | tr '\n' ' ')
+  again=$(failed_names "$work/ctest.log" | tr '\n' ' ')
   wineserver -k 2>/dev/null || true
   timeout 30 wineserver -w 2>/dev/null || true
   if ctest --test-dir "$build" --rerun-failed --output-on-failure >"$work/ctest2.log" 2>&1; then

@@ -88,7 +88,6 @@ void TestOutputFolder::joinIntoTypedFolder()
     const QString folder = belowHome ? mine.path() : mine.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(folder));
     typed.replace(QLatin1Char('@'), belowHome ? QFileInfo(mine.path()).fileName() : mine.path());
-    const QString base = QFileInfo(folder).absolutePath();
 
     WindowFixture window;
     window.setItems(m_inputs);
@@ -98,7 +97,7 @@ void TestOutputFolder::joinIntoTypedFolder()
     QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     QCOMPARE(window.outputField().text(), typed);
     QCOMPARE(Names(folder), QStringList{QStringLiteral("joined.aac")});
-    QVERIFY(!QFile::exists(base + QLatin1Char('/') + QFileInfo(folder).fileName() + QStringLiteral("joined.aac")));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("joined.aac")));
     QVERIFY(DecodedSamples(folder + QStringLiteral("/joined.aac")) > 2 * (kRate - 1024));
 }
 
