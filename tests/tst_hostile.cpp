@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -129,6 +130,9 @@ private slots:
     void noThreadCanStart();
     void outputFolderMoved_data();
     void outputFolderMoved();
+    void fullDisk_data();
+    void fullDisk();
+    void jobsBeyondTheBound();
 };
 
 void TestHostile::faultsFound_data()
@@ -473,6 +477,84 @@ void TestHostile::outputFolderMoved()
         QVERIFY2(samples >= 120 * kRate && samples < 120 * kRate + 2048, qPrintable(QString::number(samples)));
     }
     QCOMPARE(Names(program.temp.path()), QStringList());
+}
+
+void TestHostile::fullDisk_data()
+{
+    QTest::addColumn<QString>("full");      // "out" or "temp": the folder on a small disk
+    QTest::addColumn<QString>("size");      // of that disk
+    QTest::addColumn<QString>("extension"); // of the inputs
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("says");
+    const QString output = QStringLiteral("The disk of the output folder is full");
+    const QString temporary = QStringLiteral("The disk of the join's temporary folder is full");
+    // 1 MB: room for the encoder's own copy and a start, not for the whole
+    // join (80 s of stereo AAC take about 1.3 MB).
+    QTest::newRow("output folder, re-encoded by two encoders")
+        << "out" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "2"} << output;
+    QTest::newRow("output folder, re-encoded by one")
+        << "out" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "1"} << output;
+    QTest::newRow("temporary folder, re-encoded by two encoders")
+        << "temp" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "2"} << temporary;
+    QTest::newRow("temporary folder, copied")
+        << "temp" << "1m" << "m4a" << QStringList{"--format", "m4a"} << temporary;
+    QTest::newRow("temporary folder too small for the encoder")
+        << "temp" << "200k" << "m4a" << QStringList() << temporary;
+}
+
+// A disk that fills during the join is named as the cause, whichever part
+// of the join met it, and nothing of the join is left on it.
+void TestHostile::fullDisk()
+{
+    QFETCH(QString, full);
+    QFETCH(QString, size);
+    QFETCH(QString, extension);
+    QFETCH(QStringList, options);
+    QFETCH(QString, says);
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    QStringList inputs;
+    for (const int frequency : {440, 660}) {
+        inputs << dir.filePath(QStringLiteral("%1.%2").arg(frequency).arg(extension));
+        QVERIFY(MakeSound(inputs.last(), 40, frequency, kRate, 2,
+                          extension == QLatin1String("wav") ? QStringList()
+                                                            : QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}));
+    }
+    SmallDisk disk(dir.filePath(full), QStringLiteral("size=") + size);
+    if (!disk.mounted())
+        QSKIP("mounting a small disk needs root (and a system that allows it)");
+    QVERIFY(dir.mkpath(QStringLiteral("out")));
+    Program program;
+    program.start(work.path(),
+                  QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + options + inputs,
+                  full == QLatin1String("temp") ? disk.folder() : QString());
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
+    QVERIFY2(err.contains(says), qPrintable(err));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    if (full == QLatin1String("temp"))
+        QCOMPARE(Names(disk.folder()), QStringList());
+}
+
+// A count of encoders far beyond the cores is bounded, and the user told.
+void TestHostile::jobsBeyondTheBound()
+{
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    for (const char *name : {"a.wav", "b.wav"})
+        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 40, 440, kRate, 1, {}));
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    Program program;
+    program.start(work.path(), {"--join", "--jobs", "99999", "-o", "out", "a.wav", "b.wav"});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    const int most = 4 * std::max(1, QThread::idealThreadCount());
+    QVERIFY2(err.contains(QStringLiteral("--jobs 99999 is more than this machine can use: at most %1 encoders").arg(most)),
+             qPrintable(err));
+    const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("out/joined.aac")));
+    QVERIFY2(samples >= 80 * kRate && samples < 80 * kRate + 2048, qPrintable(QString::number(samples)));
 }
 
 QTEST_MAIN(TestHostile)

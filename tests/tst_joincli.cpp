@@ -51,28 +51,6 @@ struct Program : ProgramRun
     Program() : ProgramRun(QStringLiteral(MARROWTUNE_EXE)) {}
 };
 
-#ifdef Q_OS_UNIX
-// Mounts a tmpfs that allows no programs to run at folder, for the life of
-// the object (root only).
-struct NoexecMount
-{
-    explicit NoexecMount(const QString &at) : folder(at)
-    {
-        mounted = ::geteuid() == 0
-            && QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                  QStringLiteral("noexec,size=64m"), QStringLiteral("tmpfs"), folder})
-                == 0;
-    }
-    ~NoexecMount()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
-    }
-    QString folder;
-    bool mounted = false;
-};
-#endif
 
 } // namespace
 
@@ -512,8 +490,8 @@ void TestJoinCli::noexecTemporaryFolder()
     QTemporaryDir work;
     const QString mountPoint = work.filePath(QStringLiteral("noexec"));
     QVERIFY(QDir().mkpath(mountPoint));
-    NoexecMount mount(mountPoint);
-    if (!mount.mounted)
+    const SmallDisk mount(mountPoint, QStringLiteral("noexec,size=64m"));
+    if (!mount.mounted())
         QSKIP("mounting a tmpfs needs root (and a system that allows it)");
     const QString cache = work.filePath(QStringLiteral("cache"));
 

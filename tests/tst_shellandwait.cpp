@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 
 using namespace JoinFixtures;
 using TestEnv::kWindows;
@@ -49,6 +50,7 @@ private slots:
     void outputGoesToAFreshFile();
     void programGetsOnlyItsOwnDescriptors();
     void abandonedWaitStopsTheProgramAndWhatItStarted();
+    void endThatCannotBeLearnedIsAFailure();
 };
 
 void TestShellAndWait::exitCodes_data()
@@ -215,6 +217,23 @@ void TestShellAndWait::abandonedWaitStopsTheProgramAndWhatItStarted()
     QVERIFY(noted > 0 && noted != OwnGroup());
     // Nothing of the group is left once the child is gone too.
     QTRY_VERIFY_WITH_TIMEOUT(GroupEnded(noted), 5000);
+}
+
+// A program whose end the system no longer tells (here: reaped by the
+// system, as when SIGCHLD is ignored) never counts as a success.
+void TestShellAndWait::endThatCannotBeLearnedIsAFailure()
+{
+#ifdef Q_OS_UNIX
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(::sigaction(SIGCHLD, &ignore, &before), 0);
+    const RunResult result = RunScript(QStringLiteral("exit 0"), {}, {});
+    ::sigaction(SIGCHLD, &before, nullptr);
+    QCOMPARE(result.status, RunResult::Status::Lost);
+    QVERIFY(!result.succeeded());
+#else
+    QSKIP("a child's end is always known to the parent on Windows");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestShellAndWait)

@@ -9,6 +9,7 @@
 #include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "joblist/DropPaths.h"
+#include "join/EncoderStage.h"
 #include "join/JoinEngine.h"
 
 #include "marrowtune_config.h"
@@ -297,8 +298,16 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     }
 
     // Without --jobs, the setting the window uses.
+    const bool jobsAsked = options.jobs > 0;
     if (options.jobs == 0)
         options.jobs = Setting::jobs();
+    if (options.jobs > EncoderStage::mostEncoders()) {
+        err << kProgram << ": " << (jobsAsked ? QStringLiteral("--jobs %1") : QStringLiteral("the setting Jobs=%1"))
+                                       .arg(options.jobs)
+            << " is more than this machine can use: at most " << EncoderStage::mostEncoders()
+            << " encoders run at once (four per core)\n";
+        err.flush();
+    }
     ListJoinHost host(items, folder, &life, options);
     host.onProgress = [&progress](const ProgressReport &report) { progress.show(report); };
     JoinEngine engine(host, console, environment, location);

@@ -36,6 +36,8 @@ QString RunEndText(const RunResult &result)
 {
     if (result.status == RunResult::Status::NotStarted)
         return QStringLiteral("the encoder could not be started: %1").arg(StartFailureText(result));
+    if (result.status == RunResult::Status::Lost)
+        return QStringLiteral("how it ended cannot be told");
     if (result.signal != 0) {
         return QStringLiteral("it was stopped by signal %1 (%2)").arg(result.signal).arg(SignalText(result.signal));
     }
@@ -47,6 +49,8 @@ std::optional<RunFailure> RunFailureOf(const RunResult &result)
     if (result.status == RunResult::Status::NotStarted)
         return RunFailure{QStringLiteral("The encoder could not be started (%1).").arg(StartFailureText(result)),
                           false};
+    if (result.status == RunResult::Status::Lost)
+        return RunFailure{QStringLiteral("The encoder ended, but how it ended cannot be told."), true};
     if (result.signal != 0)
         return RunFailure{QStringLiteral("The encoder stopped: %1.").arg(RunEndText(result)), true};
     if (result.exitCode != 0)

@@ -38,7 +38,16 @@ EncoderStage::~EncoderStage() = default;
 
 int EncoderStage::encodersFor(int jobs)
 {
-    return jobs > 0 ? jobs : std::max(1, QThread::idealThreadCount());
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return std::min(jobs > 0 ? jobs : cores, mostEncoders());
+}
+
+int EncoderStage::mostEncoders()
+{
+    // Beyond a few encoders per core they only take turns, each holding its
+    // memory; a larger count asked for is slower, not faster.
+    constexpr int kEncodersPerCore = 4;
+    return kEncodersPerCore * std::max(1, QThread::idealThreadCount());
 }
 
 qsizetype EncoderStage::encoders() const

@@ -58,8 +58,11 @@ public:
     std::optional<std::pair<qsizetype, AudioLength>> damagedInput(const RunResult &run, const QString &moduleFolder,
                                                                   const std::function<bool()> &stop) const;
 
-    // The number of encoders a join asks for: jobs, or one per core for 0.
+    // The number of encoders a join runs at once: jobs, or one per core for
+    // 0, never more than mostEncoders().
     static int encodersFor(int jobs);
+    // The most encoders that run at once on this machine: four per core.
+    static int mostEncoders();
 
 private:
     const JoinWorkspace &m_workspace;

@@ -4,7 +4,10 @@
 #include "join/JoinWorkspace.h"
 #include "join/TemporaryOutput.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 
 InputStamp StampOf(const QString &path)
 {
@@ -38,6 +41,36 @@ QString ChangeSince(const InputStamp &stamp, const QString &path)
     return QString();
 }
 
+namespace {
+
+// Below this, a disk counts as full: what a failed write leaves is less.
+constexpr qint64 kFullBelowBytes = 1024 * 1024;
+
+bool DiskIsFull(const QString &folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullBelowBytes;
+}
+
+QString FreeSpaceText(const QString &folder)
+{
+    return QLocale::c().formattedDataSize(QStorageInfo(folder).bytesAvailable(), 0, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+std::optional<JoinFailure> FullDisk(JoinDisk which, const QString &folder)
+{
+    if (folder.isEmpty() || !DiskIsFull(folder))
+        return std::nullopt;
+    const QString text = which == JoinDisk::Output
+        ? QStringLiteral("The disk of the output folder is full (%1 free). Please make room there or choose another "
+                         "output folder.")
+        : QStringLiteral("The disk of the join's temporary folder is full (%1 free). Please make room there, or set "
+                         "TEMP to a folder on another disk.");
+    return JoinFailure::failed(text.arg(FreeSpaceText(folder)), QDir::toNativeSeparators(folder));
+}
+
 std::optional<JoinFailure> ChangedUnderneath(const QList<InputStamp> &stamps, const QStringList &items,
                                              const TemporaryOutput *output, JoinWorkspace *workspace)
 {
@@ -51,6 +84,18 @@ std::optional<JoinFailure> ChangedUnderneath(const QList<InputStamp> &stamps, co
         return JoinFailure::failed(QStringLiteral("The output folder was deleted (or moved to another drive) while "
                                                   "the join ran, and the joined file with it."),
                                    output->place().folder->openedPath());
+    // A full disk makes the encoder or a copy fail in words of its own
+    // ("exit code 1", "too few frames"): the disk is named instead.
+    if (output) {
+        if (std::optional<JoinFailure> full = FullDisk(JoinDisk::Output, output->place().folder->currentPath()))
+            return full;
+    }
+    if (workspace && QFileInfo::exists(workspace->folder().path())) {
+        // The folder the user can do something about, not the join's own.
+        if (std::optional<JoinFailure> full =
+                FullDisk(JoinDisk::Temporary, QFileInfo(workspace->folder().path()).path()))
+            return full;
+    }
     if (workspace && !QFileInfo::exists(workspace->folder().path()))
         return JoinFailure::failed(QStringLiteral("The join's temporary folder was removed while the join ran, and "
                                                   "the encoder's list and files with it. Was the temporary folder "

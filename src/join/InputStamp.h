@@ -27,9 +27,15 @@ struct InputStamp
 InputStamp StampOf(const QString &path);
 // How path changed since stamp, in words ("it was deleted"); "" when it did not.
 QString ChangeSince(const InputStamp &stamp, const QString &path);
+// The disks a join writes on.
+enum class JoinDisk { Output, Temporary };
+// A full disk (folder's) as the cause of a failure, in words that name it;
+// nullopt while it has room.
+std::optional<JoinFailure> FullDisk(JoinDisk which, const QString &folder);
 // What changed underneath a join is the cause of its failure, whatever the
 // encoder or the checks made of it: an input (items, each with its stamp)
-// deleted, cut short or still being written, the output's folder deleted, or
+// deleted, cut short or still being written, the output's folder deleted, a full
+// disk, or
 // the join's own folder removed. nullopt when nothing did.
 std::optional<JoinFailure> ChangedUnderneath(const QList<InputStamp> &stamps, const QStringList &items,
                                              const TemporaryOutput *output, JoinWorkspace *workspace);

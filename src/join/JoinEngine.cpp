@@ -168,8 +168,11 @@ StageResult JoinEngine::prepare(StepTrap &trap, Join &join)
     if (!yieldAndGoOn())
         return JoinFailure::stop();
     if (StageResult failure = Attempt(QStringLiteral("The encoder cannot be placed in the temporary folder."),
-                                      [&] { join.workspace = std::make_unique<JoinWorkspace>(join.build.tool); }))
-        return failure;
+                                      [&] { join.workspace = std::make_unique<JoinWorkspace>(join.build.tool); })) {
+        QString temporary;
+        Attempt(QString(), [&] { temporary = TemporaryFolder(); });
+        return FullDisk(JoinDisk::Temporary, temporary).value_or(*failure);
+    }
     trap.run(kShowBusyAgain, [&] { m_host.setPointer(PointerState::Busy); });
     return std::nullopt;
 }

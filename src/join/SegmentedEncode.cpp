@@ -135,15 +135,18 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
         for (auto it = running.begin(); it != running.end();) {
             int exitCode = 0;
             int signal = 0;
-            if (it->child->poll(exitCode, signal) == ChildProcess::State::Running) {
+            const ChildProcess::State state = it->child->poll(exitCode, signal);
+            if (state == ChildProcess::State::Running) {
                 ++it;
                 continue;
             }
-            if (exitCode != 0 || signal != 0) {
+            if (state == ChildProcess::State::Unknown || exitCode != 0 || signal != 0) {
                 // One failed: the others' work is lost anyway.
                 m_log = m_workspace.file(Numbered("joinlog-%1.txt", it->segment));
                 m_failed = it->inputs;
                 stopAll();
+                if (state == ChildProcess::State::Unknown)
+                    return {RunResult::Status::Lost, 0, 0, 0, 0};
                 return {RunResult::Status::Exited, exitCode, 0, 0, signal};
             }
             it = running.erase(it);
@@ -178,10 +181,14 @@ QString SegmentedEncode::splice(const QString &output, const std::function<bool(
                     return QStringLiteral("stopped");
                 const Segment &segment = m_segments[k];
                 if (AppendAdtsFrames(m_workspace.file(segmentFile(k)), segment.firstFrame(), segment.keptFrames(), out)
-                    < 1)
-                    return QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
-                        .arg(k + 1)
-                        .arg(m_segments.size());
+                    >= 1)
+                    continue;
+                // A write that failed is the output's fault, not the part's.
+                if (out.error() != QFileDevice::NoError)
+                    return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
+                return QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
+                    .arg(k + 1)
+                    .arg(m_segments.size());
             }
             if (!out.flush())
                 return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());

@@ -28,7 +28,11 @@ RunResult ShellAndWait(const QString &program, const QStringList &arguments, con
             options.onPoll();
         if (abandoned())
             break;
-        if (state != ChildProcess::State::Running)
+        if (state == ChildProcess::State::Unknown) {
+            child.stop();
+            return {RunResult::Status::Lost, 0, 0, 0, 0};
+        }
+        if (state == ChildProcess::State::Ended)
             return {RunResult::Status::Exited, exitCode, 0, 0, signal};
     }
     child.stop();

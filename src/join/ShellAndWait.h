@@ -33,6 +33,7 @@ struct RunResult
         Exited,     // exitCode is the program's (128 + signal for one killed by a signal)
         NotStarted, // startError is the failure's error number (AppError's)
         Stopped,    // the wait was abandoned and the program stopped
+        Lost,       // how the program ended cannot be learned: never a success
     };
     Status status = Status::Exited;
     int exitCode = 0;

@@ -73,4 +73,22 @@ private:
     unsigned m_mode = 0;
 };
 
+// A small file system (tmpfs) mounted at a folder for the object's life,
+// with mount's options ("size=1m", "noexec,size=64m"): root only on Linux;
+// never mounted() on Windows.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, const QString &options);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 } // namespace JoinFixtures

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cerrno>
 #include <csignal>
@@ -89,6 +90,21 @@ Unchangeable::~Unchangeable()
     } else if (m_ok) {
         ::chmod(encoded.constData(), m_mode);
     }
+}
+
+SmallDisk::SmallDisk(const QString &folder, const QString &options) : m_folder(folder)
+{
+    m_mounted = ::geteuid() == 0 && QDir().mkpath(folder)
+        && QProcess::execute(QStringLiteral("mount"),
+                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                              QStringLiteral("tmpfs"), folder})
+            == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
 }
 
 } // namespace JoinFixtures

@@ -69,4 +69,12 @@ Unchangeable::~Unchangeable()
 {
 }
 
+SmallDisk::SmallDisk(const QString &folder, const QString &) : m_folder(folder)
+{
+}
+
+SmallDisk::~SmallDisk()
+{
+}
+
 } // namespace JoinFixtures
