@@ -5,6 +5,7 @@
 
 #include "LibavFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -71,9 +72,8 @@ static PictureFacts InspectPictureWithLibav(const QByteArray &bytes, int maxSide
     PictureFacts r;
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     const bool png = bytes.startsWith("\x89PNG");
-    const char *kind = png ? "PNG" : "JPEG";
     if (!(png ? PngSize : JpegSize)(data, bytes.size(), &r.width, &r.height)) {
-        r.problem = QStringLiteral("it is not a %1 picture: its header is missing or damaged").arg(QLatin1String(kind));
+        r.problem = QStringLiteral("its %1 header is missing or damaged").arg(QLatin1String(png ? "PNG" : "JPEG"));
         return r;
     }
     if (r.width <= 0 || r.height <= 0) {
@@ -83,8 +83,11 @@ static PictureFacts InspectPictureWithLibav(const QByteArray &bytes, int maxSide
     if (r.width > maxSide || r.height > maxSide)
         return r; // too large to decode here; the caller says so
     const AVCodec *decoder = avcodec_find_decoder(png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG);
+    // A libav built for audio may lack the decoder (the Windows module has
+    // no PNG decoder, which needs zlib): the header's size is then all that
+    // is checked.
     if (!decoder) {
-        r.problem = QStringLiteral("the audio checker has no %1 decoder").arg(QLatin1String(kind));
+        r.ok = true;
         return r;
     }
     CodecContext codec;
