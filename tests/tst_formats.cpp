@@ -196,7 +196,8 @@ void TestFormats::initTestCase()
     }
     // The first input carries the book's tags and a cover; its own title
     // holds every character the metadata file must escape, and is longer
-    // than the 255 bytes the Nero chapter box keeps of it.
+    // than the 255 bytes the Nero chapter box keeps of it: the chapter keeps
+    // its first 34 bytes and 110 of its "Ä"s, not half of the 111th.
     const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -204,7 +205,7 @@ void TestFormats::initTestCase()
                   QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=64x64"),
                   QStringLiteral("-frames:v"), QStringLiteral("1"), cover});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    const QString odd = QStringLiteral("Opening; the=start #1 \\ and\nmore ") + QString(150, QChar(0x00C4));
+    const QString odd = QStringLiteral("Opening; the=start #1 \\ and\nmore: ") + QString(150, QChar(0x00C4));
     m_mixed << makeInput(
         QStringLiteral("01 opening.m4a"), 2.5, 300, kRate,
         {QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"),
@@ -212,15 +213,16 @@ void TestFormats::initTestCase()
          QStringLiteral("copy"), QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
          QStringLiteral("-metadata"), QStringLiteral("album=The = Book; #2"), QStringLiteral("-metadata"),
          QStringLiteral("artist=A Reader"), QStringLiteral("-metadata"), QStringLiteral("title=") + odd},
-        odd);
+        odd.chopped(40));
     // No title tag: the file name without its extension.
     m_mixed << makeInput(QStringLiteral("02 second.part.aac"), 3.3, 500, 22050,
                          {QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("02 second.part"));
-    // A title ending in a backslash, which the metadata file cannot carry.
+    // A title ending in backslashes, which FFmpeg's metadata reader takes
+    // for the line's continuation unless told otherwise.
     m_mixed << makeInput(
         QStringLiteral("03.m4a"), 1.7, 800, kRate,
         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"), QStringLiteral("title=C:\\\\")},
-        QStringLiteral("C:"));
+        QStringLiteral("C:\\\\"));
     // The same book with its second part at the others' rate: MP4 inputs
     // whose frames are copied still give their tags, cover and names.
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("alike")));
@@ -361,7 +363,6 @@ void TestFormats::chapterTextIsEscaped()
              QByteArray("a\\=b\\;c\\#d\\\\e\\\nf\\\rg ") + QStringLiteral("é").toUtf8());
     QCOMPARE(ChapterTitle(QStringLiteral("/x/.hidden"), QString()), QStringLiteral(".hidden"));
     QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \n")), QStringLiteral("a.b"));
-    QCOMPARE(ChapterTitle(QStringLiteral("/x/a.b.aac"), QStringLiteral(" \\\\")), QStringLiteral("a.b"));
 }
 
 void TestFormats::refusals_data()

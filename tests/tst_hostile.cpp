@@ -2,6 +2,10 @@
 #include "join/ProgramRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,12 +49,13 @@ bool Tone(const QString &path, int frequency, int rate, double seconds)
     return MakeSound(path, seconds, frequency, rate, 1, {QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
-// Where a row's join writes, and what it said.
+// Where a row's join writes, what it said and how long it took.
 struct Result
 {
     QDir work;
     int status = -1;
     QString err;
+    double seconds = 0;
     QString output(const QString &name) const { return work.filePath(name); }
 };
 
@@ -82,6 +87,37 @@ Check Refused(const QString &says)
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QCOMPARE(Names(r.work.filePath(QStringLiteral("out"))), QStringList());
     };
+}
+
+// The join is refused at once, before any work, with a message that says
+// what and names the cover.
+Check CoverRefused(const QString &says)
+{
+    return [=](const Result &r) {
+        Refused(says)(r);
+        QVERIFY2(r.err.contains(r.work.filePath(QStringLiteral("cover"))), qPrintable(r.err));
+        QVERIFY2(r.seconds < 20, qPrintable(QString::number(r.seconds)));
+    };
+}
+
+// What ffprobe says of a file's tags and chapters.
+QJsonObject ProbeTags(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+                   QStringLiteral("-show_chapters"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+QStringList ChapterTitles(const QJsonObject &probed)
+{
+    QStringList titles;
+    for (const QJsonValue &chapter : probed[QLatin1String("chapters")].toArray())
+        titles << chapter[QLatin1String("tags")][QLatin1String("title")].toString();
+    return titles;
 }
 
 // count ADTS frames of bytes, from frame first on.
@@ -277,6 +313,99 @@ void TestHostile::faultsFound_data()
                  DecodedSamples(r.output(QStringLiteral("out/a.aac")))
                      + DecodedSamples(r.output(QStringLiteral("out/b.aac"))));
     });
+
+    // A cover the MP4 step cannot use, named "cover" and made by make: the
+    // join is refused before it reads an input. It used to block on a FIFO
+    // for good, and to find the others only when it wrote the MP4 file.
+    const auto badCover = [](const std::function<bool(const QString &cover)> &make) {
+        return Arrange([make](const QDir &work) -> QStringList {
+            if (!Tone(work.filePath(QStringLiteral("a.aac")), 400, kRate, 2)
+                || !Tone(work.filePath(QStringLiteral("b.aac")), 800, kRate, 2)
+                || !make(work.filePath(QStringLiteral("cover"))))
+                return {};
+            return {QStringLiteral("--format"), QStringLiteral("m4b"),  QStringLiteral("--cover"),
+                    QStringLiteral("cover"),    QStringLiteral("-o"),   QStringLiteral("out"),
+                    QStringLiteral("a.aac"),    QStringLiteral("b.aac")};
+        });
+    };
+    // A picture made by ffmpeg (a 64x48 test pattern), changed by edit.
+    const auto picture = [](const char *extension, const std::function<void(QByteArray &)> &edit) {
+        return [extension, edit](const QString &cover) {
+            const QString made = cover + QLatin1String(extension);
+            if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", made}))
+                return false;
+            QByteArray bytes = ReadAll(made);
+            edit(bytes);
+            return WriteAll(cover, bytes);
+        };
+    };
+    QTest::newRow("cover: a FIFO") << badCover(MakeFifo)
+                                   << CoverRefused(QStringLiteral("The cover must be a picture file, not a folder, "
+                                                                  "a device or a pipe."));
+    // Its frame header says 20000 x 20000, more than libav decodes.
+    QTest::newRow("cover: a JPEG of 20000 x 20000 pixels")
+        << badCover(picture(".jpg",
+                            [](QByteArray &jpeg) {
+                                const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+                                for (const qsizetype at : {frame + 5, frame + 7}) {
+                                    jpeg[at] = char(20000 >> 8);
+                                    jpeg[at + 1] = char(20000 & 0xFF);
+                                }
+                            }))
+        << CoverRefused(QStringLiteral("The cover picture is 20000 x 20000 pixels; a cover may be at most 8192 x 8192 "
+                                       "pixels."));
+    const QString unusable = QStringLiteral("The cover picture cannot be used: ");
+    const auto garbage = [](qsizetype from) {
+        return [from](QByteArray &bytes) {
+            for (qsizetype i = from; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919) >> 3);
+        };
+    };
+    QTest::newRow("cover: JPEG magic, then garbage") << badCover(picture(".jpg", garbage(3))) << CoverRefused(unusable);
+    QTest::newRow("cover: PNG magic, then garbage") << badCover(picture(".png", garbage(8))) << CoverRefused(unusable);
+    // Its header whole, its picture data not.
+    QTest::newRow("cover: PNG cut short")
+        << badCover(picture(".png", [](QByteArray &png) { png.truncate(png.size() / 2); })) << CoverRefused(unusable);
+
+    // A first input whose title tag (its chapter's title) is longer than an
+    // MP4 chapter title holds: the chapter keeps as much of it as the Nero
+    // chapter box holds, in whole characters, and no message repeats it.
+    QTest::newRow("70,000-byte title tag on the first input") << Arrange([](const QDir &work) -> QStringList {
+        if (!MakeSound(work.filePath(QStringLiteral("long.m4a")), 2, 400, kRate, 1,
+                       {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
+                        QStringLiteral("title=") + QString(35000, QChar(0x00E9))})
+            || !Tone(work.filePath(QStringLiteral("b.aac")), 800, kRate, 2))
+            return {};
+        return {QStringLiteral("--format"), QStringLiteral("m4b"),      QStringLiteral("-o"),
+                QStringLiteral("out"),      QStringLiteral("long.m4a"), QStringLiteral("b.aac")};
+    }) << Check([](const Result &r) {
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.size() < 500, qPrintable(r.err.left(500)));
+        QCOMPARE(ChapterTitles(ProbeTags(r.output(QStringLiteral("out/joined.m4b")))),
+                 (QStringList{QString(127, QChar(0x00E9)), QStringLiteral("b")}));
+    });
+
+    // Backslashes at the end of the book's details and of a chapter's file
+    // name: each reader reads them back as given.
+    QTest::newRow("trailing backslashes in the details and a chapter's name")
+        << Arrange([](const QDir &work) -> QStringList {
+               if (!Tone(work.filePath(QStringLiteral("a.aac")), 400, kRate, 2)
+                   || !Tone(work.filePath(QStringLiteral("Part 2\\.aac")), 800, kRate, 2))
+                   return {};
+               return {QStringLiteral("--format"),    QStringLiteral("m4b"),      QStringLiteral("--title"),
+                       QStringLiteral("Back\\"),      QStringLiteral("--author"), QStringLiteral("A\\\\"),
+                       QStringLiteral("-o"),          QStringLiteral("out"),      QStringLiteral("a.aac"),
+                       QStringLiteral("Part 2\\.aac")};
+           })
+        << Check([](const Result &r) {
+               QCOMPARE(r.status, 0);
+               const QJsonObject probed = ProbeTags(r.output(QStringLiteral("out/Back_.m4b")));
+               const QJsonObject tags = probed[QLatin1String("format")][QLatin1String("tags")].toObject();
+               QCOMPARE(tags[QLatin1String("title")].toString(), QStringLiteral("Back\\"));
+               QCOMPARE(tags[QLatin1String("album")].toString(), QStringLiteral("Back\\"));
+               QCOMPARE(tags[QLatin1String("artist")].toString(), QStringLiteral("A\\\\"));
+               QCOMPARE(ChapterTitles(probed), (QStringList{QStringLiteral("a"), QStringLiteral("Part 2\\")}));
+           });
 }
 
 void TestHostile::faultsFound()
@@ -289,8 +418,11 @@ void TestHostile::faultsFound()
     const QStringList arguments = arrange(result.work);
     QVERIFY(!arguments.isEmpty());
     Program program;
+    QElapsedTimer timer;
+    timer.start();
     program.start(work.path(), QStringList{QStringLiteral("--join")} + arguments);
     QVERIFY(program.finish());
+    result.seconds = double(timer.elapsed()) / 1000;
     result.status = program.process.exitCode();
     result.err = program.err();
     check(result);

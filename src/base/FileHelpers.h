@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dialogs;
+class QFile;
 class QWidget;
 
 // The platform's path separator ("/" on Linux, "\" on Windows).
@@ -23,6 +24,11 @@ bool IsFolder(const QString &path);
 bool IsExistingFile(const QString &path);
 // True when the path's modification time can be read. Never fails.
 bool FileExistsByDate(const QString &path);
+// Opens path in file (which has no file name) for reading when it is a
+// regular file. What is not one is never opened in a way that waits (a FIFO
+// waits for a writer): false, and file stays closed. Throws AppError when a
+// regular file cannot be opened.
+bool OpenRegularFile(QFile &file, const QString &path);
 
 // True when anything has the path's name, a dangling link included. Never fails.
 bool NameInUse(const QString &path);

@@ -163,6 +163,29 @@ bool IsExistingFile(const QString &path)
     return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool OpenRegularFile(QFile &file, const QString &path)
+{
+    if (!IsExistingFile(path))
+        return false;
+    // Opened without waiting, in case something else took the name since.
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        throw AppError::fromErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw AppError::fromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // A regular file's reads never wait; they go as ever.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw AppError::fromErrno(errno);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw AppError(file.errorString());
+    fd.release();
+    return true;
+}
+
 bool FileExistsByDate(const QString &path)
 {
     if (path.isEmpty())

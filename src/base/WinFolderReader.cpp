@@ -7,7 +7,10 @@
 #include "base/WinSystem.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -179,6 +182,33 @@ bool IsExistingFile(const QString &path)
         return false;
     const std::optional<BY_HANDLE_FILE_INFORMATION> info = FileInformation(path, true);
     return info && !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool OpenRegularFile(QFile &file, const QString &path)
+{
+    if (!IsExistingFile(path))
+        return false;
+    const HANDLE handle =
+        ::CreateFileW(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw WinError(::GetLastError());
+    // A pipe or a device in the file's place since: a read of it could wait.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        throw AppError(QStringLiteral("The file cannot be opened."));
+    }
+    // The descriptor owns the handle from here on.
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        throw AppError(file.errorString());
+    }
+    return true;
 }
 
 bool FileExistsByDate(const QString &path)

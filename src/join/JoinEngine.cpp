@@ -186,6 +186,12 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
         join.outputPath = m_host.outputFolderText() + join.options.fileName();
     });
     m_outputPath = join.outputPath;
+    // A cover that will not do is said before any work, not after it.
+    if (join.mp4()) {
+        if (StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."),
+                                          [&] { CheckCover(join.options.book, m_environment.probeModuleFolder()); }))
+            return failure;
+    }
     const std::optional<FileIdentity> output = IdentityOf(join.outputPath, false);
     int count = 0;
     trap.run(kCountItems, [&] { count = m_host.itemCount(); });
@@ -251,14 +257,11 @@ StageResult JoinEngine::readyInputs(Join &join)
         if (StageResult failure = RewriteAsAdts(*join.workspace, join.inputs, join.facts, join.items, join.stop))
             return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
     }
-    if (join.mp4()) {
+    if (join.mp4() && join.plan.copies()) {
         const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            const QString modules = m_environment.probeModuleFolder();
-            if (join.plan.copies())
-                join.mp4InRun = PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts,
-                                                 join.chapters(), join.options.book, join.workspace->folder(), modules);
-            else // a cover that will not do is said before the long work, not after it
-                CheckCover(join.options.book, modules);
+            join.mp4InRun =
+                PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts, join.chapters(),
+                                 join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
         });
         if (failure)
             return failure;

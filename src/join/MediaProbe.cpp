@@ -16,11 +16,13 @@ namespace {
 
 using MeasureFunction = void (*)(const QString *, int, const std::atomic<bool> *, AudioLength *);
 using InspectFunction = void (*)(const QString *, const QString *, MediaFacts *);
+using PictureFunction = void (*)(const QByteArray *, int, PictureFacts *);
 
 struct ModuleFunctions
 {
     MeasureFunction measure = nullptr;
     InspectFunction inspect = nullptr;
+    PictureFunction picture = nullptr;
 };
 
 AudioLength Failed(const QString &problem)
@@ -59,7 +61,8 @@ const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
         ModuleFunctions functions;
         functions.measure = reinterpret_cast<MeasureFunction>(library.resolve("marrowtune_measure_audio"));
         functions.inspect = reinterpret_cast<InspectFunction>(library.resolve("marrowtune_inspect_media"));
-        if (functions.measure && functions.inspect) {
+        functions.picture = reinterpret_cast<PictureFunction>(library.resolve("marrowtune_inspect_picture"));
+        if (functions.measure && functions.inspect && functions.picture) {
             loaded = functions;
             return loaded;
         }
@@ -128,5 +131,14 @@ MediaFacts InspectMedia(const QString &path, const QString &reference, const QSt
     const InspectFunction inspect = LoadModule(moduleFolder, &result.problem).inspect;
     if (inspect)
         inspect(&path, &reference, &result);
+    return result;
+}
+
+PictureFacts InspectPicture(const QByteArray &bytes, int maxSide, const QString &moduleFolder)
+{
+    PictureFacts result;
+    const PictureFunction picture = LoadModule(moduleFolder, &result.problem).picture;
+    if (picture)
+        picture(&bytes, maxSide, &result);
     return result;
 }

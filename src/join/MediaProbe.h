@@ -125,3 +125,17 @@ struct MediaFacts
 // reference, its audio is compared with the reference's packets.
 MediaFacts InspectMedia(const QString &path, const QString &reference = QString(),
                         const QString &moduleFolder = QString());
+
+// A JPEG or PNG picture, as a cover.
+struct PictureFacts
+{
+    bool ok = false; // it decodes whole
+    QString problem; // why not, in plain words, when !ok; "" when it was too large to decode
+    int width = 0;   // as the decoder gives it, else as its header states; 0 when unknown
+    int height = 0;
+};
+
+// Reads a JPEG or PNG picture's size from its header and, when neither side
+// is larger than maxSide, decodes it whole with the libav module (see
+// MeasureAudio), as the encoder decodes a cover to learn its size.
+PictureFacts InspectPicture(const QByteArray &bytes, int maxSide, const QString &moduleFolder = QString());

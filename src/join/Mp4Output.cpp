@@ -1,6 +1,7 @@
 #include "join/Mp4Output.h"
 
 #include "base/AppError.h"
+#include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
 #include "join/BookTags.h"
 #include "join/EncoderCommands.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -20,6 +22,10 @@
 namespace {
 
 const QString kMetadataName = QStringLiteral("joinmeta.txt");
+// The most of a chapter's title the MP4 file holds: the Nero chapter box
+// gives a title 255 bytes (the chapter track 65535), and what it cuts
+// itself it may cut within a character.
+constexpr qsizetype kChapterTitleBytes = 255;
 
 // Within one tick of the chapter's own time base (or one sample, when that
 // is finer): MP4 chapter tracks count in milliseconds.
@@ -51,31 +57,74 @@ QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList
     return text;
 }
 
+// The largest cover the MP4 step takes, on each side. libav itself refuses
+// a picture of about 16000 x 16000 pixels or more, and a player decodes the
+// whole cover to show it: 8192 x 8192 pixels are a quarter of a gigabyte
+// decoded already.
+constexpr int kCoverSide = 8192;
+// A cover picture larger than this is not read in to be checked.
+constexpr qint64 kCoverBytes = qint64(256) << 20;
+
+// A picture's bytes, in full, as the cover. Throws AppError when they will
+// not do: the MP4 step would fail on them only after the join's long work.
+void CheckPicture(const QByteArray &bytes, const QString &file, const QString &moduleFolder)
+{
+    const PictureFacts picture = InspectPicture(bytes, kCoverSide, moduleFolder);
+    if (picture.width > kCoverSide || picture.height > kCoverSide)
+        throw AppError(QStringLiteral("The cover picture is %1 x %2 pixels; a cover may be at most %3 x %3 pixels. "
+                                      "Please choose a smaller picture.\r\r%4")
+                           .arg(picture.width)
+                           .arg(picture.height)
+                           .arg(kCoverSide)
+                           .arg(file));
+    if (!picture.ok)
+        throw AppError(QStringLiteral("The cover picture cannot be used: %1.\r\r%2").arg(picture.problem, file));
+}
+
 // The cover a file gives: the file itself when it is a JPEG or PNG picture,
 // else its own cover. Throws AppError when it gives none.
 void TakeCover(const QString &file, Mp4Extras &extras, const QString &moduleFolder)
 {
-    QFile picture(file);
-    if (!picture.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("The cover picture cannot be read: %1\r\r%2").arg(picture.errorString(), file));
-    const QByteArray head = picture.read(8);
-    picture.close();
+    const auto unreadable = [&](const QString &why) {
+        return AppError(QStringLiteral("The cover picture cannot be read: %1\r\r%2").arg(why, file));
+    };
+    // Never a pipe or a device: a pipe would hold the join until something
+    // writes into it.
+    QFile picture;
+    bool regular = false;
+    try {
+        regular = OpenRegularFile(picture, file);
+    } catch (const AppError &error) {
+        throw unreadable(error.description());
+    }
+    if (!regular && FileExistsByDate(file))
+        throw AppError(
+            QStringLiteral("The cover must be a picture file, not a folder, a device or a pipe.\r\r%1").arg(file));
+    if (!regular)
+        throw unreadable(QStringLiteral("the file does not exist"));
+    const QByteArray head = picture.peek(8);
     extras.coverPath = ForTool(file);
     extras.coverStream = 0;
-    if (head.startsWith("\xFF\xD8\xFF")) {
-        extras.coverFormat = QStringLiteral("jpeg_pipe");
+    const bool jpeg = head.startsWith("\xFF\xD8\xFF");
+    if (jpeg || head.startsWith("\x89PNG")) {
+        if (picture.size() > kCoverBytes)
+            throw AppError(
+                QStringLiteral("The cover picture is larger than %1 MB.\r\r%2").arg(kCoverBytes >> 20).arg(file));
+        const QByteArray bytes = picture.readAll();
+        if (picture.error() != QFileDevice::NoError)
+            throw unreadable(picture.errorString());
+        CheckPicture(bytes, file, moduleFolder);
+        extras.coverFormat = jpeg ? QStringLiteral("jpeg_pipe") : QStringLiteral("png_pipe");
         return;
     }
-    if (head.startsWith("\x89PNG")) {
-        extras.coverFormat = QStringLiteral("png_pipe");
-        return;
-    }
+    picture.close();
     const MediaFacts facts = InspectMedia(file, QString(), moduleFolder);
     const AudioLength look = MeasureAudio(file, MeasureMode::CheckFirstFrame, moduleFolder);
     if (facts.coverStream < 0 || !look.ok)
         throw AppError(QStringLiteral("The cover must be a JPEG or PNG picture, or a sound file with a cover "
                                       "picture.\r\r%1")
                            .arg(file));
+    CheckPicture(facts.cover, file, moduleFolder);
     extras.coverStream = facts.coverStream;
     extras.coverFormat = look.format.section(QLatin1Char(','), 0, 0);
 }
@@ -99,9 +148,9 @@ QString CheckWritten(const MediaFacts &facts, const JoinedStream &stream, const 
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const MediaChapter &chapter = facts.chapters[i];
         if (chapter.title != titles[i] || !StartsAt(chapter, starts[i], stream.rate))
-            return QStringLiteral("Chapter %1 of the MP4 file is not the one written (\"%2\").")
+            return QStringLiteral("Chapter %1 of the MP4 file is not the one written (%2).")
                 .arg(i + 1)
-                .arg(titles[i]);
+                .arg(Quoted(titles[i]));
     }
     return QString();
 }
@@ -120,23 +169,47 @@ QString ChapterTitle(const QString &path, const QString &titleTag)
 
 QString TagText(const QString &tag)
 {
-    // FFmpeg 5.1's metadata reader takes the line break after a value ending
-    // in an escaped backslash for part of the value.
-    QString text = tag;
-    while (text.endsWith(QLatin1Char('\\')))
-        text.chop(1);
-    return text.trimmed().isEmpty() ? QString() : text;
+    return tag.trimmed().isEmpty() ? QString() : tag;
 }
 
 QByteArray MetadataValue(const QString &text)
 {
     QByteArray value;
     for (const char c : text.toUtf8()) {
+        if (c == '\0')
+            continue; // no tag holds one
         if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n' || c == '\r')
             value += '\\';
         value += c;
     }
+    // FFmpeg's metadata reader takes a line break after any backslash for
+    // part of the value, an escaped one too; a NUL byte between them ends
+    // the value where it should and is itself dropped.
+    if (value.endsWith('\\'))
+        value += '\0';
     return value;
+}
+
+QString Utf8Prefix(const QString &text, qsizetype bytes)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= bytes)
+        return text;
+    qsizetype end = std::max<qsizetype>(bytes, 0);
+    while (end > 0 && (quint8(utf8[end]) & 0xC0) == 0x80) // within a character
+        --end;
+    return QString::fromUtf8(utf8.left(end));
+}
+
+QString Quoted(const QString &text)
+{
+    constexpr qsizetype kShown = 80;
+    if (text.size() <= kShown)
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    QString shown = text.left(kShown - 1);
+    if (shown.back().isHighSurrogate())
+        shown.chop(1);
+    return QLatin1Char('"') + shown + QChar(0x2026) + QStringLiteral("\" (%1 characters)").arg(text.size());
 }
 
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
@@ -187,7 +260,7 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
         for (const PlannedChapter &chapter : planned) {
             // A chapter starts where the input's audio does, after the
             // priming its copied frames hold.
-            extras.titles << chapter.title;
+            extras.titles << Utf8Prefix(chapter.title, kChapterTitleBytes);
             extras.starts << (extras.starts.isEmpty() ? 0
                                                       : partStarts[chapter.part] + stream.parts[chapter.part].priming
                                       + chapter.offset - extras.priming);

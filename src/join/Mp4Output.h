@@ -88,8 +88,13 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapter
 // The chapter title of an input: its title tag, else its file name without
 // the extension.
 QString ChapterTitle(const QString &path, const QString &titleTag);
-// A tag as the MP4 file can carry it: without trailing backslashes; "" for
-// a blank one.
+// A tag as the MP4 file carries it: "" for a blank one.
 QString TagText(const QString &tag);
 // Text escaped for an ffmetadata value: '=', ';', '#', '\' and line breaks.
+// FFmpeg reads it back byte for byte, a trailing backslash too.
 QByteArray MetadataValue(const QString &text);
+// The longest start of text within bytes bytes of UTF-8 that ends where a
+// character does.
+QString Utf8Prefix(const QString &text, qsizetype bytes);
+// Text in quotes for a message: a long one is cut, and says its length.
+QString Quoted(const QString &text);
