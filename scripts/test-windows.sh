@@ -60,10 +60,14 @@ echo "test-windows: Wine prefix ready in $((SECONDS - t)) s"
 
 # 1. The test programs, through Wine with the offscreen platform. Each
 # writes its Qt Test log to tests/NAME.log in the build; a failed one's log
-# is shown. One that fails is run once more, alone, and the run says so:
-# under Wine a program has been seen, rarely, to hang until its time ran out.
-failed_names() {  # failed_names CTEST-LOG: the programs that failed, one a line
-  grep -oE '[0-9]+ - tst_[a-z_]+' "$1" | awk '{ print $3 }'
+# is shown. A failure fails the run. Only a program that ran out of time is
+# run once more, alone (under Wine a program has been seen, rarely, to hang
+# until its time ran out); if it passes then, the run's last lines name it
+# as flaky, so that it is mended rather than forgotten.
+flaky=()
+failed_names() {  # failed_names CTEST-LOG [KIND-PATTERN]: the programs that failed (so), one a line
+  sed -n '/The following tests FAILED/,$p' "$1" |
+    grep -E "[0-9]+ - tst_[a-z_]+ \\((${2:-[^)]*})\\)" | grep -oE 'tst_[a-z_]+' || true
 }
 failed_logs() {  # failed_logs CTEST-LOG: the logs of the programs that failed
   local name
@@ -77,15 +81,23 @@ if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
 else
   cat "$work/ctest.log" >&2
   failed_logs "$work/ctest.log"
-  again=$(failed_names "$work/ctest.log" | tr '\n' ' ')
-  wineserver -k 2>/dev/null || true
-  timeout 30 wineserver -w 2>/dev/null || true
-  if ctest --test-dir "$build" --rerun-failed --output-on-failure >"$work/ctest2.log" 2>&1; then
-    pass "test programs: all passed, $again on a second run (the first run's log is above)"
+  timed_out=$(failed_names "$work/ctest.log" Timeout | tr '\n' ' ')
+  others=$(failed_names "$work/ctest.log" | { grep -vxF -f <(failed_names "$work/ctest.log" Timeout; echo '-') || true; } |
+    tr '\n' ' ')
+  if [ -n "${others// /}" ] || [ -z "${timed_out// /}" ]; then
+    fail "test programs: ${others:-see the log above} failed"
   else
-    fail "test programs: $(grep -E 'tests passed|Failed|\*\*\*' "$work/ctest2.log" | tr '\n' ' ')"
-    cat "$work/ctest2.log" >&2
-    failed_logs "$work/ctest2.log"
+    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -w 2>/dev/null || true
+    pattern="^($(echo $timed_out | tr ' ' '|'))\$"
+    if ctest --test-dir "$build" -R "$pattern" --output-on-failure >"$work/ctest2.log" 2>&1; then
+      pass "test programs: all passed, $timed_out on a second run after a timeout"
+      for name in $timed_out; do flaky+=("flaky: $name (timed out once, passed on the second run)"); done
+    else
+      fail "test programs: $timed_out timed out, and failed again: $(grep -E 'tests passed' "$work/ctest2.log")"
+      cat "$work/ctest2.log" >&2
+      failed_logs "$work/ctest2.log"
+    fi
   fi
 fi
 
@@ -252,4 +264,5 @@ else
 fi
 
 echo "test-windows: $((SECONDS - t)) s"
+for line in "${flaky[@]}"; do echo "$line"; done
 exit $failed

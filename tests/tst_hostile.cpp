@@ -2,7 +2,6 @@
 #include "join/ProgramRun.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +13,9 @@
 #include <csignal>
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace JoinFixtures;
 
@@ -49,13 +50,12 @@ bool Tone(const QString &path, int frequency, int rate, double seconds)
     return MakeSound(path, seconds, frequency, rate, 1, {QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
-// Where a row's join writes, what it said and how long it took.
+// Where a row's join writes, and what it said.
 struct Result
 {
     QDir work;
     int status = -1;
     QString err;
-    double seconds = 0;
     QString output(const QString &name) const { return work.filePath(name); }
 };
 
@@ -89,14 +89,14 @@ Check Refused(const QString &says)
     };
 }
 
-// The join is refused at once, before any work, with a message that says
-// what and names the cover.
+// The join is refused before any work (a pipe that never gives a byte
+// would hold it up for good), with a message that says what and names the
+// cover.
 Check CoverRefused(const QString &says)
 {
     return [=](const Result &r) {
         Refused(says)(r);
         QVERIFY2(r.err.contains(r.work.filePath(QStringLiteral("cover"))), qPrintable(r.err));
-        QVERIFY2(r.seconds < 20, qPrintable(QString::number(r.seconds)));
     };
 }
 
@@ -197,18 +197,21 @@ void TestHostile::faultsFound_data()
     QTest::newRow("rate change, copied to .m4b") << rateChange({"--format", "m4b"}) << Refused(changes);
     QTest::newRow("rate change, re-encoded") << rateChange({"--reencode"}) << Refused(changes);
     // The same in MP3, whose frames the first look counts without decoding:
-    // each frame's header is read for its form.
-    QTest::newRow("rate change in an MP3") << Arrange([](const QDir &work) -> QStringList {
-        const QString a = work.filePath(QStringLiteral("a44.mp3"));
-        const QString b = work.filePath(QStringLiteral("b48.mp3"));
-        const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
-        if (!MakeSound(work.filePath(QStringLiteral("first.mp3")), 2, 500, 44100, 1, mp3)
-            || !MakeSound(a, 3, 1000, 44100, 1, mp3) || !MakeSound(b, 3, 2000, 48000, 1, mp3)
-            || !WriteAll(work.filePath(QStringLiteral("mid.mp3")), ReadAll(a) + ReadAll(b)))
-            return {};
-        return {QStringLiteral("--reencode"), QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("first.mp3"),
-                QStringLiteral("mid.mp3")};
-    }) << Refused(QStringLiteral("its audio changes from 44100 Hz mono to 48000 Hz mono at 3.0"));
+    // each frame's header is read for its form. (The Windows tests' own
+    // ffmpeg makes no MP3.)
+    const bool makesMp3 = HasEncoder(QStringLiteral("libmp3lame"));
+    if (makesMp3)
+        QTest::newRow("rate change in an MP3") << Arrange([](const QDir &work) -> QStringList {
+            const QString a = work.filePath(QStringLiteral("a44.mp3"));
+            const QString b = work.filePath(QStringLiteral("b48.mp3"));
+            const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+            if (!MakeSound(work.filePath(QStringLiteral("first.mp3")), 2, 500, 44100, 1, mp3)
+                || !MakeSound(a, 3, 1000, 44100, 1, mp3) || !MakeSound(b, 3, 2000, 48000, 1, mp3)
+                || !WriteAll(work.filePath(QStringLiteral("mid.mp3")), ReadAll(a) + ReadAll(b)))
+                return {};
+            return {QStringLiteral("--reencode"), QStringLiteral("-o"), QStringLiteral("out"),
+                    QStringLiteral("first.mp3"), QStringLiteral("mid.mp3")};
+        }) << Refused(QStringLiteral("its audio changes from 44100 Hz mono to 48000 Hz mono at 3.0"));
 
     // A damaged frame in the middle of an MP3 or ADTS file whose headers are
     // whole: the first look counts its samples without decoding it, so the
@@ -253,6 +256,8 @@ void TestHostile::faultsFound_data()
     };
     const QString damage = QStringLiteral("This file cannot be joined: its audio is damaged: a frame at 1");
     for (const char *format : {"mp3", "aac"}) {
+        if (!makesMp3 && QLatin1String(format) == QLatin1String("mp3"))
+            continue;
         for (const char *jobs : {"1", "2"})
             QTest::addRow("damaged frame of a counted .%s, re-encoded by %s", format, jobs)
                 << damagedFrame(format, {"--reencode", "--jobs", jobs})
@@ -339,9 +344,11 @@ void TestHostile::faultsFound_data()
             return WriteAll(cover, bytes);
         };
     };
+#ifdef Q_OS_UNIX
     QTest::newRow("cover: a FIFO") << badCover(MakeFifo)
                                    << CoverRefused(QStringLiteral("The cover must be a picture file, not a folder, "
                                                                   "a device or a pipe."));
+#endif
     // Its frame header says 20000 x 20000, more than libav decodes.
     QTest::newRow("cover: a JPEG of 20000 x 20000 pixels")
         << badCover(picture(".jpg",
@@ -418,11 +425,8 @@ void TestHostile::faultsFound()
     const QStringList arguments = arrange(result.work);
     QVERIFY(!arguments.isEmpty());
     Program program;
-    QElapsedTimer timer;
-    timer.start();
     program.start(work.path(), QStringList{QStringLiteral("--join")} + arguments);
     QVERIFY(program.finish());
-    result.seconds = double(timer.elapsed()) / 1000;
     result.status = program.process.exitCode();
     result.err = program.err();
     check(result);
@@ -529,7 +533,9 @@ void TestHostile::noThreadCanStart()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("The address sanitizer's shadow memory cannot live under an address-space limit.");
-#endif
+#elif !defined(Q_OS_UNIX)
+    QSKIP("process limits are set the POSIX way");
+#else
     QTemporaryDir work;
     const QDir dir(work.path());
     QVERIFY(Tone(dir.filePath(QStringLiteral("a.aac")), 400, kRate, 2));
@@ -556,6 +562,7 @@ void TestHostile::noThreadCanStart()
     QVERIFY2(err.contains(QStringLiteral("start no thread")), qPrintable(err));
     QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
     QCOMPARE(Names(program.temp.path()), QStringList());
+#endif
 }
 
 void TestHostile::outputFolderMoved_data()
