@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -109,6 +112,54 @@ QString StreamEntry(const QString &path, const QString &entry)
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return {};
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+}
+
+// A copy of an MP4 file made by FFmpeg whose edit list (of one entry, its
+// length in milliseconds) is shorter by milliseconds.
+bool CutEditList(const QString &from, const QString &to, quint32 milliseconds)
+{
+    QByteArray bytes = ReadAll(from);
+    // The length follows the box's version, flags and count.
+    const qsizetype at = bytes.indexOf("elst") + 12;
+    if (at < 12 || at + 4 > bytes.size())
+        return false;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) - milliseconds, bytes.data() + at);
+    return WriteAll(to, bytes);
+}
+
+// A sweep (its pitch rising from 200 Hz) in sweep.wav, cut at a sample
+// that is no whole millisecond into two .m4a files made by FFmpeg, whose
+// edit lists give their lengths in milliseconds: a.m4a and b.m4a; and
+// cut.m4a, b.m4a with half a second less in its edit list.
+constexpr qint64 kSweepSamples = 4 * kRate;
+constexpr qint64 kSweepCut = 100000;
+
+bool SplitSweep(const QDir &work)
+{
+    const QString sweep = work.filePath(QStringLiteral("sweep.wav"));
+    return Ffmpeg({"-f", "lavfi", "-i",
+                   QStringLiteral("aevalsrc=exprs=0.5*sin(2*PI*(200+500*t)*t):s=%1:d=4").arg(kRate), sweep})
+        && Ffmpeg({"-i", sweep, "-af", QStringLiteral("atrim=end_sample=%1").arg(kSweepCut), "-c:a", "aac",
+                   work.filePath(QStringLiteral("a.m4a"))})
+        && Ffmpeg({"-i", sweep, "-af", QStringLiteral("atrim=start_sample=%1,asetpts=N/SR/TB").arg(kSweepCut), "-c:a",
+                   "aac", work.filePath(QStringLiteral("b.m4a"))})
+        && CutEditList(work.filePath(QStringLiteral("b.m4a")), work.filePath(QStringLiteral("cut.m4a")), 500);
+}
+
+// How far the output strays from the parts' own sound one after the other
+// (the share of its power), from seconds before the cut to seconds after
+// it: samples lost at the cut shift all that follows, and a click shows
+// there.
+double SweepError(const QVector<float> &output, const QVector<float> &sweep, qint64 delay, double from, double to)
+{
+    double error = 0;
+    double power = 0;
+    for (qint64 i = kSweepCut + qint64(from * kRate); i < kSweepCut + qint64(to * kRate); ++i) {
+        const double difference = (i + delay < output.size() ? output[i + delay] : 0) - sweep[i];
+        error += difference * difference;
+        power += double(sweep[i]) * sweep[i];
+    }
+    return error / power;
 }
 
 } // namespace
@@ -246,6 +297,62 @@ void TestHostile::faultsFound_data()
                 << Tones(QStringLiteral("out/joined.") + QString::fromLatin1(format), {{900, 3}, {1500, 2}});
         }
     }
+
+    // Parts of one sweep cut by FFmpeg at a sample that is no whole
+    // millisecond: their edit lists give their lengths in milliseconds,
+    // while their media's lengths are exact. Re-encoded, the join follows
+    // the sweep with no sample lost and no click; a third part whose edit
+    // list cuts half a second of its audio is cut there. Copied, the output
+    // ends where the last part's audio ends.
+    const auto sweep = [](const QStringList &options, const QStringList &parts) {
+        return Arrange([=](const QDir &work) -> QStringList {
+            if (!SplitSweep(work))
+                return {};
+            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out")} + parts;
+        });
+    };
+    for (const char *format : {"m4a", "m4b", "aac"}) {
+        const QString name = QStringLiteral("out/joined.") + QLatin1String(format);
+        QTest::addRow("edit lists in milliseconds, re-encoded to .%s", format)
+            << sweep({QStringLiteral("--reencode"), QStringLiteral("--format"), QString::fromLatin1(format)},
+                     {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("cut.m4a")})
+            << Check([name](const Result &r) {
+                   QCOMPARE(r.status, 0);
+                   const QVector<float> output = DecodedMono(r.output(name), kRate);
+                   // FFmpeg's decoder drops the priming that each part's edit
+                   // list cuts and keeps the padding.
+                   const QVector<float> parts = DecodedMono(r.output(QStringLiteral("a.m4a")), kRate).mid(0, kSweepCut)
+                       + DecodedMono(r.output(QStringLiteral("b.m4a")), kRate).mid(0, kSweepSamples - kSweepCut);
+                   QCOMPARE(parts.size(), kSweepSamples);
+                   const qint64 total = kSweepSamples
+                       + StreamEntry(r.output(QStringLiteral("cut.m4a")), QStringLiteral("duration_ts")).toLongLong();
+                   // ADTS keeps the encoder's delay, which an MP4 file's edit list cuts.
+                   const bool adts = name.endsWith(QLatin1String(".aac"));
+                   const qint64 delay = adts ? 1024 : 0;
+                   if (!adts)
+                       QCOMPARE(StreamEntry(r.output(name), QStringLiteral("duration_ts")).toLongLong(), total);
+                   QVERIFY2(output.size() >= total + delay && output.size() < total + delay + 1024,
+                            qPrintable(QString::number(output.size())));
+                   for (const auto &[from, to] : {std::pair{-0.5, -0.05}, {-0.005, 0.005}, {0.05, 0.5}}) {
+                       const double error = SweepError(output, parts, delay, from, to);
+                       QVERIFY2(error < 0.01,
+                                qPrintable(QStringLiteral("%1 s to %2 s: %3").arg(from).arg(to).arg(error)));
+                   }
+               });
+    }
+    const Check copiedToEnd = [](const Result &r) {
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.endsWith(QLatin1String("joined without re-encoding\n")), qPrintable(r.err));
+        // The first part's frames, whose priming the output's edit list cuts
+        // and whose padding plays, then the second's frames, its priming and
+        // its audio to the exact end.
+        const QString output = r.output(QStringLiteral("out/joined.m4a"));
+        QCOMPARE(StreamEntry(output, QStringLiteral("duration_ts")).toLongLong(),
+                 DecodedSamples(r.output(QStringLiteral("a.m4a"))) + 1024 + kSweepSamples - kSweepCut);
+    };
+    QTest::newRow("edit lists in milliseconds, copied to .m4a") << sweep(
+        {QStringLiteral("--format"), QStringLiteral("m4a")}, {QStringLiteral("a.m4a"), QStringLiteral("b.m4a")})
+                                                                << copiedToEnd;
 
     // A folder joined again in another format: the earlier output is not an
     // input, and the user is told it was left out.

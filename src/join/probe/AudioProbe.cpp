@@ -3,9 +3,11 @@
 #include "join/MediaProbe.h"
 
 #include "LibavFile.h"
+#include "Mp4Times.h"
 #include "PacketCount.h"
 #include "StreamForm.h"
 
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -54,10 +56,25 @@ qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame, FormWa
     return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
 }
 
+// The edit list's length, in samples, or the media's exact length where the
+// edit list says it only to the movie's coarser time scale: FFmpeg's muxer
+// gives it in milliseconds, so taken as it is it would cut up to a
+// millisecond of real audio from every part of a join (a click where they
+// meet). An edit list that cuts more than that rounding is obeyed.
+qint64 EditedLength(const QString &path, const AVStream *stream, int rate, qint64 priming)
+{
+    const qint64 edited = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    const std::optional<Mp4TrackTimes> times = ReadMp4TrackTimes(path, stream->id);
+    if (!times || times->movieScale >= rate || times->mediaDuration <= 0)
+        return edited;
+    const qint64 exact = av_rescale(times->mediaDuration, rate, times->mediaScale) - priming;
+    return exact > 0 && std::llabs(edited - exact) * times->movieScale < rate ? exact : edited;
+}
+
 // The audio's real length as an MP4 file states it: the iTunSMPB tag's
 // count, or the edit list's length (libav's stream duration); -1 for other
 // containers, whose decoders trim both ends themselves.
-qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate)
+qint64 StatedLength(const QString &path, const AVFormatContext *ctx, const AVStream *stream, int rate, qint64 priming)
 {
     if (!QString::fromLatin1(ctx->iformat->name).split(QLatin1Char(',')).contains(QLatin1String("mp4")))
         return -1;
@@ -74,7 +91,7 @@ qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate
     }
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
         return -1;
-    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    return EditedLength(path, stream, rate, priming);
 }
 
 } // namespace
@@ -196,7 +213,7 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.streamIndex = index;
     r.formatNamed = named;
     r.priming = priming;
-    r.statedSamples = priming > 0 ? StatedLength(format.ctx, stream, r.sampleRate) : -1;
+    r.statedSamples = priming > 0 ? StatedLength(path, format.ctx, stream, r.sampleRate, priming) : -1;
     // Counted frames are the decoder's only where it decodes at the rate
     // they are stated in (an implicit HE-AAC stream doubles it).
     if (countable && mode == MeasureMode::CheckFirstFrame && r.sampleRate == stream->codecpar->sample_rate
