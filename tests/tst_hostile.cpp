@@ -273,6 +273,18 @@ void TestHostile::faultsFound_data()
                    });
     }
 
+    // An ADTS frame cut short, as a download that broke off leaves it: read
+    // as ADTS like any short file, and refused for what it is.
+    QTest::newRow("one ADTS frame cut short") << Arrange([](const QDir &work) -> QStringList {
+        const QString tone = work.filePath(QStringLiteral("tone.aac"));
+        if (!Tone(tone, 700, kRate, 2))
+            return {};
+        const QByteArray frame = AdtsFrames(ReadAll(tone), 10, 1);
+        if (frame.isEmpty() || !WriteAll(work.filePath(QStringLiteral("short.aac")), frame.left(frame.size() / 2)))
+            return {};
+        return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("short.aac"), QStringLiteral("tone.aac")};
+    }) << Refused(QStringLiteral("This file cannot be joined: its audio cannot be decoded."));
+
     // An MP4 file with two audio tracks of unequal length, the second marked
     // default (the one players pick): that track is joined in every mode.
     const auto twoTracks = [](const QStringList &options) {
@@ -407,9 +419,18 @@ void TestHostile::shortAdtsInputs_data()
 {
     QTest::addColumn<int>("firstFrames"); // of the first input; 0: a whole tone
     QTest::addColumn<int>("secondFrames");
-    QTest::newRow("one frame, then a tone") << 1 << 0;
-    QTest::newRow("a tone, then two frames") << 0 << 2;
-    QTest::newRow("one frame and two frames") << 1 << 2;
+    QTest::addColumn<int>("at"); // the tone's frame where the cuts start
+    QTest::newRow("one frame, then a tone") << 1 << 0 << 10;
+    QTest::newRow("a tone, then two frames") << 0 << 2 << 10;
+    QTest::newRow("one frame and two frames") << 1 << 2 << 10;
+    // Cuts from all along the tone (its 88 frames): libav's general probe
+    // takes some of them for another format (MPEG-TS, by a stray sync byte),
+    // whose reader then finds nothing.
+    for (const int frames : {1, 2}) {
+        for (const int at : {0, 1, 2, 7, 11, 21, 32, 44, 60, 86})
+            QTest::addRow("%s from frame %d, then a tone", frames == 1 ? "one frame" : "two frames", at)
+                << frames << 0 << at;
+    }
 }
 
 // ADTS files of a frame or two are read as what they are. The list reader
@@ -419,6 +440,7 @@ void TestHostile::shortAdtsInputs()
 {
     QFETCH(int, firstFrames);
     QFETCH(int, secondFrames);
+    QFETCH(int, at);
     QTemporaryDir work;
     const QDir dir(work.path());
     const QString tone = dir.filePath(QStringLiteral("tone.aac"));
@@ -429,8 +451,9 @@ void TestHostile::shortAdtsInputs()
     qint64 inputs = 0; // decoded samples: an ADTS frame gives 1024
     for (const int frames : {firstFrames, secondFrames}) {
         names << (frames ? QStringLiteral("short%1.aac").arg(frames) : QStringLiteral("tone.aac"));
-        // Frames from the tone's middle: each decodes to sound of its own.
-        const QByteArray bytes = frames ? AdtsFrames(toneBytes, 10, frames) : toneBytes;
+        // Each frame decodes to sound of its own.
+        const QByteArray bytes = frames ? AdtsFrames(toneBytes, at, frames) : toneBytes;
+        QVERIFY(frames == 0 || !AdtsFrames(toneBytes, at + frames - 1, 1).isEmpty());
         QVERIFY(frames == 0 || WriteAll(dir.filePath(names.last()), bytes));
         joined += bytes;
         inputs += frames ? 1024 * frames : DecodedSamples(tone);

@@ -7,6 +7,7 @@
 #include "PacketCount.h"
 #include "StreamForm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,15 +109,24 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
         return Failed(QStringLiteral("it is not a sound file that can be read"));
     if (err < 0)
         return Failed(ReadProblem(err));
+    // A format that libav only guessed, and whose reader then finds nothing,
+    // was not the file's.
     if ((err = avformat_find_stream_info(format.ctx, nullptr)) < 0)
-        return Failed(ReadProblem(err));
+        return Failed(err == AVERROR_EOF && format.ctx->probe_score <= AVPROBE_SCORE_RETRY
+                          ? QStringLiteral("it is not a sound file that can be read")
+                          : ReadProblem(err));
 
     const AVCodec *decoder = nullptr;
     const int index = av_find_best_stream(format.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index == AVERROR(ENOMEM))
         return Failed(kNoMemory);
-    if (index == AVERROR_STREAM_NOT_FOUND)
-        return Failed(QStringLiteral("it holds no audio"));
+    // An audio stream whose rate or channels no frame told (damaged frames)
+    // is not offered.
+    if (index == AVERROR_STREAM_NOT_FOUND) {
+        const bool audio = std::any_of(format.ctx->streams, format.ctx->streams + format.ctx->nb_streams,
+                                       [](const AVStream *s) { return s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; });
+        return Failed(audio ? QStringLiteral("its audio cannot be decoded") : QStringLiteral("it holds no audio"));
+    }
     if (index < 0 || !decoder)
         return Failed(QStringLiteral("its audio cannot be decoded"));
     const AVStream *stream = format.ctx->streams[index];
