@@ -18,32 +18,29 @@ struct Box
 };
 
 // Calls visit for each box between start and end in turn, until it returns
-// false; false when a box does not fit where it stands.
-bool ForEachBox(QFile &file, qint64 start, qint64 end, const std::function<bool(const Box &)> &visit)
+// false or a box does not fit where it stands.
+void ForEachBox(QFile &file, qint64 start, qint64 end, const std::function<bool(const Box &)> &visit)
 {
     for (qint64 at = start; at + 8 <= end;) {
         if (!file.seek(at))
-            return false;
+            return;
         const QByteArray header = file.read(16);
         if (header.size() < 8)
-            return false;
+            return;
         qint64 size = qFromBigEndian<quint32>(header.constData());
         qint64 headerSize = 8;
         if (size == 1) { // a 64-bit size follows the type
             if (header.size() < 16)
-                return false;
+                return;
             size = qint64(qFromBigEndian<quint64>(header.constData() + 8));
             headerSize = 16;
         } else if (size == 0) { // up to the end of its parent
             size = end - at;
         }
-        if (size < headerSize || size > end - at)
-            return false;
-        if (!visit(Box{header.mid(4, 4), at + headerSize, at + size}))
-            return true;
+        if (size < headerSize || size > end - at || !visit(Box{header.mid(4, 4), at + headerSize, at + size}))
+            return;
         at += size;
     }
-    return true;
 }
 
 // The two fields of a movie, track or media header that follow its version
