@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -362,9 +361,9 @@ void TestHostile::faultsFound_data()
         QCOMPARE(StreamEntry(output, QStringLiteral("duration_ts")).toLongLong(),
                  DecodedSamples(r.output(QStringLiteral("a.m4a"))) + 1024 + kSweepSamples - kSweepCut);
     };
-    QTest::newRow("edit lists in milliseconds, copied to .m4a") << sweep(
-        {QStringLiteral("--format"), QStringLiteral("m4a")}, {QStringLiteral("a.m4a"), QStringLiteral("b.m4a")})
-                                                                << copiedToEnd;
+    const Arrange copied =
+        sweep({QStringLiteral("--format"), QStringLiteral("m4a")}, {QStringLiteral("a.m4a"), QStringLiteral("b.m4a")});
+    QTest::newRow("edit lists in milliseconds, copied to .m4a") << copied << copiedToEnd;
 
     // A folder joined again in another format: the earlier output is not an
     // input, and the user is told it was left out.
