@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -148,6 +150,54 @@ QString StreamEntry(const QString &path, const QString &entry)
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
 }
 
+// A copy of an MP4 file made by FFmpeg whose edit list (of one entry, its
+// length in milliseconds) is shorter by milliseconds.
+bool CutEditList(const QString &from, const QString &to, quint32 milliseconds)
+{
+    QByteArray bytes = ReadAll(from);
+    // The length follows the box's version, flags and count.
+    const qsizetype at = bytes.indexOf("elst") + 12;
+    if (at < 12 || at + 4 > bytes.size())
+        return false;
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) - milliseconds, bytes.data() + at);
+    return WriteAll(to, bytes);
+}
+
+// A sweep (its pitch rising from 200 Hz) in sweep.wav, cut at a sample
+// that is no whole millisecond into two .m4a files made by FFmpeg, whose
+// edit lists give their lengths in milliseconds: a.m4a and b.m4a; and
+// cut.m4a, b.m4a with half a second less in its edit list.
+constexpr qint64 kSweepSamples = 4 * kRate;
+constexpr qint64 kSweepCut = 100000;
+
+bool SplitSweep(const QDir &work)
+{
+    const QString sweep = work.filePath(QStringLiteral("sweep.wav"));
+    return Ffmpeg({"-f", "lavfi", "-i",
+                   QStringLiteral("aevalsrc=exprs=0.5*sin(2*PI*(200+500*t)*t):s=%1:d=4").arg(kRate), sweep})
+        && Ffmpeg({"-i", sweep, "-af", QStringLiteral("atrim=end_sample=%1").arg(kSweepCut), "-c:a", "aac",
+                   work.filePath(QStringLiteral("a.m4a"))})
+        && Ffmpeg({"-i", sweep, "-af", QStringLiteral("atrim=start_sample=%1,asetpts=N/SR/TB").arg(kSweepCut), "-c:a",
+                   "aac", work.filePath(QStringLiteral("b.m4a"))})
+        && CutEditList(work.filePath(QStringLiteral("b.m4a")), work.filePath(QStringLiteral("cut.m4a")), 500);
+}
+
+// How far the output strays from the parts' own sound one after the other
+// (the share of its power), from seconds before the cut to seconds after
+// it: samples lost at the cut shift all that follows, and a click shows
+// there.
+double SweepError(const QVector<float> &output, const QVector<float> &sweep, qint64 delay, double from, double to)
+{
+    double error = 0;
+    double power = 0;
+    for (qint64 i = kSweepCut + qint64(from * kRate); i < kSweepCut + qint64(to * kRate); ++i) {
+        const double difference = (i + delay < output.size() ? output[i + delay] : 0) - sweep[i];
+        error += difference * difference;
+        power += double(sweep[i]) * sweep[i];
+    }
+    return error / power;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Arrange)
@@ -267,6 +317,18 @@ void TestHostile::faultsFound_data()
                    });
     }
 
+    // An ADTS frame cut short, as a download that broke off leaves it: read
+    // as ADTS like any short file, and refused for what it is.
+    QTest::newRow("one ADTS frame cut short") << Arrange([](const QDir &work) -> QStringList {
+        const QString tone = work.filePath(QStringLiteral("tone.aac"));
+        if (!Tone(tone, 700, kRate, 2))
+            return {};
+        const QByteArray frame = AdtsFrames(ReadAll(tone), 10, 1);
+        if (frame.isEmpty() || !WriteAll(work.filePath(QStringLiteral("short.aac")), frame.left(frame.size() / 2)))
+            return {};
+        return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("short.aac"), QStringLiteral("tone.aac")};
+    }) << Refused(QStringLiteral("This file cannot be joined: its audio cannot be decoded."));
+
     // An MP4 file with two audio tracks of unequal length, the second marked
     // default (the one players pick): that track is joined in every mode.
     const auto twoTracks = [](const QStringList &options) {
@@ -291,6 +353,62 @@ void TestHostile::faultsFound_data()
                 << Tones(QStringLiteral("out/joined.") + QString::fromLatin1(format), {{900, 3}, {1500, 2}});
         }
     }
+
+    // Parts of one sweep cut by FFmpeg at a sample that is no whole
+    // millisecond: their edit lists give their lengths in milliseconds,
+    // while their media's lengths are exact. Re-encoded, the join follows
+    // the sweep with no sample lost and no click; a third part whose edit
+    // list cuts half a second of its audio is cut there. Copied, the output
+    // ends where the last part's audio ends.
+    const auto sweep = [](const QStringList &options, const QStringList &parts) {
+        return Arrange([=](const QDir &work) -> QStringList {
+            if (!SplitSweep(work))
+                return {};
+            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out")} + parts;
+        });
+    };
+    for (const char *format : {"m4a", "m4b", "aac"}) {
+        const QString name = QStringLiteral("out/joined.") + QLatin1String(format);
+        QTest::addRow("edit lists in milliseconds, re-encoded to .%s", format)
+            << sweep({QStringLiteral("--reencode"), QStringLiteral("--format"), QString::fromLatin1(format)},
+                     {QStringLiteral("a.m4a"), QStringLiteral("b.m4a"), QStringLiteral("cut.m4a")})
+            << Check([name](const Result &r) {
+                   QCOMPARE(r.status, 0);
+                   const QVector<float> output = DecodedMono(r.output(name), kRate);
+                   // FFmpeg's decoder drops the priming that each part's edit
+                   // list cuts and keeps the padding.
+                   const QVector<float> parts = DecodedMono(r.output(QStringLiteral("a.m4a")), kRate).mid(0, kSweepCut)
+                       + DecodedMono(r.output(QStringLiteral("b.m4a")), kRate).mid(0, kSweepSamples - kSweepCut);
+                   QCOMPARE(parts.size(), kSweepSamples);
+                   const qint64 total = kSweepSamples
+                       + StreamEntry(r.output(QStringLiteral("cut.m4a")), QStringLiteral("duration_ts")).toLongLong();
+                   // ADTS keeps the encoder's delay, which an MP4 file's edit list cuts.
+                   const bool adts = name.endsWith(QLatin1String(".aac"));
+                   const qint64 delay = adts ? 1024 : 0;
+                   if (!adts)
+                       QCOMPARE(StreamEntry(r.output(name), QStringLiteral("duration_ts")).toLongLong(), total);
+                   QVERIFY2(output.size() >= total + delay && output.size() < total + delay + 1024,
+                            qPrintable(QString::number(output.size())));
+                   for (const auto &[from, to] : {std::pair{-0.5, -0.05}, {-0.005, 0.005}, {0.05, 0.5}}) {
+                       const double error = SweepError(output, parts, delay, from, to);
+                       QVERIFY2(error < 0.01,
+                                qPrintable(QStringLiteral("%1 s to %2 s: %3").arg(from).arg(to).arg(error)));
+                   }
+               });
+    }
+    const Check copiedToEnd = [](const Result &r) {
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.endsWith(QLatin1String("joined without re-encoding\n")), qPrintable(r.err));
+        // The first part's frames, whose priming the output's edit list cuts
+        // and whose padding plays, then the second's frames, its priming and
+        // its audio to the exact end.
+        const QString output = r.output(QStringLiteral("out/joined.m4a"));
+        QCOMPARE(StreamEntry(output, QStringLiteral("duration_ts")).toLongLong(),
+                 DecodedSamples(r.output(QStringLiteral("a.m4a"))) + 1024 + kSweepSamples - kSweepCut);
+    };
+    const Arrange copied =
+        sweep({QStringLiteral("--format"), QStringLiteral("m4a")}, {QStringLiteral("a.m4a"), QStringLiteral("b.m4a")});
+    QTest::newRow("edit lists in milliseconds, copied to .m4a") << copied << copiedToEnd;
 
     // A folder joined again in another format: the earlier output is not an
     // input, and the user is told it was left out.
@@ -440,9 +558,18 @@ void TestHostile::shortAdtsInputs_data()
 {
     QTest::addColumn<int>("firstFrames"); // of the first input; 0: a whole tone
     QTest::addColumn<int>("secondFrames");
-    QTest::newRow("one frame, then a tone") << 1 << 0;
-    QTest::newRow("a tone, then two frames") << 0 << 2;
-    QTest::newRow("one frame and two frames") << 1 << 2;
+    QTest::addColumn<int>("at"); // the tone's frame where the cuts start
+    QTest::newRow("one frame, then a tone") << 1 << 0 << 10;
+    QTest::newRow("a tone, then two frames") << 0 << 2 << 10;
+    QTest::newRow("one frame and two frames") << 1 << 2 << 10;
+    // Cuts from all along the tone (its 88 frames): libav's general probe
+    // takes some of them for another format (MPEG-TS, by a stray sync byte),
+    // whose reader then finds nothing.
+    for (const int frames : {1, 2}) {
+        for (const int at : {0, 1, 2, 7, 11, 21, 32, 44, 60, 86})
+            QTest::addRow("%s from frame %d, then a tone", frames == 1 ? "one frame" : "two frames", at)
+                << frames << 0 << at;
+    }
 }
 
 // ADTS files of a frame or two are read as what they are. The list reader
@@ -452,6 +579,7 @@ void TestHostile::shortAdtsInputs()
 {
     QFETCH(int, firstFrames);
     QFETCH(int, secondFrames);
+    QFETCH(int, at);
     QTemporaryDir work;
     const QDir dir(work.path());
     const QString tone = dir.filePath(QStringLiteral("tone.aac"));
@@ -462,8 +590,9 @@ void TestHostile::shortAdtsInputs()
     qint64 inputs = 0; // decoded samples: an ADTS frame gives 1024
     for (const int frames : {firstFrames, secondFrames}) {
         names << (frames ? QStringLiteral("short%1.aac").arg(frames) : QStringLiteral("tone.aac"));
-        // Frames from the tone's middle: each decodes to sound of its own.
-        const QByteArray bytes = frames ? AdtsFrames(toneBytes, 10, frames) : toneBytes;
+        // Each frame decodes to sound of its own.
+        const QByteArray bytes = frames ? AdtsFrames(toneBytes, at, frames) : toneBytes;
+        QVERIFY(frames == 0 || !AdtsFrames(toneBytes, at + frames - 1, 1).isEmpty());
         QVERIFY(frames == 0 || WriteAll(dir.filePath(names.last()), bytes));
         joined += bytes;
         inputs += frames ? 1024 * frames : DecodedSamples(tone);

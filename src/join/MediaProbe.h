@@ -37,7 +37,9 @@ struct AudioLength
     // The length the container states for the audio, without the encoder's
     // priming and padding, when it states the priming too (an MP4 edit list
     // or iTunSMPB tag, an MP3's LAME header); -1 otherwise. Decoders drop the
-    // priming but may keep the end's padding, which a gapless join cuts.
+    // priming but may keep the end's padding, which a gapless join cuts. An
+    // edit list's length rounded to the movie's time scale (FFmpeg's: a
+    // millisecond) gives way to the exact length of the track's media.
     qint64 statedSamples = -1;
     // The priming the container says the decoder drops at the start.
     qint64 priming = 0;

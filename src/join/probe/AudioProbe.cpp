@@ -3,9 +3,12 @@
 #include "join/MediaProbe.h"
 
 #include "LibavFile.h"
+#include "Mp4Times.h"
 #include "PacketCount.h"
 #include "StreamForm.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -54,10 +57,25 @@ qint64 Decode(AVCodecContext *codec, const AVPacket *pkt, AVFrame *frame, FormWa
     return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? samples : err;
 }
 
+// The edit list's length, in samples, or the media's exact length where the
+// edit list says it only to the movie's coarser time scale: FFmpeg's muxer
+// gives it in milliseconds, so taken as it is it would cut up to a
+// millisecond of real audio from every part of a join (a click where they
+// meet). An edit list that cuts more than that rounding is obeyed.
+qint64 EditedLength(const QString &path, const AVStream *stream, int rate, qint64 priming)
+{
+    const qint64 edited = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    const std::optional<Mp4TrackTimes> times = ReadMp4TrackTimes(path, stream->id);
+    if (!times || times->movieScale >= rate || times->mediaDuration <= 0)
+        return edited;
+    const qint64 exact = av_rescale(times->mediaDuration, rate, times->mediaScale) - priming;
+    return exact > 0 && std::llabs(edited - exact) * times->movieScale < rate ? exact : edited;
+}
+
 // The audio's real length as an MP4 file states it: the iTunSMPB tag's
 // count, or the edit list's length (libav's stream duration); -1 for other
 // containers, whose decoders trim both ends themselves.
-qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate)
+qint64 StatedLength(const QString &path, const AVFormatContext *ctx, const AVStream *stream, int rate, qint64 priming)
 {
     if (!QString::fromLatin1(ctx->iformat->name).split(QLatin1Char(',')).contains(QLatin1String("mp4")))
         return -1;
@@ -74,7 +92,7 @@ qint64 StatedLength(const AVFormatContext *ctx, const AVStream *stream, int rate
     }
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
         return -1;
-    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+    return EditedLength(path, stream, rate, priming);
 }
 
 } // namespace
@@ -91,15 +109,24 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
         return Failed(QStringLiteral("it is not a sound file that can be read"));
     if (err < 0)
         return Failed(ReadProblem(err));
+    // A format that libav only guessed, and whose reader then finds nothing,
+    // was not the file's.
     if ((err = avformat_find_stream_info(format.ctx, nullptr)) < 0)
-        return Failed(ReadProblem(err));
+        return Failed(err == AVERROR_EOF && format.ctx->probe_score <= AVPROBE_SCORE_RETRY
+                          ? QStringLiteral("it is not a sound file that can be read")
+                          : ReadProblem(err));
 
     const AVCodec *decoder = nullptr;
     const int index = av_find_best_stream(format.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (index == AVERROR(ENOMEM))
         return Failed(kNoMemory);
-    if (index == AVERROR_STREAM_NOT_FOUND)
-        return Failed(QStringLiteral("it holds no audio"));
+    // An audio stream whose rate or channels no frame told (damaged frames)
+    // is not offered.
+    if (index == AVERROR_STREAM_NOT_FOUND) {
+        const bool audio = std::any_of(format.ctx->streams, format.ctx->streams + format.ctx->nb_streams,
+                                       [](const AVStream *s) { return s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; });
+        return Failed(audio ? QStringLiteral("its audio cannot be decoded") : QStringLiteral("it holds no audio"));
+    }
     if (index < 0 || !decoder)
         return Failed(QStringLiteral("its audio cannot be decoded"));
     const AVStream *stream = format.ctx->streams[index];
@@ -196,7 +223,7 @@ static AudioLength MeasureWithLibav(const QString &path, MeasureMode mode, const
     r.streamIndex = index;
     r.formatNamed = named;
     r.priming = priming;
-    r.statedSamples = priming > 0 ? StatedLength(format.ctx, stream, r.sampleRate) : -1;
+    r.statedSamples = priming > 0 ? StatedLength(path, format.ctx, stream, r.sampleRate, priming) : -1;
     // Counted frames are the decoder's only where it decodes at the rate
     // they are stated in (an implicit HE-AAC stream doubles it).
     if (countable && mode == MeasureMode::CheckFirstFrame && r.sampleRate == stream->codecpar->sample_rate

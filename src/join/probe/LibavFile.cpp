@@ -3,6 +3,7 @@
 #include "base/FileSystemName.h"
 #include "StreamForm.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -74,7 +75,13 @@ void Quiet()
 int OpenFile(FormatContext &format, const QString &path, bool *named)
 {
     int err = OpenAs(format, path, nullptr);
-    if (err == AVERROR_INVALIDDATA && StartsWithAdts(path)) {
+    // With a frame or two the ADTS probe barely scores, and another format
+    // may win by a guess libav itself doubts (MPEG-TS, say, from a stray
+    // sync byte), whose reader then finds nothing in the file.
+    const bool guessed = err >= 0 && format.ctx->probe_score <= AVPROBE_SCORE_RETRY
+        && std::strcmp(format.ctx->iformat->name, "aac") != 0;
+    if ((err == AVERROR_INVALIDDATA || guessed) && StartsWithAdts(path)) {
+        avformat_close_input(&format.ctx);
         err = OpenAs(format, path, av_find_input_format("aac"));
         if (named)
             *named = err >= 0;

@@ -41,7 +41,8 @@ QString ErrorText(int err);
 QString ReadProblem(int err, const char *what = "it cannot be read");
 // libav says nothing on the program's error output.
 void Quiet();
-// Opens path and reads its streams' parameters; a libav error when that
-// fails. An ADTS file too short for libav to recognise (a frame or two) is
-// opened as ADTS, and named says so: only a reader told its format reads it.
+// Opens path; a libav error when that fails. An ADTS file too short for
+// libav to recognise (a frame or two), or that it takes for another format
+// only by a doubtful guess, is opened as ADTS, and named says so: only a
+// reader told its format reads it.
 int OpenFile(FormatContext &format, const QString &path, bool *named = nullptr);
