@@ -583,6 +583,7 @@ void TestHostile::stopAroundPlacing_data()
     QTest::addColumn<bool>("done"); // with the new output; else stopped with the earlier one
     QTest::newRow("during the output's check") << "check" << false;
     QTest::newRow("during the MP4 step") << "mp4" << false;
+    QTest::newRow("just before placing") << "placing" << false;
     QTest::newRow("once placed") << "placed" << true;
 }
 
@@ -615,15 +616,19 @@ void TestHostile::stopAroundPlacing()
     Host host(inputs, work.path() + QLatin1Char('/'), nullptr, options);
     bool checking = false;
     bool mp4 = false;
+    bool placing = false; // the MP4 step done: its share whole
     host.onProgress = [&](const ProgressReport &report) {
         checking = checking || report.phase == ProgressReport::Phase::CheckingOutput;
         mp4 = mp4 || report.phase == ProgressReport::Phase::WritingMp4;
+        placing = placing || (report.phase == ProgressReport::Phase::WritingMp4 && report.share > 0.999);
     };
     host.ending = [&] {
         if (when == QLatin1String("check"))
             return checking;
         if (when == QLatin1String("mp4"))
             return mp4;
+        if (when == QLatin1String("placing"))
+            return placing;
         return IdentityOf(output, false) != earlier;
     };
     ScriptedDialogs dialogs;

@@ -1150,17 +1150,18 @@ void TestJoin::existingOutput_data()
     QTest::addColumn<QString>("written");  // the new file, "" when nothing is joined
     QTest::addColumn<QString>("takenDuring"); // a new file of someone else's put there while the join runs
 
-    QTest::newRow("replace") << 0 << false << "joined.aac" << "";
-    QTest::newRow("keep both") << 1 << false << "joined (2).aac" << "";
-    QTest::newRow("keep both, (2) taken") << 1 << true << "joined (3).aac" << "";
-    QTest::newRow("cancel") << 2 << false << "" << "";
-    QTest::newRow("escape") << -1 << false << "" << "";
+    QTest::newRow("replace") << 0 << false << "joined.aac" << QString();
+    QTest::newRow("keep both") << 1 << false << "joined (2).aac" << QString();
+    QTest::newRow("keep both, (2) taken") << 1 << true << "joined (3).aac" << QString();
+    QTest::newRow("cancel") << 2 << false << "" << QString();
+    QTest::newRow("escape") << -1 << false << "" << QString();
     // Another window's join (or anyone) took the name meanwhile: what the
     // user did not agree to replace stays, and the new file takes the next
     // free name.
-    QTest::newRow("keep both, (2) taken during the join") << 1 << false << "joined (3).aac" << "joined (2).aac";
+    QTest::newRow("keep both, (2) taken during the join")
+        << 1 << false << "joined (3).aac" << QStringLiteral("joined (2).aac");
     QTest::newRow("replace, another file put there during the join")
-        << 0 << false << "joined (2).aac" << "joined.aac";
+        << 0 << false << "joined (2).aac" << QStringLiteral("joined.aac");
 }
 
 // An output file already in the folder is replaced only when the user says

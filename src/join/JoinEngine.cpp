@@ -396,8 +396,7 @@ StageResult JoinEngine::placeOutput(Join &join)
     // join is done.
     if (abandoned())
         return JoinFailure::stop();
-    const TemporaryOutput::Placing placing{join.replaceable,
-                                           join.options.replacing != JoinOptions::Replacing::Nothing,
+    const TemporaryOutput::Placing placing{join.replaceable, join.options.replacing != JoinOptions::Replacing::Nothing,
                                            join.options.fileName(1), join.options.number};
     const QString problem = join.output->place(placing);
     join.placed = problem.isEmpty();

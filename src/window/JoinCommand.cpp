@@ -102,8 +102,7 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     // The file the question is about.
     const std::optional<FileIdentity> existing = IdentityOf(path, false);
     const int freeNumber = FreeOutputNumber(folder, options.fileName());
-    const ExistingOutputChoice choice =
-        AskAboutExistingOutput(m_context.dialogs, path, options.fileName(freeNumber));
+    const ExistingOutputChoice choice = AskAboutExistingOutput(m_context.dialogs, path, options.fileName(freeNumber));
     // The window may have been closed while the question showed.
     if (choice == ExistingOutputChoice::Cancel || m_context.life.ending())
         return std::nullopt;
