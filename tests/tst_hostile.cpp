@@ -1,5 +1,9 @@
+#include "base/FileSystem.h"
+#include "join/JoinEngine.h"
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedEnvironment.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -219,6 +223,10 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void jobsBeyondTheBound();
+    void outputNameTakenMeanwhile_data();
+    void outputNameTakenMeanwhile();
+    void stopAroundPlacing_data();
+    void stopAroundPlacing();
 };
 
 void TestHostile::faultsFound_data()
@@ -694,45 +702,66 @@ void TestHostile::noThreadCanStart()
 #endif
 }
 
+enum class FolderFate { Renamed, RenamedNewAtItsName, Deleted, DeletedMadeAgain };
+Q_DECLARE_METATYPE(FolderFate)
+
 void TestHostile::outputFolderMoved_data()
 {
-    QTest::addColumn<bool>("deleted");
-    QTest::newRow("renamed") << false;
-    QTest::newRow("deleted") << true;
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<FolderFate>("fate");
+    QTest::newRow("renamed") << 1 << FolderFate::Renamed;
+    QTest::newRow("deleted") << 1 << FolderFate::Deleted;
+    // Encoders on segments, whose frames are spliced into the output once
+    // they are all done.
+    QTest::newRow("renamed, 2 encoders") << 2 << FolderFate::Renamed;
+    QTest::newRow("renamed, a new folder at its name, 2 encoders") << 2 << FolderFate::RenamedNewAtItsName;
+    QTest::newRow("deleted and made again, 2 encoders") << 2 << FolderFate::DeletedMadeAgain;
 }
 
-// The output folder renamed or deleted while the encoder writes into it:
-// renamed, the join follows it and the output lands where the folder went;
-// deleted, the message says so. Either way no hidden file is left.
+// The output folder renamed or deleted while the encoders run: renamed, the
+// join follows it and the output lands where the folder went; deleted, the
+// message says so. Either way no hidden file is left, in the folder or in a
+// new one made at its old name.
 void TestHostile::outputFolderMoved()
 {
-    QFETCH(bool, deleted);
+#ifdef Q_OS_WIN
+    QSKIP("an open folder cannot be moved or deleted on Windows");
+#endif
+    QFETCH(int, jobs);
+    QFETCH(FolderFate, fate);
     QTemporaryDir work;
     QDir dir(work.path());
+    // Long enough for two segments.
     for (const char *name : {"a.wav", "b.wav"})
-        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 60, 440, kRate, 2, {}));
+        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 35, 440, kRate, 1, {}));
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     Program program;
-    // One encoder, which writes the hidden output itself.
-    program.start(work.path(), {"--join", "--jobs", "1", "-o", "out", "a.wav", "b.wav"});
-    // Once the encoder has written into the hidden output, it is held still
-    // while the folder goes: a quick machine would otherwise end the join
-    // first.
-    qint64 encoder = 0;
+    program.start(work.path(), {"--join", "--jobs", QString::number(jobs), "-o", "out", "a.wav", "b.wav"});
+    // The encoders are held still while the folder goes: a quick machine
+    // would otherwise end the join first. One encoder writes the hidden
+    // output itself: held once it has written into it; the segments'
+    // encoders write into the join's folder.
+    QList<qint64> encoders;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             const QFileInfoList files = QDir(dir.filePath(QStringLiteral("out")))
                                             .entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            return files.size() == 1 && files[0].size() > 0 && (encoder = EncoderGroup(work.path())) > 0;
+            return files.size() == 1 && (jobs > 1 || files[0].size() > 0)
+                && !(encoders = EncoderGroups(jobs > 1 ? program.temp.path() : work.path())).isEmpty();
         }(),
         60000);
-    QCOMPARE(::kill(-pid_t(encoder), SIGSTOP), 0);
+    for (const qint64 encoder : std::as_const(encoders))
+        QVERIFY(HoldGroup(encoder));
     QVERIFY(program.process.state() == QProcess::Running);
+    const bool deleted = fate == FolderFate::Deleted || fate == FolderFate::DeletedMadeAgain;
     if (deleted)
         QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).removeRecursively());
     else
         QVERIFY(dir.rename(QStringLiteral("out"), QStringLiteral("moved")));
-    QCOMPARE(::kill(-pid_t(encoder), SIGCONT), 0);
+    if (fate == FolderFate::RenamedNewAtItsName || fate == FolderFate::DeletedMadeAgain)
+        QVERIFY(dir.mkdir(QStringLiteral("out")));
+    for (const qint64 encoder : std::as_const(encoders))
+        QVERIFY(ReleaseGroup(encoder));
     QVERIFY(program.finish());
     const QString err = program.err();
     if (deleted) {
@@ -742,7 +771,83 @@ void TestHostile::outputFolderMoved()
         QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
         QCOMPARE(Names(dir.filePath(QStringLiteral("moved"))), QStringList{QStringLiteral("joined.aac")});
         const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("moved/joined.aac")));
-        QVERIFY2(samples >= 120 * kRate && samples < 120 * kRate + 2048, qPrintable(QString::number(samples)));
+        QVERIFY2(samples >= 70 * kRate && samples < 70 * kRate + 2048, qPrintable(QString::number(samples)));
+    }
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("out"))))
+        QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    QCOMPARE(Names(program.temp.path()), QStringList());
+}
+
+void TestHostile::outputNameTakenMeanwhile_data()
+{
+    QTest::addColumn<bool>("earlier");     // a file at the name when the join starts
+    QTest::addColumn<bool>("noClobber");   // -n
+    QTest::addColumn<bool>("anotherJoin"); // the name taken by the same join, run meanwhile
+    QTest::newRow("a file written there") << false << false << false;
+    QTest::newRow("a file written there, --no-clobber") << false << true << false;
+    QTest::newRow("the earlier file replaced by another") << true << false << false;
+    QTest::newRow("the same join run meanwhile") << false << false << true;
+}
+
+// The output's name taken while a long join runs (by anyone, or by a second
+// join of the same title): the file put there stays as it is, and the join
+// takes the next free name, or with --no-clobber, fails saying so. Only the
+// file that was there when the join started may be replaced.
+void TestHostile::outputNameTakenMeanwhile()
+{
+    QFETCH(bool, earlier);
+    QFETCH(bool, noClobber);
+    QFETCH(bool, anotherJoin);
+    QTemporaryDir work;
+    QDir dir(work.path());
+    for (const char *name : {"a.wav", "b.wav"})
+        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 15, 440, kRate, 1, {}));
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    const QString name = dir.filePath(QStringLiteral("out/Race.m4b"));
+    if (earlier)
+        QVERIFY(WriteAll(name, "an earlier book"));
+    QStringList arguments{"--join", "--format", "m4b", "--title", "Race", "--jobs", "1", "-o", "out", "a.wav", "b.wav"};
+    if (noClobber)
+        arguments << QStringLiteral("-n");
+    Program program;
+    program.start(work.path(), arguments);
+    // Held once it runs: the join has looked at the name by then.
+    qint64 encoder = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((encoder = EncoderGroup(program.temp.path())) > 0, 60000);
+    QVERIFY(HoldGroup(encoder));
+    QVERIFY(program.process.state() == QProcess::Running);
+    if (anotherJoin) {
+        Program second;
+        second.start(work.path(), arguments);
+        QVERIFY(second.finish());
+        QVERIFY2(second.process.exitCode() == 0, qPrintable(second.err()));
+        QCOMPARE(QString::fromLocal8Bit(second.process.readAllStandardOutput()), name + QLatin1Char('\n'));
+    } else {
+        // A new file, not the earlier one rewritten.
+        const QString other = dir.filePath(QStringLiteral("other"));
+        QVERIFY(WriteAll(other, "someone else's book"));
+        QVERIFY(QFile::remove(name) || !earlier);
+        QVERIFY(QFile::rename(other, name));
+    }
+    const QByteArray there = ReadAll(name);
+    QVERIFY(ReleaseGroup(encoder));
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    const QString printed = QString::fromLocal8Bit(program.process.readAllStandardOutput());
+    QCOMPARE(ReadAll(name), there);
+    QVERIFY2(!err.contains(QStringLiteral("replaced")), qPrintable(err));
+    if (noClobber) {
+        QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(name + QStringLiteral(" is already there")), qPrintable(err));
+        QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("Race.m4b")});
+    } else {
+        QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+        const QString kept = dir.filePath(QStringLiteral("out/Race (2).m4b"));
+        QCOMPARE(printed, kept + QLatin1Char('\n'));
+        QCOMPARE(Names(dir.filePath(QStringLiteral("out"))),
+                 (QStringList{QStringLiteral("Race (2).m4b"), QStringLiteral("Race.m4b")}));
+        const qint64 samples = DecodedSamples(kept);
+        QVERIFY2(samples >= 30 * kRate - 1024 && samples <= 30 * kRate + 1024, qPrintable(QString::number(samples)));
     }
     QCOMPARE(Names(program.temp.path()), QStringList());
 }
@@ -823,6 +928,76 @@ void TestHostile::jobsBeyondTheBound()
              qPrintable(err));
     const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("out/joined.aac")));
     QVERIFY2(samples >= 80 * kRate && samples < 80 * kRate + 2048, qPrintable(QString::number(samples)));
+}
+
+void TestHostile::stopAroundPlacing_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("done"); // with the new output; else stopped with the earlier one
+    QTest::newRow("during the output's check") << "check" << false;
+    QTest::newRow("during the MP4 step") << "mp4" << false;
+    QTest::newRow("just before placing") << "placing" << false;
+    QTest::newRow("once placed") << "placed" << true;
+}
+
+// The program told to end (a signal) as a re-encoded .m4a nears its end:
+// before the joined file is placed, the earlier output stays and the join
+// stopped; once placed, the join is done, and says so. Never "stopped" with
+// the new output in place.
+void TestHostile::stopAroundPlacing()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, done);
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    const QStringList inputs{dir.filePath(QStringLiteral("a.wav")), dir.filePath(QStringLiteral("b.wav"))};
+    QVERIFY(MakeSound(inputs[0], 2, 440, kRate, 1, {}));
+    QVERIFY(MakeSound(inputs[1], 2, 880, kRate, 1, {}));
+    const QString output = dir.filePath(QStringLiteral("joined.m4a"));
+    QVERIFY(WriteAll(output, "an earlier book"));
+    const std::optional<FileIdentity> earlier = IdentityOf(output, false);
+
+    struct Host : ListJoinHost
+    {
+        using ListJoinHost::ListJoinHost;
+        bool abandoned() const override { return ending(); }
+        std::function<bool()> ending;
+    };
+    JoinOptions options;
+    options.format = JoinOptions::Format::M4a;
+    options.reencode = true;
+    Host host(inputs, work.path() + QLatin1Char('/'), nullptr, options);
+    bool checking = false;
+    bool mp4 = false;
+    bool placing = false; // the MP4 step done: its share whole
+    host.onProgress = [&](const ProgressReport &report) {
+        checking = checking || report.phase == ProgressReport::Phase::CheckingOutput;
+        mp4 = mp4 || report.phase == ProgressReport::Phase::WritingMp4;
+        placing = placing || (report.phase == ProgressReport::Phase::WritingMp4 && report.share > 0.999);
+    };
+    host.ending = [&] {
+        if (when == QLatin1String("check"))
+            return checking;
+        if (when == QLatin1String("mp4"))
+            return mp4;
+        if (when == QLatin1String("placing"))
+            return placing;
+        return IdentityOf(output, false) != earlier;
+    };
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    JoinEngine engine(host, dialogs, environment, QStringLiteral("tst_hostile"));
+    const JoinOutcome outcome = engine.run();
+    if (done) {
+        QCOMPARE(outcome, JoinOutcome::Joined);
+        QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("Done.")});
+        const qint64 samples = DecodedSamples(output);
+        QVERIFY2(samples >= 4 * kRate - 1024 && samples <= 4 * kRate + 1024, qPrintable(QString::number(samples)));
+    } else {
+        QCOMPARE(outcome, JoinOutcome::Stopped);
+        QCOMPARE(ReadAll(output), QByteArray("an earlier book"));
+    }
+    QCOMPARE(Names(work.path()), (QStringList{"a.wav", "b.wav", "joined.m4a"}));
 }
 
 QTEST_MAIN(TestHostile)

@@ -1,3 +1,4 @@
+#include "base/AppError.h"
 #include "base/AppInfo.h"
 #include "base/Settings.h"
 #include "window/ProgressBar.h"
@@ -209,6 +210,7 @@ private slots:
     void stopButtonDuringAJoin();
     void existingOutput_data();
     void existingOutput();
+    void failedChoiceJoinsNothing();
 
 private:
     void verifyReset(const Window &w);
@@ -1146,12 +1148,20 @@ void TestJoin::existingOutput_data()
     QTest::addColumn<int>("answer");       // -1: none scripted, as Escape
     QTest::addColumn<bool>("secondTaken"); // "joined (2).aac" is there as well
     QTest::addColumn<QString>("written");  // the new file, "" when nothing is joined
+    QTest::addColumn<QString>("takenDuring"); // a new file of someone else's put there while the join runs
 
-    QTest::newRow("replace") << 0 << false << "joined.aac";
-    QTest::newRow("keep both") << 1 << false << "joined (2).aac";
-    QTest::newRow("keep both, (2) taken") << 1 << true << "joined (3).aac";
-    QTest::newRow("cancel") << 2 << false << "";
-    QTest::newRow("escape") << -1 << false << "";
+    QTest::newRow("replace") << 0 << false << "joined.aac" << QString();
+    QTest::newRow("keep both") << 1 << false << "joined (2).aac" << QString();
+    QTest::newRow("keep both, (2) taken") << 1 << true << "joined (3).aac" << QString();
+    QTest::newRow("cancel") << 2 << false << "" << QString();
+    QTest::newRow("escape") << -1 << false << "" << QString();
+    // Another window's join (or anyone) took the name meanwhile: what the
+    // user did not agree to replace stays, and the new file takes the next
+    // free name.
+    QTest::newRow("keep both, (2) taken during the join")
+        << 1 << false << "joined (3).aac" << QStringLiteral("joined (2).aac");
+    QTest::newRow("replace, another file put there during the join")
+        << 0 << false << "joined (2).aac" << QStringLiteral("joined.aac");
 }
 
 // An output file already in the folder is replaced only when the user says
@@ -1161,6 +1171,7 @@ void TestJoin::existingOutput()
     QFETCH(int, answer);
     QFETCH(bool, secondTaken);
     QFETCH(QString, written);
+    QFETCH(QString, takenDuring);
     QTemporaryDir out;
     const QString earlier = out.filePath(QStringLiteral("joined.aac"));
     QVERIFY(WriteAll(earlier, "a finished book"));
@@ -1172,7 +1183,19 @@ void TestJoin::existingOutput()
     w.setUp({m_a, m_b}, Folder(out.path()));
     if (answer >= 0)
         w.dialogs.choiceAnswers << answer << 1; // then "Show in Folder"
+    Recorder recorder(w);
+    bool taken = false;
+    recorder.onChange = [&](const Seen &s) {
+        if (takenDuring.isEmpty() || taken || !s.text.startsWith(QLatin1String("Joining")))
+            return;
+        // A new file, not the earlier one rewritten.
+        const QString other = out.filePath(QStringLiteral("other"));
+        const QString path = out.filePath(takenDuring);
+        taken = WriteAll(other, "someone else's") && (!QFile::exists(path) || QFile::remove(path))
+            && QFile::rename(other, path);
+    };
     w.click();
+    QCOMPARE(taken, !takenDuring.isEmpty());
 
     const QList<ScriptedDialogs::Shown> choices = w.dialogs.ofKind(ScriptedDialogs::Choice);
     QVERIFY(!choices.isEmpty());
@@ -1201,12 +1224,40 @@ void TestJoin::existingOutput()
     QCOMPARE(choices[1].text, QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(output));
     QCOMPARE(w.environment.shownFiles, QStringList{output});
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
-    if (!before.contains(written))
-        before << written;
+    for (const QString &name : {written, takenDuring}) {
+        if (!name.isEmpty() && !before.contains(name))
+            before << name;
+    }
     before.sort();
     QCOMPARE(Names(out.path()), before);
-    if (written != QLatin1String("joined.aac"))
+    if (!takenDuring.isEmpty())
+        QCOMPARE(ReadAll(out.filePath(takenDuring)), QByteArray("someone else's"));
+    if (written != QLatin1String("joined.aac") && takenDuring != QLatin1String("joined.aac"))
         QCOMPARE(ReadAll(earlier), QByteArray("a finished book"));
+}
+
+// A failure while the join's options are chosen (here the question about
+// the output already there) is reported, and no join runs: none with
+// options the user did not choose.
+void TestJoin::failedChoiceJoinsNothing()
+{
+    QTemporaryDir out;
+    const QString earlier = out.filePath(QStringLiteral("joined.aac"));
+    QVERIFY(WriteAll(earlier, "a finished book"));
+    Window w;
+    w.setUp({m_a, m_b}, Folder(out.path()));
+    w.dialogs.onShow = [](const ScriptedDialogs::Shown &shown) {
+        if (shown.kind == ScriptedDialogs::Choice)
+            throw AppError(QStringLiteral("The question cannot be shown."));
+    };
+    w.click();
+    QCOMPARE(w.dialogs.errorReports().size(), 1);
+    QVERIFY2(w.dialogs.errorReports()[0].contains(QLatin1String("The question cannot be shown.")),
+             qPrintable(w.dialogs.errorReports()[0]));
+    QVERIFY(w.dialogs.messages().isEmpty());
+    QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.aac")});
+    QCOMPARE(ReadAll(earlier), QByteArray("a finished book"));
+    QVERIFY(!w.joinCommand().joinRunning());
 }
 
 QTEST_MAIN(TestJoin)

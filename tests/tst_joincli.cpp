@@ -347,8 +347,9 @@ void TestJoinCli::folderToAudiobook()
 }
 
 // Joins side by side, with one temporary folder, two of them into one output
-// folder: each gives its own audio (or the other's, whole, where they share
-// the output), never a mix or another's list.
+// folder: each gives its own audio, never a mix or another's list; the two
+// that share a folder keep a file each (or the later replaced the earlier's,
+// whole, when it started only once that one was done).
 void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
 {
     QTemporaryDir work;
@@ -371,9 +372,13 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
                             QStringLiteral("%1-1.aac").arg(j)},
                            temp.path());
     }
+    QStringList printed;
+    QStringList said;
     for (auto &program : programs) {
         QVERIFY(program->finish());
-        QVERIFY2(program->process.exitCode() == 0, qPrintable(program->err()));
+        said << program->err();
+        QVERIFY2(program->process.exitCode() == 0, qPrintable(said.last()));
+        printed << QString::fromLocal8Bit(program->process.readAllStandardOutput()).trimmed();
     }
     auto holds = [&](const QString &output, int j) {
         const QVector<float> mono = DecodedMono(output, kRate);
@@ -382,9 +387,17 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
     };
     for (int j = 0; j < 2; ++j)
         QVERIFY2(holds(dir.filePath(outs[j] + QStringLiteral("/joined.aac")), j), qPrintable(outs[j]));
-    const QString shared = dir.filePath(QStringLiteral("out2/joined.aac"));
-    QVERIFY(holds(shared, 2) || holds(shared, 3));
-    QCOMPARE(Names(dir.filePath(QStringLiteral("out2"))), QStringList{QStringLiteral("joined.aac")});
+    if (printed[2] != printed[3]) {
+        QVERIFY(holds(printed[2], 2) && holds(printed[3], 3));
+        QCOMPARE(Names(dir.filePath(QStringLiteral("out2"))),
+                 (QStringList{QStringLiteral("joined (2).aac"), QStringLiteral("joined.aac")}));
+    } else {
+        const QString shared = dir.filePath(QStringLiteral("out2/joined.aac"));
+        QCOMPARE(printed[2], Shown(shared));
+        QVERIFY(holds(shared, 2) || holds(shared, 3));
+        QVERIFY(said[2].contains(QStringLiteral(": replaced ")) || said[3].contains(QStringLiteral(": replaced ")));
+        QCOMPARE(Names(dir.filePath(QStringLiteral("out2"))), QStringList{QStringLiteral("joined.aac")});
+    }
     QVERIFY(Names(temp.path()).isEmpty());
 }
 

@@ -120,7 +120,10 @@ QString EncodeInSegments(const Tool &tool, const Inputs &in, const QList<Segment
         encode.run([&](qsizetype i) { return std::optional<qint64>(in.exact[i]); }, [] { return false; });
     if (!run.succeeded())
         return QStringLiteral("run: ") + RunEndText(run);
-    return encode.splice(output, [] { return false; });
+    QFile out(output);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("open: ") + out.errorString();
+    return encode.splice(out, [] { return false; });
 }
 
 // The signal-to-noise ratio in dB of decoded (one encoder's delay later)

@@ -65,7 +65,8 @@ void TestTemporaryOutput::replacesTheOutput()
     // Noted for a later join, should this one die.
     QVERIFY(ReadAll(m_folder->file(QStringLiteral("output"))).contains(QFile::encodeName(path)));
     QVERIFY(WriteAll(path, "the new book"));
-    QCOMPARE(temporary.replace(), QString());
+    QCOMPARE(temporary.place({IdentityOf(m_output, false)}), QString());
+    QVERIFY(temporary.replaced());
     QCOMPARE(ReadAll(m_output), QByteArray("the new book"));
     QVERIFY(!QFile::exists(path));
 }
@@ -113,7 +114,7 @@ void TestTemporaryOutput::anotherFileInItsPlaceStays()
         std::error_code error;
         std::filesystem::rename(other.toStdU16String(), path.toStdU16String(), error);
         QVERIFY2(!error, error.message().c_str());
-        QVERIFY(temporary.replace().contains(QStringLiteral("replaced by another")));
+        QVERIFY(temporary.place({IdentityOf(m_output, false)}).contains(QStringLiteral("replaced by another")));
     }
     QCOMPARE(ReadAll(path), QByteArray("someone else's"));
     QCOMPARE(ReadAll(m_output), QByteArray("an earlier book"));

@@ -15,6 +15,7 @@
 #include "marrowtune_config.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -285,9 +286,12 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         OutputFolderPath(output.isEmpty() ? QDir::currentPath() : QDir::current().absoluteFilePath(output));
 
     // As cp does, an earlier output is replaced unless --no-clobber, and it
-    // is not done silently.
+    // is not done silently. Only the file there when the join starts is: one
+    // written meanwhile stays, and the output takes the next free name (or,
+    // with --no-clobber, is not placed).
     if (!options.book.coverFile.isEmpty())
         options.book.coverFile = QDir::current().absoluteFilePath(options.book.coverFile);
+    options.replacing = noClobber ? JoinOptions::Replacing::Nothing : JoinOptions::Replacing::FoundAtStart;
     const QString outputPath = folder + options.fileName();
     const bool existed = !folder.isEmpty() && OutputTaken(outputPath);
     if (existed && noClobber && items.size() >= 2 && IsFolder(folder)) {
@@ -317,8 +321,14 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (outcome == JoinOutcome::Joined) {
         progress.endLine();
         err << kProgram << (engine.copiedFrames() ? ": joined without re-encoding\n" : ": joined by re-encoding\n");
-        if (existed)
+        // What it replaced, or that a file written at its name during the
+        // join kept that name.
+        if (engine.replacedOutput())
             err << kProgram << ": replaced " << QDir::toNativeSeparators(engine.outputPath()) << '\n';
+        else if (QFileInfo(engine.outputPath()).fileName() != options.fileName())
+            err << kProgram << ": " << QDir::toNativeSeparators(outputPath)
+                << " was written during the join and is kept; the joined file is "
+                << QDir::toNativeSeparators(engine.outputPath()) << '\n';
         err.flush();
         out << engine.outputPath() << '\n';
         out.flush();

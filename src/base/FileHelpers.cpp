@@ -57,6 +57,16 @@ bool OutputTaken(const QString &path)
     return NameInUse(path) && (info.isSymLink() || !info.isDir());
 }
 
+QString NumberedName(const QString &name, int number)
+{
+    if (number <= 1)
+        return name;
+    const QFileInfo parts(name);
+    const QString suffix = parts.suffix().isEmpty() ? QString() : QLatin1Char('.') + parts.suffix();
+    // One arg() for all: a title may hold "%1" of its own.
+    return QStringLiteral("%1 (%2)%3").arg(parts.completeBaseName(), QString::number(number), suffix);
+}
+
 namespace {
 
 bool matchFrom(const QString &name, qsizetype n, const QString &pattern, qsizetype p)

@@ -35,6 +35,9 @@ bool NameInUse(const QString &path);
 // True when something other than a folder has the path's name: a file a
 // join's output would take the place of. Never fails.
 bool OutputTaken(const QString &path);
+// name numbered as another file of that name: "name (n).ext" for n from 2,
+// name itself for 1.
+QString NumberedName(const QString &name, int number);
 
 // Case-insensitive wildcard match of a file name: "*" any run, "?" one
 // character, "*.*" every name with or without a dot.

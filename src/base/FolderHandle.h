@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QFile;
+
 // An open folder, followed wherever it goes while it is open: files in it are
 // named relative to it, so a rename or move of the folder (or of one above
 // it) while a join writes there neither strands the join's temporary file nor
@@ -38,6 +40,15 @@ public:
     // Puts file from in the place of to, both in the folder, at once. Throws
     // AppError in the system's words.
     void replace(const QString &from, const QString &to) const;
+    // Gives file from the name to, both in the folder, only while nothing has
+    // that name: false, and nothing changed, when something has. The test and
+    // the rename are one step where the file system can do that. Throws
+    // AppError in the system's words.
+    bool placeNew(const QString &from, const QString &to) const;
+    // Opens name in the folder for writing, emptied, when it still is the
+    // file identity names (links not followed). Throws AppError in the
+    // system's words, or when another file has the name.
+    void openForWriting(const QString &name, const FileIdentity &identity, QFile &file) const;
     // Removes name from the folder when it still is the file identity names.
     void removeIf(const QString &name, const FileIdentity &identity) const;
 

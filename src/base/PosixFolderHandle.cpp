@@ -84,6 +84,58 @@ void FolderHandle::replace(const QString &from, const QString &to) const
         throw AppError::fromErrno(errno);
 }
 
+bool FolderHandle::placeNew(const QString &from, const QString &to) const
+{
+    const int folder = int(m_handle);
+    const QByteArray source = Name(from);
+    const QByteArray target = Name(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folder, source.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system (or kernel) without the flag: a link, which never
+    // replaces either, and then the old name goes.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        throw AppError::fromErrno(errno);
+#endif
+    if (::linkat(folder, source.constData(), folder, target.constData(), 0) == 0) {
+        ::unlinkat(folder, source.constData(), 0);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Nor links (FAT, some network shares): a look first, then the rename.
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+        throw AppError::fromErrno(errno);
+    if (identityOf(to))
+        return false;
+    replace(from, to);
+    return true;
+}
+
+void FolderHandle::openForWriting(const QString &name, const FileIdentity &identity, QFile &file) const
+{
+    // Emptied only once it is known to be that file.
+    const int fd = ::openat(int(m_handle), Name(name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw AppError::fromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != identity) {
+        ::close(fd);
+        throw AppError(QStringLiteral("another file has taken its name"));
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw AppError::fromErrno(err);
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw AppError(file.errorString());
+    }
+}
+
 void FolderHandle::removeIf(const QString &name, const FileIdentity &identity) const
 {
     if (identityOf(name) == identity)

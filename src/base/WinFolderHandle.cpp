@@ -7,6 +7,10 @@
 #include "base/WinSystem.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <io.h>
 
 // windows.h names its own call so; ours is the portable one.
 #undef ReplaceFile
@@ -57,6 +61,47 @@ bool FolderHandle::createNewFile(const QString &name, const QString &what) const
 void FolderHandle::replace(const QString &from, const QString &to) const
 {
     ReplaceFile(filePath(from), filePath(to));
+}
+
+bool FolderHandle::placeNew(const QString &from, const QString &to) const
+{
+    // Without MOVEFILE_REPLACE_EXISTING a name in use fails the move: the
+    // test and the rename are one.
+    if (::MoveFileExW(WinPath(filePath(from)).c_str(), WinPath(filePath(to)).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return false;
+    throw WinError(error);
+}
+
+void FolderHandle::openForWriting(const QString &name, const FileIdentity &identity, QFile &file) const
+{
+    // Emptied only once it is known to be that file.
+    const HANDLE handle = ::CreateFileW(WinPath(filePath(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw WinError(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info) || IdentityFromInformation(info) != identity) {
+        ::CloseHandle(handle);
+        throw AppError(QStringLiteral("another file has taken its name"));
+    }
+    if (!::SetEndOfFile(handle)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        throw WinError(error);
+    }
+    // The C runtime's descriptor owns the handle from here on.
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        throw AppError(QStringLiteral("the joined file cannot be opened"));
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        throw AppError(file.errorString());
+    }
 }
 
 void FolderHandle::removeIf(const QString &name, const FileIdentity &identity) const

@@ -1,12 +1,15 @@
 #include "join/EncoderStage.h"
 
+#include "base/AppError.h"
 #include "join/EncoderRun.h"
 #include "join/InputChecks.h"
 #include "join/JoinFiles.h"
 #include "join/JoinWorkspace.h"
 #include "join/SegmentPlan.h"
 #include "join/SegmentedEncode.h"
+#include "join/TemporaryOutput.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -107,7 +110,17 @@ EncoderStage::damagedInput(const RunResult &run, const QString &moduleFolder, co
     return std::make_pair(failed->first + *damaged, again.result(*damaged));
 }
 
-QString EncoderStage::finish(const std::function<bool()> &stop) const
+QString EncoderStage::finish(const TemporaryOutput &output, const std::function<bool()> &stop) const
 {
-    return m_segments ? m_segments->splice(m_job.output, stop) : QString();
+    if (!m_segments)
+        return QString();
+    // Through the output's folder as it is held open, not by the path it
+    // had when the run started: the folder may have moved since.
+    QFile out;
+    try {
+        output.openForWriting(out);
+    } catch (const AppError &e) {
+        return QStringLiteral("The joined file cannot be written: %1.").arg(e.description());
+    }
+    return m_segments->splice(out, stop);
 }

@@ -17,6 +17,7 @@
 class InputChecks;
 class JoinWorkspace;
 class SegmentedEncode;
+class TemporaryOutput;
 struct Mp4Extras;
 
 // The encoder's run of a join: one encoder, or, for a re-encoding long
@@ -45,9 +46,10 @@ public:
     RunResult run(const InputChecks &decoded, const std::function<bool()> &stop);
     // The log of the encoder that failed (or ran).
     QString log() const;
-    // After a good run: the output written from the segments' frames. "" when
-    // done (or there was nothing to splice), or what is wrong.
-    QString finish(const std::function<bool()> &stop) const;
+    // After a good run: the output written from the segments' frames, into
+    // the temporary output wherever its folder is now. "" when done (or
+    // there was nothing to splice), or what is wrong.
+    QString finish(const TemporaryOutput &output, const std::function<bool()> &stop) const;
 
     // After a run that ended with an error: the first of the inputs its
     // encoder read that fails a full decode, with that decode's result;

@@ -39,7 +39,10 @@ constexpr int kProgressMilliseconds = 50;
 struct JoinEngine::Join
 {
     JoinOptions options;
+    QString outputFolder; // as the host gives it, ending in a separator
     QString outputPath;
+    // The file at the output's name that the output may replace.
+    std::optional<FileIdentity> replaceable;
     CarriedBuild build;
     std::unique_ptr<JoinWorkspace> workspace;
     QStringList items;          // as the list shows them
@@ -183,7 +186,8 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
 {
     trap.run(kNameOutput, [&] {
         join.options = m_host.options();
-        join.outputPath = m_host.outputFolderText() + join.options.fileName();
+        join.outputFolder = m_host.outputFolderText();
+        join.outputPath = join.outputFolder + join.options.fileName();
     });
     m_outputPath = join.outputPath;
     // A cover that will not do is said before any work, not after it.
@@ -193,6 +197,16 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
             return failure;
     }
     const std::optional<FileIdentity> output = IdentityOf(join.outputPath, false);
+    switch (join.options.replacing) {
+    case JoinOptions::Replacing::FoundAtStart:
+        join.replaceable = output;
+        break;
+    case JoinOptions::Replacing::Agreed:
+        join.replaceable = join.options.agreed;
+        break;
+    case JoinOptions::Replacing::Nothing:
+        break;
+    }
     int count = 0;
     trap.run(kCountItems, [&] { count = m_host.itemCount(); });
     for (int i = 1; i <= count; ++i) {
@@ -334,7 +348,7 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
             return damagedFile(damaged->first, damaged->second);
         return abandoned() ? JoinFailure::stop() : joiningFailed(join, failure->reason, failure->withLog);
     }
-    const QString problem = stage.finish(join.stop);
+    const QString problem = stage.finish(*join.output, join.stop);
     if (abandoned())
         return JoinFailure::stop();
     if (!problem.isEmpty())
@@ -384,14 +398,22 @@ StageResult JoinEngine::writeMp4(Join &join)
 StageResult JoinEngine::placeOutput(Join &join)
 {
     m_progress->show(ProgressReport::Phase::WritingMp4, 1, QStringLiteral("Checking the joined file.. please wait."));
-    const QString problem = join.output->replace();
+    // The last moment a stop keeps the earlier output; once placed, the
+    // join is done.
+    if (abandoned())
+        return JoinFailure::stop();
+    const TemporaryOutput::Placing placing{join.replaceable, join.options.replacing != JoinOptions::Replacing::Nothing,
+                                           join.options.fileName(1), join.options.number};
+    const QString problem = join.output->place(placing);
     join.placed = problem.isEmpty();
     if (!join.placed)
         return joiningFailed(join, problem, false);
-    // Where the output folder is now, should it have been moved meanwhile.
+    m_replacedOutput = join.output->replaced();
+    // Where the output folder is now, should it have been moved meanwhile,
+    // and the name it took.
     const QString placed = join.output->place().path();
-    if (!placed.isEmpty())
-        join.outputPath = placed;
+    join.outputPath = placed.isEmpty() ? join.outputFolder + join.output->place().name : placed;
+    m_outputPath = join.outputPath;
     return std::nullopt;
 }
 
@@ -424,8 +446,9 @@ void JoinEngine::cleanUp(StepTrap &trap, Join &join)
 
 JoinOutcome JoinEngine::finish(StepTrap &trap, const Join &join, const StageResult &failure)
 {
-    // The program is ending: nothing more to show.
-    if (abandoned() && !m_host.stopRequested()) {
+    // The program is ending: nothing more to show, unless the output was
+    // placed before the stop came: then the join is done.
+    if (abandoned() && !m_host.stopRequested() && !join.placed) {
         trap.run(kClearRunning, [&] { m_host.setJoinRunning(false); });
         return JoinOutcome::Stopped;
     }

@@ -26,8 +26,11 @@ public:
 
     JoinOutcome run();
 
-    // After run(): the output file's path ("" before the checks passed).
+    // After run(): the output file's path ("" before the checks passed), the
+    // one it took once placed.
     QString outputPath() const { return m_outputPath; }
+    // After run(): whether the placed output replaced a file.
+    bool replacedOutput() const { return m_replacedOutput; }
     // After run(): whether the inputs' frames were copied rather than
     // re-encoded.
     bool copiedFrames() const { return m_copiedFrames; }
@@ -98,4 +101,5 @@ private:
     std::unique_ptr<ProgressMeter> m_progress;
     QString m_outputPath;
     bool m_copiedFrames = false;
+    bool m_replacedOutput = false;
 };

@@ -1,6 +1,7 @@
 #include "join/JoinRequest.h"
 
 #include "base/Dialogs.h"
+#include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "join/BookTags.h"
@@ -27,13 +28,11 @@ QString JoinOptions::formatWord(Format format)
     return QStringLiteral("aac");
 }
 
-QString JoinOptions::fileName() const
+QString JoinOptions::fileName(int numbered) const
 {
-    if (!outputName.isEmpty())
-        return outputName;
     const QString extension = QLatin1Char('.') + formatWord(format);
     const QString stem = FileNameStem(book.title, extension);
-    return (stem.isEmpty() ? QStringLiteral("joined") : stem) + extension;
+    return NumberedName((stem.isEmpty() ? QStringLiteral("joined") : stem) + extension, numbered);
 }
 
 std::optional<JoinOptions::Format> JoinOptions::formatFromWord(const QString &word)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/BookDetails.h"
+#include "base/FileSystem.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,24 +18,34 @@ class ProgramLife;
 
 // How a join writes its output: the file's format (and so its name,
 // joined.<format>, or the book's title), whether to re-encode even when the
-// inputs could be joined without it, and the book's details.
+// inputs could be joined without it, what it may replace and the book's
+// details.
 struct JoinOptions
 {
     enum class Format { Aac, M4a, M4b };
     Format format = Format::Aac;
     bool reencode = false;
-    // The output file's name in the output folder; "" for the name the
-    // format and the book's title give (fileName()).
-    QString outputName = QString();
+    // What the output may replace at its name: the file there when the join
+    // starts (as cp does), only the file agreed names, which the user agreed
+    // to replace (none: nothing), or nothing at all. A file put at the name
+    // during the join is never replaced: the output then takes the next free
+    // name, "name (n).ext", or, when nothing may be replaced, is not placed.
+    enum class Replacing { FoundAtStart, Agreed, Nothing };
+    Replacing replacing = Replacing::FoundAtStart;
+    std::optional<FileIdentity> agreed = std::nullopt;
+    // The output's number among files of its name: 1 for the name itself,
+    // n for "name (n).ext" (the new file of "Keep Both").
+    int number = 1;
     // Encoders a long re-encoding runs at once, each on a segment of the
     // joined stream; 0 for one per core, 1 for one encoder.
     int jobs = 0;
 
     BookDetails book = BookDetails();
 
-    // The output's name: outputName when set, else the book's title (made
-    // fit for a file name) when set, else joined.<format>.
-    QString fileName() const;
+    // The output's name: the book's title (made fit for a file name) when
+    // set, else joined.<format>; numbered as number (or the number given) says.
+    QString fileName() const { return fileName(number); }
+    QString fileName(int numbered) const;
 
     // "aac", "m4a", "m4b": the setting's and the command line's words, and
     // the output's extension.

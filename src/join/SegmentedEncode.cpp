@@ -168,14 +168,11 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
     }
 }
 
-QString SegmentedEncode::splice(const QString &output, const std::function<bool()> &stop) const
+QString SegmentedEncode::splice(QFileDevice &out, const std::function<bool()> &stop) const
 {
     std::atomic<bool> stopping{false};
     return RunServingEvents(
         [&]() -> QString {
-            QFile out(output);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
             for (qsizetype k = 0; k < m_segments.size(); ++k) {
                 if (stopping)
                     return QStringLiteral("stopped");

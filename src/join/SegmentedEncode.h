@@ -13,6 +13,7 @@
 #include <optional>
 
 class JoinWorkspace;
+class QFileDevice;
 
 // A re-encoding shared by encoders running at once, one per segment of the
 // joined stream (see SegmentPlan): each reads only the inputs its segment
@@ -45,10 +46,10 @@ public:
     // The inputs the run that failed read (list indices first to last).
     std::optional<SegmentInputs> failedInputs() const { return m_failed; }
 
-    // Writes the segments' kept frames, in order, as the ADTS file output;
-    // "" when done, or what is wrong. Off the window's thread; a stop ends
-    // it early (with a problem).
-    QString splice(const QString &output, const std::function<bool()> &stop) const;
+    // Writes the segments' kept frames, in order, into output, an ADTS file
+    // open for writing; "" when done, or what is wrong. Off the window's
+    // thread; a stop ends it early (with a problem).
+    QString splice(QFileDevice &output, const std::function<bool()> &stop) const;
 
     // The segment files' names in the workspace.
     static QString segmentFile(qsizetype k);

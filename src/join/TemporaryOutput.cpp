@@ -1,6 +1,7 @@
 #include "join/TemporaryOutput.h"
 
 #include "base/AppError.h"
+#include "base/FileHelpers.h"
 #include "join/JoinWorkspace.h"
 
 #include <QFileInfo>
@@ -13,6 +14,8 @@ namespace {
 // Tries before the folder counts as unable to take a new name.
 constexpr int kNameTries = 100;
 constexpr int kUniqueLength = 6;
+// Numbered names tried before the folder counts as unable to take the output.
+constexpr int kNumberTries = 10000;
 
 QString UniqueEnding()
 {
@@ -58,7 +61,7 @@ TemporaryOutput::~TemporaryOutput()
 
 TemporaryOutput::TemporaryOutput(TemporaryOutput &&other) noexcept
     : m_place(other.m_place), m_name(std::exchange(other.m_name, QString())),
-      m_identity(std::exchange(other.m_identity, std::nullopt))
+      m_identity(std::exchange(other.m_identity, std::nullopt)), m_replaced(other.m_replaced)
 {
 }
 
@@ -69,6 +72,7 @@ TemporaryOutput &TemporaryOutput::operator=(TemporaryOutput &&other) noexcept
         m_place = other.m_place;
         m_name = std::exchange(other.m_name, QString());
         m_identity = std::exchange(other.m_identity, std::nullopt);
+        m_replaced = other.m_replaced;
     }
     return *this;
 }
@@ -83,16 +87,45 @@ bool TemporaryOutput::isOurs() const
     return !m_name.isEmpty() && m_identity && m_place.folder->identityOf(m_name) == m_identity;
 }
 
-QString TemporaryOutput::replace()
+void TemporaryOutput::openForWriting(QFile &file) const
+{
+    if (m_name.isEmpty() || !m_identity)
+        throw AppError(QStringLiteral("the joined file is gone"));
+    m_place.folder->openForWriting(m_name, *m_identity, file);
+}
+
+QString TemporaryOutput::place(const Placing &placing)
 {
     // Only the file this join wrote and checked becomes the output.
     if (!isOurs())
         return QStringLiteral("The joined file was replaced by another while it was checked.");
+    const QString plainName = placing.plainName.isEmpty() ? m_place.name : placing.plainName;
+    QString name = m_place.name;
+    int number = placing.number;
     try {
-        m_place.folder->replace(m_name, m_place.name);
+        for (int k = 0;; ++k) {
+            if (k == kNumberTries)
+                return QStringLiteral("The output folder has no free name for the joined file.");
+            // Replaced only while it is still the file that may be replaced.
+            const std::optional<FileIdentity> there = m_place.folder->identityOf(name);
+            if (there && k == 0 && placing.replaceable == there) {
+                m_place.folder->replace(m_name, name);
+                m_replaced = true;
+                break;
+            }
+            if (!there && m_place.folder->placeNew(m_name, name))
+                break;
+            // Another file has the name, put there since the join started.
+            if (!placing.nextFreeName)
+                return QStringLiteral("%1 is already there; the joined file does not replace it.")
+                    .arg(m_place.folder->filePath(name));
+            name = NumberedName(plainName, ++number);
+        }
     } catch (const AppError &e) {
-        return QStringLiteral("The joined file cannot take the place of %1 (%2).").arg(m_place.path(), e.description());
+        return QStringLiteral("The joined file cannot take the place of %1 (%2).")
+            .arg(m_place.folder->filePath(name), e.description());
     }
+    m_place.name = name;
     m_name.clear();
     return QString();
 }

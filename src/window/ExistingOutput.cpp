@@ -7,15 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString FreeOutputName(const QString &folder, const QString &name)
+int FreeOutputNumber(const QString &folder, const QString &name)
 {
-    const QFileInfo parts(name);
-    const QString stem = parts.completeBaseName();
-    const QString suffix = parts.suffix().isEmpty() ? QString() : QLatin1Char('.') + parts.suffix();
     for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
-        if (!NameInUse(folder + candidate))
-            return candidate;
+        if (!NameInUse(folder + NumberedName(name, n)))
+            return n;
     }
 }
 

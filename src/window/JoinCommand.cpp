@@ -47,6 +47,9 @@ public:
     // "Done." with the output's path, and a way to see it in its folder.
     void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath) override
     {
+        // Placed just as the window closed: nothing more to show.
+        if (m_context.life.ending())
+            return;
         const int pressed = dialogs.choose(QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(outputPath), title,
                                            {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
         if (pressed == 1)
@@ -85,6 +88,10 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     options.reencode = Setting::reencode();
     options.jobs = Setting::jobs();
     options.book = m_context.book;
+    // The join replaces only what the user agreed to replace: nothing unless
+    // asked (a file put there meanwhile makes the output take the next free
+    // name).
+    options.replacing = JoinOptions::Replacing::Agreed;
     // A join its checks refuse replaces nothing: they speak first.
     const QString folder = OutputFolderPath(m_context.outputField.text());
     if (m_context.list.count() < 2 || !IsFolder(folder))
@@ -92,13 +99,17 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     const QString path = folder + options.fileName();
     if (!OutputTaken(path))
         return options;
-    const QString freeName = FreeOutputName(folder, options.fileName());
-    const ExistingOutputChoice choice = AskAboutExistingOutput(m_context.dialogs, path, freeName);
+    // The file the question is about.
+    const std::optional<FileIdentity> existing = IdentityOf(path, false);
+    const int freeNumber = FreeOutputNumber(folder, options.fileName());
+    const ExistingOutputChoice choice = AskAboutExistingOutput(m_context.dialogs, path, options.fileName(freeNumber));
     // The window may have been closed while the question showed.
     if (choice == ExistingOutputChoice::Cancel || m_context.life.ending())
         return std::nullopt;
     if (choice == ExistingOutputChoice::KeepBoth)
-        options.outputName = freeName;
+        options.number = freeNumber;
+    else
+        options.agreed = existing;
     return options;
 }
 
@@ -109,7 +120,8 @@ void JoinCommand::PushButton2_Click()
         Escape_KeyPress();
         return;
     }
-    std::optional<JoinOptions> options = JoinOptions{};
+    // A failure to choose (reported as it happens) runs no join.
+    std::optional<JoinOptions> options;
     RunGuarded(m_context.dialogs, Form1Location(QStringLiteral("PushButton2_Click")),
                [&] { options = chooseOptions(); });
     if (!options)

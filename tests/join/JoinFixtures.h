@@ -44,6 +44,11 @@ qint64 OwnGroup();
 // Whether nothing of the process group (on Windows: the process) runs any
 // more.
 bool GroupEnded(qint64 group);
+// Holds every process of the group still (SIGSTOP; on Windows, where a
+// group is one process, its threads suspended), and lets it go on again;
+// true when done.
+bool HoldGroup(qint64 group);
+bool ReleaseGroup(qint64 group);
 // Makes a FIFO; false where the system has none (Windows).
 bool MakeFifo(const QString &path);
 

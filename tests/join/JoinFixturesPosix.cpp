@@ -92,6 +92,16 @@ Unchangeable::~Unchangeable()
     }
 }
 
+bool HoldGroup(qint64 group)
+{
+    return group > 0 && ::kill(-pid_t(group), SIGSTOP) == 0;
+}
+
+bool ReleaseGroup(qint64 group)
+{
+    return group > 0 && ::kill(-pid_t(group), SIGCONT) == 0;
+}
+
 SmallDisk::SmallDisk(const QString &folder, const QString &options) : m_folder(folder)
 {
     m_mounted = ::geteuid() == 0 && QDir().mkpath(folder)

@@ -53,6 +53,42 @@ bool GroupEnded(qint64 group)
     return ended;
 }
 
+namespace {
+
+// Suspends (or resumes) every thread of the process; true when it has any.
+bool EachThread(qint64 process, bool suspend)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool any = false;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (bool more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != DWORD(process))
+            continue;
+        const HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        any |= (suspend ? ::SuspendThread(thread) : ::ResumeThread(thread)) != DWORD(-1);
+        ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+    return any;
+}
+
+} // namespace
+
+bool HoldGroup(qint64 group)
+{
+    return EachThread(group, true);
+}
+
+bool ReleaseGroup(qint64 group)
+{
+    return EachThread(group, false);
+}
+
 bool MakeFifo(const QString &)
 {
     return false;
