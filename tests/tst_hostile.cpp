@@ -2,6 +2,7 @@
 #include "join/JoinEngine.h"
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
+#include "support/TestEnv.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedEnvironment.h"
 
@@ -200,6 +201,14 @@ double SweepError(const QVector<float> &output, const QVector<float> &sweep, qin
         power += double(sweep[i]) * sweep[i];
     }
     return error / power;
+}
+
+// What the program printed on its standard output, with "/" and "\n" on
+// every system.
+QString Printed(Program &program)
+{
+    return QDir::fromNativeSeparators(
+        QString::fromLocal8Bit(program.process.readAllStandardOutput()).remove(QLatin1Char('\r')));
 }
 
 } // namespace
@@ -504,9 +513,11 @@ void TestHostile::faultsFound_data()
     // MP4 chapter title holds: the chapter keeps as much of it as the Nero
     // chapter box holds, in whole characters, and no message repeats it.
     QTest::newRow("70,000-byte title tag on the first input") << Arrange([](const QDir &work) -> QStringList {
-        if (!MakeSound(work.filePath(QStringLiteral("long.m4a")), 2, 400, kRate, 1,
-                       {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
-                        QStringLiteral("title=") + QString(35000, QChar(0x00E9))})
+        // Given in a metadata file: no command line (Windows') holds it.
+        const QString metadata = work.filePath(QStringLiteral("title.txt"));
+        if (!WriteAll(metadata, (QStringLiteral(";FFMETADATA1\ntitle=") + QString(35000, QChar(0x00E9))).toUtf8())
+            || !Ffmpeg({"-f", "lavfi", "-i", Sine(400, kRate, 2), "-f", "ffmetadata", "-i", metadata, "-map", "0",
+                        "-map_metadata", "1", "-c:a", "aac", work.filePath(QStringLiteral("long.m4a"))})
             || !Tone(work.filePath(QStringLiteral("b.aac")), 800, kRate, 2))
             return {};
         return {QStringLiteral("--format"), QStringLiteral("m4b"),      QStringLiteral("-o"),
@@ -519,26 +530,27 @@ void TestHostile::faultsFound_data()
     });
 
     // Backslashes at the end of the book's details and of a chapter's file
-    // name: each reader reads them back as given.
-    QTest::newRow("trailing backslashes in the details and a chapter's name")
-        << Arrange([](const QDir &work) -> QStringList {
-               if (!Tone(work.filePath(QStringLiteral("a.aac")), 400, kRate, 2)
-                   || !Tone(work.filePath(QStringLiteral("Part 2\\.aac")), 800, kRate, 2))
-                   return {};
-               return {QStringLiteral("--format"),    QStringLiteral("m4b"),      QStringLiteral("--title"),
-                       QStringLiteral("Back\\"),      QStringLiteral("--author"), QStringLiteral("A\\\\"),
-                       QStringLiteral("-o"),          QStringLiteral("out"),      QStringLiteral("a.aac"),
-                       QStringLiteral("Part 2\\.aac")};
-           })
-        << Check([](const Result &r) {
-               QCOMPARE(r.status, 0);
-               const QJsonObject probed = ProbeTags(r.output(QStringLiteral("out/Back_.m4b")));
-               const QJsonObject tags = probed[QLatin1String("format")][QLatin1String("tags")].toObject();
-               QCOMPARE(tags[QLatin1String("title")].toString(), QStringLiteral("Back\\"));
-               QCOMPARE(tags[QLatin1String("album")].toString(), QStringLiteral("Back\\"));
-               QCOMPARE(tags[QLatin1String("artist")].toString(), QStringLiteral("A\\\\"));
-               QCOMPARE(ChapterTitles(probed), (QStringList{QStringLiteral("a"), QStringLiteral("Part 2\\")}));
-           });
+    // name (where a name can hold one): each reader reads them back as given.
+    const QString second = TestEnv::kWindows ? QStringLiteral("Part 2.aac") : QStringLiteral("Part 2\\.aac");
+    QTest::newRow("trailing backslashes in the details and a chapter's name") << Arrange(
+        [second](const QDir &work) -> QStringList {
+            if (!Tone(work.filePath(QStringLiteral("a.aac")), 400, kRate, 2)
+                || !Tone(work.filePath(second), 800, kRate, 2))
+                return {};
+            return {QStringLiteral("--format"), QStringLiteral("m4b"),
+                    QStringLiteral("--title"),  QStringLiteral("Back\\"),
+                    QStringLiteral("--author"), QStringLiteral("A\\\\"),
+                    QStringLiteral("-o"),       QStringLiteral("out"),
+                    QStringLiteral("a.aac"),    second};
+        }) << Check([](const Result &r) {
+        QCOMPARE(r.status, 0);
+        const QJsonObject probed = ProbeTags(r.output(QStringLiteral("out/Back_.m4b")));
+        const QJsonObject tags = probed[QLatin1String("format")][QLatin1String("tags")].toObject();
+        QCOMPARE(tags[QLatin1String("title")].toString(), QStringLiteral("Back\\"));
+        QCOMPARE(tags[QLatin1String("album")].toString(), QStringLiteral("Back\\"));
+        QCOMPARE(tags[QLatin1String("artist")].toString(), QStringLiteral("A\\\\"));
+        QCOMPARE(ChapterTitles(probed), (QStringList{QStringLiteral("a"), QFileInfo(second).completeBaseName()}));
+    });
 }
 
 void TestHostile::faultsFound()
@@ -554,7 +566,8 @@ void TestHostile::faultsFound()
     program.start(work.path(), QStringList{QStringLiteral("--join")} + arguments);
     QVERIFY(program.finish());
     result.status = program.process.exitCode();
-    result.err = program.err();
+    // (Lines end with "\r\n" on Windows.)
+    result.err = program.err().remove(QLatin1Char('\r'));
     check(result);
     if (QTest::currentTestFailed())
         qWarning("%s", qPrintable(result.err));
@@ -610,7 +623,7 @@ void TestHostile::shortAdtsInputs()
     program.start(work.path(),
                   QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + names);
     QVERIFY(program.finish());
-    const QString err = program.err();
+    const QString err = program.err().remove(QLatin1Char('\r'));
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     // A file that libav happens to recognise alone has its frames copied.
@@ -821,7 +834,7 @@ void TestHostile::outputNameTakenMeanwhile()
         second.start(work.path(), arguments);
         QVERIFY(second.finish());
         QVERIFY2(second.process.exitCode() == 0, qPrintable(second.err()));
-        QCOMPARE(QString::fromLocal8Bit(second.process.readAllStandardOutput()), name + QLatin1Char('\n'));
+        QCOMPARE(Printed(second), name + QLatin1Char('\n'));
     } else {
         // A new file, not the earlier one rewritten.
         const QString other = dir.filePath(QStringLiteral("other"));
@@ -833,7 +846,7 @@ void TestHostile::outputNameTakenMeanwhile()
     QVERIFY(ReleaseGroup(encoder));
     QVERIFY(program.finish());
     const QString err = program.err();
-    const QString printed = QString::fromLocal8Bit(program.process.readAllStandardOutput());
+    const QString printed = Printed(program);
     QCOMPARE(ReadAll(name), there);
     QVERIFY2(!err.contains(QStringLiteral("replaced")), qPrintable(err));
     if (noClobber) {

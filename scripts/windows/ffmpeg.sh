@@ -74,7 +74,7 @@ tools=(
   --enable-encoder=aac,pcm_s16le,pcm_s16be,pcm_alaw,pcm_f32le,flac,png,mjpeg
   --enable-muxer=adts,mp4,ipod,wav,aiff,flac,pcm_s16le,pcm_f32le,null,image2
   --enable-filter=sine,anoisesrc,testsrc,pan,aresample,atrim,volumedetect,abuffer,abuffersink,aformat,anull
-  --enable-filter=volume,tremolo,amix
+  --enable-filter=volume,tremolo,amix,aevalsrc,asetpts,join
   --enable-filter=color,buffer,buffersink,format,null,scale
   --enable-bsf=aac_adtstoasc,null
   --enable-w32threads

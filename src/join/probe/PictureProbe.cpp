@@ -64,6 +64,23 @@ bool PngSize(const uint8_t *d, qsizetype n, int *width, int *height)
     return true;
 }
 
+// Whether a PNG's chunks are whole: each within the file, up to its IEND
+// chunk. A file cut short fails here whether or not this libav can decode
+// the picture.
+bool PngChunksWhole(const uint8_t *d, qsizetype n)
+{
+    qsizetype at = 8;
+    while (at + 12 <= n) {
+        const quint32 length = AV_RB32(d + at);
+        if (length > quint64(n - at - 12))
+            return false;
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
 } // namespace
 
 static PictureFacts InspectPictureWithLibav(const QByteArray &bytes, int maxSide)
@@ -82,10 +99,14 @@ static PictureFacts InspectPictureWithLibav(const QByteArray &bytes, int maxSide
     }
     if (r.width > maxSide || r.height > maxSide)
         return r; // too large to decode here; the caller says so
+    if (png && !PngChunksWhole(data, bytes.size())) {
+        r.problem = QStringLiteral("it is cut short or damaged");
+        return r;
+    }
     const AVCodec *decoder = avcodec_find_decoder(png ? AV_CODEC_ID_PNG : AV_CODEC_ID_MJPEG);
     // A libav built for audio may lack the decoder (the Windows module has
-    // no PNG decoder, which needs zlib): the header's size is then all that
-    // is checked.
+    // no PNG decoder, which needs zlib): the header's size and the chunks
+    // are then all that is checked.
     if (!decoder) {
         r.ok = true;
         return r;
