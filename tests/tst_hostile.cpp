@@ -542,7 +542,7 @@ void TestHostile::faultsFound_data()
                     QStringLiteral("--author"), QStringLiteral("A\\\\"),
                     QStringLiteral("-o"),       QStringLiteral("out"),
                     QStringLiteral("a.aac"),    second};
-        }) << Check([](const Result &r) {
+        }) << Check([second](const Result &r) {
         QCOMPARE(r.status, 0);
         const QJsonObject probed = ProbeTags(r.output(QStringLiteral("out/Back_.m4b")));
         const QJsonObject tags = probed[QLatin1String("format")][QLatin1String("tags")].toObject();
