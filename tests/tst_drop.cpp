@@ -1,5 +1,7 @@
 #include "base/AppInfo.h"
+#include "base/ProgramLife.h"
 #include "joblist/DropHandler.h"
+#include "joblist/DropPaths.h"
 #include "joblist/JobListModel.h"
 #include "window/JobListView.h"
 #include "support/WindowFixture.h"
@@ -23,6 +25,7 @@ private slots:
     void cleanup();
     void dropPaths_data();
     void dropPaths();
+    void skippedByReason();
     void nonFileDataRefused_data();
     void nonFileDataRefused();
     void dropNeverMovesFiles_data();
@@ -55,7 +58,9 @@ void TestDrop::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     for (const char *rel : {"one.aac", "two.txt", "three.aac", "A/a1.aac", "A/~temp.aac", "A/.hidden.aac",
-                            "A/notes.txt", "A/sub/a2.mp3", "A/.trash/gone.aac", "B/b1.aac"}) {
+                            "A/notes.txt", "A/sub/a2.mp3", "A/.trash/gone.aac", "B/b1.aac", "Book/10 Chapter.mp3",
+                            "Book/9 Chapter.m4a", "Book/2 Chapter.m4a", "Book/1 Chapter.mp3", "Book/cover.jpg",
+                            "Book/book.nfo", "Book/book.pdf", "Book/book.m3u", "Book/.cover.jpg"}) {
         const QString file = path(QString::fromLatin1(rel));
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QFile f(file);
@@ -98,12 +103,16 @@ void TestDrop::dropPaths_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("reports");
 
-    // Files as given, whatever their type; folders by the walk, every
-    // extension, no tilde or hidden names, breadth-first.
+    // Files as given, whatever their type; folders by the walk, audio only,
+    // no tilde or hidden names, breadth-first.
     QTest::newRow("files") << QStringList{"three.aac", "one.aac", "two.txt"}
                            << QStringList{"three.aac", "one.aac", "two.txt"} << 0;
     QTest::newRow("folders") << QStringList{"A", "B"}
-                             << QStringList{"A/a1.aac", "A/notes.txt", "A/sub/a2.mp3", "B/b1.aac"} << 0;
+                             << QStringList{"A/a1.aac", "A/sub/a2.mp3", "B/b1.aac"} << 0;
+    QTest::newRow("book folder") << QStringList{"Book"}
+                                 << QStringList{"Book/1 Chapter.mp3", "Book/2 Chapter.m4a", "Book/9 Chapter.m4a",
+                                                "Book/10 Chapter.mp3"}
+                                 << 0;
     QTest::newRow("mix in order") << QStringList{"one.aac", "B/", "two.txt", "A/sub"}
                                   << QStringList{"one.aac", "B/b1.aac", "two.txt", "A/sub/a2.mp3"} << 0;
     QTest::newRow("empty folder") << QStringList{"Empty"} << QStringList{} << 0;
@@ -137,6 +146,22 @@ void TestDrop::dropPaths()
         QVERIFY2(report.contains(QStringLiteral("\r\nin Korvath2021/08/31.Form1.ListView1_OLEDragDrop at line ")),
                  qPrintable(report));
     }
+}
+
+// What a dropped folder leaves out is counted by reason, for the command
+// line to say.
+void TestDrop::skippedByReason()
+{
+    ProgramLife life;
+    SkippedFiles skipped;
+    const QStringList items =
+        ExpandDroppedPaths(*m_dialogs, life, {native(QStringLiteral("Book")), native(QStringLiteral("A"))},
+                           QStringLiteral("here"), &skipped);
+    QCOMPARE(items.size(), 6);
+    QCOMPARE(SkippedReasons(skipped),
+             QStringLiteral("3 hidden (name or folder starting with \".\"), 1 with a name starting with \"~\", "
+                            "5 not audio (1 picture, 3 documents, 1 playlist)"));
+    QCOMPARE(skipped.total(), 9);
 }
 
 void TestDrop::nonFileDataRefused_data()

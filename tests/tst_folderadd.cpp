@@ -66,6 +66,9 @@ private slots:
     void init();
     void extensions_data();
     void extensions();
+    void bookFolder_data();
+    void bookFolder();
+    void dialogSelectionInNaturalOrder();
     void hiddenStartingFolderIsWalked();
     void linksAreWalkedOnce();
     void unsafeFolderNames_data();
@@ -94,11 +97,69 @@ void TestFolderAdd::extensions_data()
     QTest::newRow("aac") << "aac"
                          << QStringList{"A.AAC",      "b.aac",       "track2.aac",      "track10.aac",     "sub1/c.aac",
                                         "sub2/e.aac", "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
-    QTest::newRow("every file") << "*" << QStringList{"A.AAC",       "b.aac",           "notes.txt",       "track2.aac",
-                                                      "track10.aac", "sub1/c.aac",      "sub1/c.TXT",      "sub2/e.aac",
-                                                      "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
+    QTest::newRow("all audio") << "*" << QStringList{"A.AAC",      "b.aac",       "track2.aac",      "track10.aac",     "sub1/c.aac",
+                                                     "sub2/e.aac", "Sub10/g.aac", "sub1/deep/d.aac", "sub2/x/deep2.aac"};
+    // An extension asked for by name is taken, audio or not.
     QTest::newRow("txt any case") << "TXT" << QStringList{"notes.txt", "sub1/c.TXT"};
     QTest::newRow("no match") << "wav" << QStringList{};
+}
+
+void TestFolderAdd::bookFolder_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message"); // "": none
+
+    const QStringList chapters{"1 Chapter.mp3", "2 Chapter.m4a", "3 Chapter.mp3", "9 Chapter.m4a", "10 Chapter.mp3",
+                               "extras/1 Bonus.m4a", "extras/2 Bonus.mp3"};
+    QTest::newRow("all audio") << "*" << chapters << "";
+    QTest::newRow("blank answer") << "  " << chapters << "";
+    QTest::newRow("two extensions") << "mp3 m4a" << chapters << "";
+    QTest::newRow("with commas, other order") << "M4A,mp3" << chapters << "";
+    QTest::newRow("one of them") << "m4a" << QStringList{"2 Chapter.m4a", "9 Chapter.m4a", "extras/1 Bonus.m4a"} << "";
+    QTest::newRow("asked by name") << "nfo" << QStringList{"book.nfo"} << "";
+    // The default answer in a folder without AAC: said, not silently nothing.
+    QTest::newRow("default finds nothing")
+        << "aac" << QStringList{}
+        << "No files added: no aac files are in this folder or below it, but it holds other audio (m4a, mp3):"
+           "\r\r%1\r\rEnter * to add all its audio.";
+}
+
+// A book as downloaded: numbered chapters in two formats beside its cover,
+// notes and playlists, which are not audio.
+void TestFolderAdd::bookFolder()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    makeFiles(dir.path(), {"10 Chapter.mp3", "9 Chapter.m4a", "3 Chapter.mp3", "2 Chapter.m4a", "1 Chapter.mp3",
+                           "cover.jpg", "book.nfo", "book.pdf", "book.m3u", "book.cue", "~1 Chapter.mp3",
+                           "extras/2 Bonus.mp3", "extras/1 Bonus.m4a", "extras/back.png"});
+
+    ScriptedDialogs dialogs;
+    QCOMPARE(addFolder(dialogs, extension, dir.path()), under(dir.path(), expected));
+    const QList<ScriptedDialogs::Shown> messages = dialogs.ofKind(ScriptedDialogs::Message);
+    QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(messages.first().text, message.arg(dir.path()));
+    QVERIFY(dialogs.errorReports().isEmpty());
+}
+
+// Qt's own file dialog (no platform dialog on a plain X desktop) answers a
+// multi-selection in its own order; the list takes it in natural order.
+void TestFolderAdd::dialogSelectionInNaturalOrder()
+{
+    ScriptedDialogs dialogs;
+    WindowFixture window(dialogs);
+    const QString folder = QStringLiteral("/books/Tale");
+    const QStringList picked{folder + "/Chapter 1.mp3", folder + "/Chapter 10.mp3", folder + "/Chapter 11.m4a",
+                             folder + "/Chapter 2.m4a", folder + "/Chapter 9.mp3"};
+    dialogs.fileAnswers << picked;
+    window.form.PushButton1_Click();
+    QCOMPARE(window.list().texts(),
+             (QStringList{folder + "/Chapter 1.mp3", folder + "/Chapter 2.m4a", folder + "/Chapter 9.mp3",
+                          folder + "/Chapter 10.mp3", folder + "/Chapter 11.m4a"}));
 }
 
 void TestFolderAdd::extensions()
@@ -113,8 +174,9 @@ void TestFolderAdd::extensions()
 
     ScriptedDialogs dialogs;
     QCOMPARE(addFolder(dialogs, extension, dir.path()), under(dir.path(), expected));
-    // The prompt and the picker, nothing else: no message for an empty result.
-    QCOMPARE(dialogs.shown.size(), 2);
+    // The prompt and the picker; for an empty result, the message that the
+    // folder holds other audio.
+    QCOMPARE(dialogs.shown.size(), expected.isEmpty() ? 3 : 2);
 }
 
 void TestFolderAdd::hiddenStartingFolderIsWalked()
@@ -225,8 +287,8 @@ void TestFolderAdd::cancelAndSettings()
     QCOMPARE(prompt.kind, ScriptedDialogs::TextInput);
     QCOMPARE(prompt.title, ApplicationTitle());
     QCOMPARE(prompt.text,
-             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, "
-                            "doc for all doc files, etc.)"));
+             QStringLiteral("Enter file extension to load:\r\r(* for all audio, mp3 for all mp3 files, "
+                            "mp3 m4a for both, etc.)"));
     QCOMPARE(prompt.extra, QStringLiteral("aac"));
     QCOMPARE(ReadSetting(QStringLiteral("Extension"), absent), absent);
 

@@ -71,6 +71,7 @@ private slots:
     void replacesUnlessNoClobber();
     void fileColonIsAName();
     void folderToAudiobook();
+    void bookFolderLeavesOutWhatIsNotAudio();
     void concurrentJoinsKeepTheirOwnAudio();
     void signalStopsTheJoin_data();
     void signalStopsTheJoin();
@@ -344,6 +345,47 @@ void TestJoinCli::folderToAudiobook()
                  .remove(QLatin1Char('\r'))
                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("Chapter 2"), QStringLiteral("Chapter 10")}));
+}
+
+// A book folder as downloaded: MP3 and M4A chapters beside a cover and
+// notes. The chapters are joined in natural order across both formats, the
+// rest is left out and said to be.
+void TestJoinCli::bookFolderLeavesOutWhatIsNotAudio()
+{
+    if (!HasEncoder(QStringLiteral("libmp3lame")))
+        QSKIP("the tests' ffmpeg cannot write MP3");
+    QTemporaryDir work;
+    QDir dir(work.path());
+    QVERIFY(dir.mkpath(QStringLiteral("book")));
+    const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+    const QStringList m4a{QStringLiteral("-c:a"), QStringLiteral("aac")};
+    const std::pair<const char *, const QStringList &> chapters[] = {
+        {"10 Chapter.mp3", mp3}, {"9 Chapter.m4a", m4a}, {"2 Chapter.m4a", m4a}, {"1 Chapter.mp3", mp3}};
+    for (const auto &[name, codec] : chapters)
+        QVERIFY(MakeSound(dir.filePath(QStringLiteral("book/") + QLatin1String(name)), 0.5, 440, kRate, 1, codec));
+    for (const char *name : {"cover.jpg", "book.nfo", "book.pdf", "book.m3u"})
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("book/") + QLatin1String(name)), "not audio"));
+
+    Program program;
+    program.start(work.path(),
+                  {QStringLiteral("--join"), QStringLiteral("--format"), QStringLiteral("m4b"), QStringLiteral("book")});
+    QVERIFY(program.finish());
+    const QString err = program.err();
+    QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.startsWith(Lines(QStringLiteral("marrowtune: %1: skipped 4 files: 4 not audio (1 picture, 2 "
+                                                 "documents, 1 playlist)\n")
+                                      .arg(Shown(dir.filePath(QStringLiteral("book")))))),
+             qPrintable(err));
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("chapter_tags=title"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                   dir.filePath(QStringLiteral("joined.m4b"))});
+    QVERIFY(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0);
+    QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput())
+                 .remove(QLatin1Char('\r'))
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{"1 Chapter", "2 Chapter", "9 Chapter", "10 Chapter"}));
 }
 
 // Joins side by side, with one temporary folder, two of them into one output

@@ -36,7 +36,7 @@ QString HelpText()
                           "Without --join the window opens.\n"
                           "\n"
                           "  --join            join the FILEs without opening the window; a folder\n"
-                          "                    stands for every file in it and below it\n"
+                          "                    stands for the audio in it and below it\n"
                           "  -o, --output DIR  write the joined file into DIR (default: the current\n"
                           "                    folder)\n"
                           "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
@@ -67,10 +67,13 @@ QString HelpText()
                           "  -h, --help        display this help and exit\n"
                           "      --version     output version information and exit\n"
                           "\n"
-                          "Folders: a folder stands for every file in it and below it, in natural order,\n"
-                          "except hidden ones (name or folder starting with \".\"), names starting with\n"
-                          "\"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
-                          "joined.m4a, joined.m4b); how many were skipped is said.\n"
+                          "Folders: a folder stands for the audio files in it and below it (by their\n"
+                          "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural\n"
+                          "order, except hidden ones (name or folder starting with \".\"), names starting\n"
+                          "with \"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
+                          "joined.m4a, joined.m4b); pictures, documents, playlists and other files that\n"
+                          "are not audio are left out; how many were skipped is said. A file named by\n"
+                          "itself is taken as it is.\n"
                           "Only file:// arguments are URLs; anything else is a path.\n"
                           "\n"
                           "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
@@ -257,21 +260,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         SkippedFiles skipped;
         items << ExpandDroppedPaths(console, life, {path}, location, &skipped);
         if (skipped.total() > 0) {
-            QStringList why;
-            if (skipped.hidden)
-                why << QStringLiteral("%1 hidden (name or folder starting with \".\")").arg(skipped.hidden);
-            if (skipped.tilde)
-                why << QStringLiteral("%1 with a name starting with \"~\"").arg(skipped.tilde);
-            if (skipped.unreadable)
-                why << QStringLiteral("%1 with a name that is not valid UTF-8 or holds control characters")
-                           .arg(skipped.unreadable);
-            if (skipped.outputs)
-                why << QStringLiteral("%1 earlier output%2 of this program (joined.aac, joined.m4a, joined.m4b)")
-                           .arg(skipped.outputs)
-                           .arg(skipped.outputs == 1 ? "" : "s");
             progress.endLine();
             err << kProgram << ": " << QDir::toNativeSeparators(path) << ": skipped " << skipped.total()
-                << (skipped.total() == 1 ? " file: " : " files: ") << why.join(QStringLiteral(", ")) << '\n';
+                << (skipped.total() == 1 ? " file: " : " files: ") << SkippedReasons(skipped) << '\n';
             err.flush();
         }
     }

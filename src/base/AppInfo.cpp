@@ -47,3 +47,29 @@ bool IsJoinOutputName(const QString &name)
         "^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
     return pattern.match(name).hasMatch();
 }
+
+const QStringList &AacExtensions()
+{
+    static const QStringList extensions{QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("m4b"),
+                                        QStringLiteral("mp4")};
+    return extensions;
+}
+
+const QStringList &OtherAudioExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral("mp3"), QStringLiteral("wav"),  QStringLiteral("flac"), QStringLiteral("ogg"),
+        QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("wma"),  QStringLiteral("aif"),
+        QStringLiteral("aiff"), QStringLiteral("ac3"), QStringLiteral("mka"),  QStringLiteral("wv"),
+        QStringLiteral("ape"), QStringLiteral("amr")};
+    return extensions;
+}
+
+bool IsAudioFileName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    return AacExtensions().contains(extension) || OtherAudioExtensions().contains(extension);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The product name: window caption, settings section, source of the title.
 inline const char kProductName[] = "Marrowtune";
@@ -23,3 +24,11 @@ inline const char kIdleProgressCaption[] = "Progress Bar";
 // joined again does not take in an earlier result.
 QString JoinOutputName(const QString &extension);
 bool IsJoinOutputName(const QString &name);
+
+// The audio the join takes, by the file name's extension (lower case, no
+// dot): the AAC files it copies without re-encoding, and the other audio it
+// re-encodes. The file dialog's filters and the folder walks use these.
+const QStringList &AacExtensions();
+const QStringList &OtherAudioExtensions();
+// True when name ends with one of those extensions, in any letter case.
+bool IsAudioFileName(const QString &name);

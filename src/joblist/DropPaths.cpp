@@ -31,7 +31,7 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
         }
         QStringList folders{FolderEntry(path)};
         trap.run(104, [&] { GetSubDirectories2016(dialogs, life, folders, true, skipped); });
-        items << FolderFiles(trap, 106, folders, QStringLiteral("*.*"), skipped);
+        items << FolderFiles(trap, 106, folders, {}, skipped);
     }
     return items;
 }

@@ -12,9 +12,9 @@ class ProgramLife;
 // widgets, so the command line takes its arguments by them too.
 
 // Item texts for dropped paths, in the order given: a file as given (whatever
-// its type), a folder walked with every file in it and below it, of any
-// extension, except names starting with "~" or "." and the program's own
-// outputs. A path that cannot be
+// its type), a folder walked with the audio in it and below it (see
+// IsAudioFileName), except names starting with "~" or "." and the program's
+// own outputs; a book's cover, notes and playlists are left out. A path that cannot be
 // examined (it vanished, say) or a folder whose files cannot be listed is
 // reported through the error report with location, and the next path or
 // folder is tried. skipped, when given, counts the files the folder rules

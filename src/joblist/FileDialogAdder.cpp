@@ -1,5 +1,6 @@
 #include "joblist/FileDialogAdder.h"
 
+#include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/FileHelpers.h"
 #include "base/Settings.h"
@@ -8,6 +9,8 @@
 #include "joblist/ListContext.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,13 +35,8 @@ QString Filter(const QString &name, const QStringList &extensions)
 QString FileDialogAdder::filters()
 {
     return QStringList{
-        Filter(QStringLiteral("AAC audio"),
-               {QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("m4b"), QStringLiteral("mp4")}),
-        Filter(QStringLiteral("Other audio, re-encoded"),
-               {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
-                QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("aif"),
-                QStringLiteral("aiff"), QStringLiteral("ac3"), QStringLiteral("mka"), QStringLiteral("wv"),
-                QStringLiteral("ape"), QStringLiteral("amr")}),
+        Filter(QStringLiteral("AAC audio"), AacExtensions()),
+        Filter(QStringLiteral("Other audio, re-encoded"), OtherAudioExtensions()),
         QStringLiteral("All files (*)"),
     }
         .join(QStringLiteral(";;"));
@@ -71,7 +69,10 @@ void FileDialogAdder::PushButton1_Click()
         trap.run(120, [&] { list.append(picked.first()); });
         return;
     }
-    // Several files: the folder, a separator and each name, cleaned.
+    // Several files, in natural order as a folder add takes them: Qt's own
+    // dialog (where no platform dialog is at hand) answers in its own order.
+    // Each is the folder, a separator and the name, cleaned.
+    std::stable_sort(picked.begin(), picked.end(), NaturalLess);
     for (const QString &file : picked) {
         QString composed;
         trap.run(136, [&] {

@@ -1,5 +1,6 @@
 #include "joblist/FolderAdder.h"
 
+#include "base/AppError.h"
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/FileHelpers.h"
@@ -11,6 +12,26 @@
 #include "joblist/JobListModel.h"
 #include "joblist/ListContext.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// The patterns for the extensions answered ("mp3", "mp3 m4a", "mp3,m4a"):
+// none, which stands for all the audio the join takes, for "*" or blanks.
+QStringList Patterns(const QString &answer)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    const QStringList extensions = answer.split(separators, Qt::SkipEmptyParts);
+    if (extensions.contains(QStringLiteral("*")))
+        return {};
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    return patterns;
+}
+
+} // namespace
+
 void FolderAdder::PushButton4_Click()
 {
     Dialogs &dialogs = m_context.dialogs;
@@ -21,8 +42,8 @@ void FolderAdder::PushButton4_Click()
         const QString preset = Setting::extension();
         extension = dialogs.textInput(ApplicationTitle(),
                                       QStringLiteral("Enter file extension to load:\r\r"
-                                                     "(* for all files, txt for all txt files, "
-                                                     "doc for all doc files, etc.)"),
+                                                     "(* for all audio, mp3 for all mp3 files, "
+                                                     "mp3 m4a for both, etc.)"),
                                       preset);
     });
     if (extension.isEmpty())
@@ -44,8 +65,36 @@ void FolderAdder::PushButton4_Click()
     trap.run(118, [&] { GetSubDirectories2016(dialogs, m_context.life, folders, true); });
     if (m_context.life.ending())
         return;
-    const QStringList items = FolderFiles(trap, 124, folders, QStringLiteral("*.") + extension);
+    const QStringList patterns = Patterns(extension);
+    const QStringList items = FolderFiles(trap, 124, folders, patterns);
     // One update of the list for the whole tree; nothing yields in between.
     trap.run(134, [&] { m_context.list.append(items); });
     trap.run(138, [&] { m_context.pointer.setValue(PointerState::Default); });
+
+    // The extensions asked for found nothing, but there is audio: say what
+    // there is rather than adding nothing without a word.
+    if (!items.isEmpty() || patterns.isEmpty())
+        return;
+    QStringList held;
+    for (const QString &entry : std::as_const(folders)) {
+        try {
+            for (const QString &name : ListFiles(entry.chopped(1), QStringLiteral("*"))) {
+                const QString kind = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+                if (IsAudioFileName(name) && !name.startsWith(QLatin1Char('.')) && !name.startsWith(QLatin1Char('~'))
+                    && !held.contains(kind))
+                    held << kind;
+            }
+        } catch (const AppError &) {
+            // Already reported by the listing above.
+        }
+    }
+    if (held.isEmpty())
+        return;
+    held.sort();
+    trap.run(140, [&] {
+        dialogs.message(QStringLiteral("No files added: no %1 files are in this folder or below it, but it holds "
+                                       "other audio (%2):\r\r%3\r\rEnter * to add all its audio.")
+                            .arg(extension.trimmed(), held.join(QStringLiteral(", ")), picked),
+                        ApplicationTitle());
+    });
 }

@@ -215,19 +215,87 @@ QString ComposeFilePath(const QString &folder, const QString &name)
     return NormalizePath(WithoutTrailingSeparators(folder) + PathSeparator() + name);
 }
 
-QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QString &pattern,
+namespace {
+
+// The kind of a file that is not audio, by its extension, for the count of
+// what a folder walk left out.
+int SkippedFiles::*NotAudioKind(const QString &name)
+{
+    static const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("webp"),
+                                      QStringLiteral("tif"), QStringLiteral("tiff")};
+    static const QStringList documents{QStringLiteral("nfo"), QStringLiteral("pdf"),  QStringLiteral("txt"),
+                                       QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("rtf"),
+                                       QStringLiteral("odt"), QStringLiteral("epub"), QStringLiteral("htm"),
+                                       QStringLiteral("html"), QStringLiteral("md"),  QStringLiteral("log")};
+    static const QStringList playlists{QStringLiteral("m3u"), QStringLiteral("m3u8"), QStringLiteral("cue"),
+                                       QStringLiteral("pls"), QStringLiteral("xspf")};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (pictures.contains(extension))
+        return &SkippedFiles::pictures;
+    if (documents.contains(extension))
+        return &SkippedFiles::documents;
+    if (playlists.contains(extension))
+        return &SkippedFiles::playlists;
+    return &SkippedFiles::otherNotAudio;
+}
+
+QString Counted(int count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+} // namespace
+
+QString SkippedReasons(const SkippedFiles &skipped)
+{
+    QStringList why;
+    if (skipped.hidden)
+        why << QStringLiteral("%1 hidden (name or folder starting with \".\")").arg(skipped.hidden);
+    if (skipped.tilde)
+        why << QStringLiteral("%1 with a name starting with \"~\"").arg(skipped.tilde);
+    if (skipped.unreadable)
+        why << QStringLiteral("%1 with a name that is not valid UTF-8 or holds control characters")
+                   .arg(skipped.unreadable);
+    if (skipped.outputs)
+        why << QStringLiteral("%1 earlier output%2 of this program (joined.aac, joined.m4a, joined.m4b)")
+                   .arg(skipped.outputs)
+                   .arg(skipped.outputs == 1 ? "" : "s");
+    if (skipped.notAudio()) {
+        QStringList kinds;
+        if (skipped.pictures)
+            kinds << Counted(skipped.pictures, "picture", "pictures");
+        if (skipped.documents)
+            kinds << Counted(skipped.documents, "document", "documents");
+        if (skipped.playlists)
+            kinds << Counted(skipped.playlists, "playlist", "playlists");
+        if (skipped.otherNotAudio)
+            kinds << Counted(skipped.otherNotAudio, "other file", "other files");
+        why << QStringLiteral("%1 not audio (%2)").arg(skipped.notAudio()).arg(kinds.join(QStringLiteral(", ")));
+    }
+    return why.join(QStringLiteral(", "));
+}
+
+QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QStringList &patterns,
                         SkippedFiles *skipped)
 {
     int undecodable = 0;
     QStringList items;
     for (const QString &entry : folders) {
         const QString folder = entry.chopped(1);
+        // Every name at once, so that the files several patterns take come in
+        // one natural order.
         const QStringList names = trap.value(
-            listStep, [&] { return ListFiles(folder, pattern, &undecodable); }, QStringList());
+            listStep, [&] { return ListFiles(folder, QStringLiteral("*"), &undecodable); }, QStringList());
         // A bare name holds no separator, so cleaning the folder part once
         // gives the same texts as cleaning every composed path.
         const QString prefix = ComposeFilePath(folder, QString());
         for (const QString &name : names) {
+            if (!patterns.isEmpty()
+                && std::none_of(patterns.cbegin(), patterns.cend(),
+                                [&](const QString &pattern) { return WildcardMatch(name, pattern); }))
+                continue;
             // ListFiles has kept only names that open as existing regular files.
             if (IsJoinOutputName(name)) {
                 if (skipped)
@@ -238,6 +306,9 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
             } else if (name.startsWith(QLatin1Char('~'))) {
                 if (skipped)
                     ++skipped->tilde;
+            } else if (patterns.isEmpty() && !IsAudioFileName(name)) {
+                if (skipped)
+                    ++(skipped->*NotAudioKind(name));
             } else {
                 items << prefix + name;
             }
