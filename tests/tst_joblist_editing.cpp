@@ -242,9 +242,10 @@ void TestJobListEditing::fileDialogAdder_data()
     QTest::newRow("cancel") << QStringList{} << QStringList{"/old.aac"};
     QTest::newRow("one file as returned")
         << QStringList{"/music//odd.aac"} << QStringList{"/old.aac", "/music//odd.aac"};
-    QTest::newRow("several in dialog order")
+    // A selection comes in natural order, whatever order the dialog gives.
+    QTest::newRow("several in natural order")
         << QStringList{"/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"}
-        << QStringList{"/old.aac", "/music/Audio/c.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac"};
+        << QStringList{"/old.aac", "/music/Audio/a.AAC", "/music/Audio/b.aac", "/music/Audio/c.aac"};
     QTest::newRow("several, cleaned") << QStringList{"/music//x/a.aac", "/music//x/b.aac"}
                                       << QStringList{"/old.aac", "/music/x/a.aac", "/music/x/b.aac"};
     QTest::newRow("several in the root") << QStringList{"/a.aac", "/b.aac"}
