@@ -440,7 +440,7 @@ void TestJoinCli::concurrentJoinsKeepTheirOwnAudio()
         QVERIFY(said[2].contains(QStringLiteral(": replaced ")) || said[3].contains(QStringLiteral(": replaced ")));
         QCOMPARE(Names(dir.filePath(QStringLiteral("out2"))), QStringList{QStringLiteral("joined.aac")});
     }
-    QVERIFY(Names(temp.path()).isEmpty());
+    QCOMPARE(Names(temp.path()), QStringList());
 }
 
 void TestJoinCli::signalStopsTheJoin_data()

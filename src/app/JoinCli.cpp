@@ -321,7 +321,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
                 << " was written during the join and is kept; the joined file is "
                 << QDir::toNativeSeparators(engine.outputPath()) << '\n';
         err.flush();
-        out << engine.outputPath() << '\n';
+        out << QDir::toNativeSeparators(engine.outputPath()) << '\n';
         out.flush();
         return 0;
     }

@@ -22,7 +22,6 @@
 #include "join/OutputCheck.h"
 #include "join/TemporaryOutput.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -411,10 +410,9 @@ StageResult JoinEngine::placeOutput(Join &join)
         return joiningFailed(join, problem, false);
     m_replacedOutput = join.output->replaced();
     // Where the output folder is now, should it have been moved meanwhile,
-    // and the name it took, as the system writes paths.
+    // and the name it took.
     const QString placed = join.output->place().path();
-    join.outputPath =
-        QDir::toNativeSeparators(placed.isEmpty() ? join.outputFolder + join.output->place().name : placed);
+    join.outputPath = placed.isEmpty() ? join.outputFolder + join.output->place().name : placed;
     m_outputPath = join.outputPath;
     return std::nullopt;
 }
