@@ -184,6 +184,8 @@ private slots:
     void partsKeepTheirChapters_data();
     void partsKeepTheirChapters();
     void windowBookDetails();
+    void titlesFollowTheirFiles_data();
+    void titlesFollowTheirFiles();
     void dialogOnScreen();
     void splitToneIsGapless_data();
     void splitToneIsGapless();
@@ -196,6 +198,9 @@ private:
     QStringList m_parts; // two .m4b parts of three chapters each
     QStringList m_split; // a 440 Hz tone of 6 s split into two .m4a files of 3 s
     QStringList m_smpb;  // the same, stating priming and padding by an iTunSMPB tag
+    // A book of two chapters ("A one" at 300 Hz, "A two" at 400 Hz) and
+    // two tones without (b at 500 Hz, c at 700 Hz), each heard apart.
+    QStringList m_tones;
 };
 
 void TestBook::initTestCase()
@@ -261,6 +266,20 @@ void TestBook::initTestCase()
                                  QStringLiteral("-map_chapters"), QStringLiteral("1"), QStringLiteral("-c:a"),
                                  QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), m_parts.last()}));
     }
+    m_tones = QStringList{m_dir.filePath(QStringLiteral("a.m4b")), m_dir.filePath(QStringLiteral("b.aac")),
+                          m_dir.filePath(QStringLiteral("c.aac"))};
+    const QString toneChapters = m_dir.filePath(QStringLiteral("tonechapters.txt"));
+    QVERIFY(WriteAll(toneChapters,
+                     ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=A one\n"
+                     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=A two\n"));
+    QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=300:sample_rate=44100:duration=1[a];"
+                                   "sine=frequency=400:sample_rate=44100:duration=1[b];[a][b]concat=n=2:v=0:a=1"),
+                    QStringLiteral("-i"), toneChapters, QStringLiteral("-map_chapters"), QStringLiteral("1"),
+                    QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"),
+                    m_tones[0]}));
+    QVERIFY(MakeTone(m_tones[1], 1.5, 500));
+    QVERIFY(MakeTone(m_tones[2], 1.5, 700));
     const QString whole = m_dir.filePath(QStringLiteral("whole.wav"));
     QVERIFY(Ffmpeg(Tone(6) + QStringList{whole}));
     for (int half = 0; half < 2; ++half) {
@@ -500,11 +519,17 @@ void TestBook::partsKeepTheirChapters()
         QVERIFY2(std::abs(starts[i] - expected[i]) <= 44,
                  qPrintable(QStringLiteral("chapter %1 at %2, not %3").arg(i + 1).arg(starts[i]).arg(expected[i])));
 
-    // The user's titles, when there are as many.
+    // The user's titles, each for its part's chapter; a blank one is the part's own.
     BookDetails details;
-    details.chapterTitles = QStringList{QStringLiteral("One"),   QString(),
-                                        QStringLiteral("Three"), QStringLiteral("Four"),
-                                        QStringLiteral("Five"),  QStringLiteral("Six")};
+    const auto edited = [&](int part, int chapter, const QString &title) {
+        return EditedChapterTitle{m_parts[part], 0, chapter, title};
+    };
+    details.chapterTitles = {edited(1, 3, QStringLiteral("Six")),
+                             edited(0, 1, QStringLiteral("One")),
+                             edited(0, 2, QString()),
+                             edited(0, 3, QStringLiteral("Three")),
+                             edited(1, 1, QStringLiteral("Four")),
+                             edited(1, 2, QStringLiteral("Five"))};
     QTemporaryDir again;
     Join titled(m_parts, again.path(), Book(details, reencode));
     QCOMPARE(titled.run(), JoinOutcome::Joined);
@@ -527,8 +552,8 @@ void TestBook::windowBookDetails()
     window.dialogs.bookAnswers.enqueue([](BookDetailsForm &form) {
         form.details.title = QStringLiteral("Window: Book");
         form.details.narrator = QStringLiteral("Someone");
-        form.details.chapterTitles = form.chapters;
-        form.details.chapterTitles[0] = QStringLiteral("Opening");
+        form.details.chapterTitles = {form.chapterPlaces[0]};
+        form.details.chapterTitles[0].title = QStringLiteral("Opening");
         return true;
     });
     window.form.bookDetails();
@@ -568,19 +593,111 @@ void TestBook::windowBookDetails()
     // Cancelled, the dialog changes nothing.
     window.form.bookDetails();
     QCOMPARE(window.dialogs.lastBookForm->details.title, QStringLiteral("Window: Book"));
+
+    // Clear List starts another book: the next list is not named or
+    // tagged after this one.
+    window.click("PushButton6");
+    window.list().append({m_tagged});
+    window.form.bookDetails();
+    QCOMPARE(window.dialogs.lastBookForm->details, BookDetails());
+    TestEnv::resetSettings();
+}
+
+void TestBook::titlesFollowTheirFiles_data()
+{
+    QTest::addColumn<QString>("change");
+    // Each chapter of the written book: its title and the tone heard in it.
+    QTest::addColumn<QStringList>("chapters");
+    QTest::newRow("the first file moved down")
+        << "down" << QStringList{"Bee@500", "A one@300", "Second of A@400", "c@700"};
+    QTest::newRow("the first file removed") << "remove" << QStringList{"Bee@500", "c@700"};
+    QTest::newRow("a file added") << "add"
+                                  << QStringList{"A one@300", "Second of A@400", "Bee@500", "c@700", "plain@440"};
+    // A second copy is another place in the book: the first copy's titles
+    // stay with the first.
+    QTest::newRow("the first file added again")
+        << "again" << QStringList{"A one@300", "Second of A@400", "Bee@500", "c@700", "A one@300", "A two@400"};
+}
+
+// Titles typed in Book Details… belong to their files' chapters: the list
+// changes after, and each chapter of the book still has the title of the
+// audio heard in it; the titles not typed are the files' own.
+void TestBook::titlesFollowTheirFiles()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, chapters);
+    TestEnv::resetSettings();
+    Setting::setOutputFormat(QStringLiteral("m4b"));
+    QTemporaryDir out;
+    WindowFixture window;
+    window.list().append(m_tones);
+    window.outputField().setText(out.path());
+    // A's second chapter and b retitled in the dialog on screen.
+    window.dialogs.bookAnswers.enqueue([](BookDetailsForm &form) {
+        BookDetailsDialog dialog(form, nullptr);
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ChapterList"));
+        if (list->count() != 4)
+            return false;
+        list->item(1)->setText(QStringLiteral("Second of A"));
+        list->item(2)->setText(QStringLiteral("Bee"));
+        form.details = dialog.details();
+        return true;
+    });
+    window.form.bookDetails();
+    QVERIFY(window.dialogs.lastBookForm);
+    QCOMPARE(window.dialogs.lastBookForm->chapters, (QStringList{"A one", "A two", "b", "c"}));
+
+    if (change == QLatin1String("down")) {
+        window.listView().selectPosition(1);
+        window.form.PushButton5_Click();
+    } else if (change == QLatin1String("remove")) {
+        window.listView().selectPosition(1);
+        QTest::keyClick(&window.listView(), Qt::Key_Delete);
+    } else {
+        window.list().append({change == QLatin1String("add") ? m_plain : m_tones[0]});
+    }
+    window.form.PushButton2_Click();
+    QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(Names(out.path()).size(), 1);
+    const QString output = out.filePath(Names(out.path()).first());
+    const MediaFacts facts = InspectMedia(output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    const QList<qint64> starts = ChapterSamples(facts) << qint64(DecodedSamples(output));
+    const QVector<float> mono = DecodedMono(output, kRate);
+    QStringList heard;
+    for (qsizetype c = 0; c < facts.chapters.size(); ++c) {
+        // The tone of the chapter's middle, away from where files meet.
+        const double from = double(starts[c]) / kRate + 0.15;
+        const double to = double(starts[c + 1]) / kRate - 0.15;
+        int tone = 0;
+        for (const int frequency : {300, 400, 440, 500, 700}) {
+            if (ToneShare(mono, kRate, from, to, frequency) > 0.8)
+                tone = frequency;
+        }
+        heard << QStringLiteral("%1@%2").arg(facts.chapters[c].title).arg(tone);
+    }
+    QCOMPARE(heard, chapters);
     TestEnv::resetSettings();
 }
 
 // The dialog on screen: blank fields show the suggestions, the cover
 // preview follows the choice, the chapter list follows "One chapter per
-// file", and what the user typed and edited is what it gives back.
+// file", and what the user typed and edited is what it gives back: the
+// titles edited, each for its file's chapter, with those edited before.
 void TestBook::dialogOnScreen()
 {
     BookDetailsForm form;
     form.details.title = QStringLiteral("Mine");
     form.suggested.author = QStringLiteral("Their Artist");
-    form.chapters = QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    const QString one = QStringLiteral("/b/part1.m4b");
+    const QString two = QStringLiteral("/b/part2.m4b");
+    const EditedChapterTitle earlier{one, 0, 1, QStringLiteral("Earlier one")};
+    form.details.chapterTitles = {earlier};
+    form.chapters = QStringList{QStringLiteral("Earlier one"), QStringLiteral("Two"), QStringLiteral("Three")};
+    form.chapterPlaces = {
+        {one, 0, 1, QStringLiteral("One")}, {one, 0, 2, QStringLiteral("Two")}, {two, 0, 0, QStringLiteral("Three")}};
     form.fileChapters = QStringList{QStringLiteral("part1"), QStringLiteral("part2")};
+    form.fileChapterPlaces = {{one, 0, 0, QStringLiteral("part1")}, {two, 0, 0, QStringLiteral("part2")}};
     form.firstFile = m_plain; // no cover of its own
     form.inputCovers.append({m_tagged, InspectMedia(m_tagged).cover});
     BookDetailsDialog dialog(form, nullptr);
@@ -606,13 +723,18 @@ void TestBook::dialogOnScreen()
     QCOMPARE(details.narrator, QStringLiteral("A Reader"));
     QCOMPARE(details.comment, QStringLiteral("About it"));
     QCOMPARE(details.coverFile, m_tagged);
-    QCOMPARE(details.chapterTitles,
-             (QStringList{QStringLiteral("One"), QStringLiteral("The second"), QStringLiteral("Three")}));
+    QCOMPARE(details.chapterTitles, (QList<EditedChapterTitle>{earlier, {one, 0, 2, QStringLiteral("The second")}}));
+    // The other list: its own edits, the first list's kept as they were.
     dialog.findChild<QCheckBox *>(QStringLiteral("ChaptersFromFilesBox"))->setChecked(true);
     QCOMPARE(list->count(), 2);
+    list->item(1)->setText(QStringLiteral("Second part"));
     details = dialog.details();
     QVERIFY(details.chaptersFromFiles);
-    QCOMPARE(details.chapterTitles, form.fileChapters);
+    QCOMPARE(details.chapterTitles, (QList<EditedChapterTitle>{earlier, {two, 0, 0, QStringLiteral("Second part")}}));
+    // Put back as the file gives it, or blank: the file's own again.
+    list->item(1)->setText(QStringLiteral(" part2"));
+    list->item(0)->setText(QString());
+    QCOMPARE(dialog.details().chapterTitles, QList<EditedChapterTitle>{earlier});
 }
 
 void TestBook::splitToneIsGapless_data()

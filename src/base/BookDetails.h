@@ -5,6 +5,24 @@
 #include <QString>
 #include <QStringList>
 
+// A chapter's title as the user typed it, kept with the chapter's file: it
+// follows the file when the list is reordered and goes with it. A file
+// listed more than once is told apart by its place among its copies (the
+// first copy, the second...), in the list's order.
+struct EditedChapterTitle
+{
+    QString path;       // the input file, made absolute
+    int occurrence = 0; // 0 for the file's first copy in the list, 1 for its second...
+    int chapter = 0;    // the file's own chapter (1, 2...), or 0 for the whole file as one
+    QString title;
+
+    bool samePlace(const EditedChapterTitle &other) const
+    {
+        return path == other.path && occurrence == other.occurrence && chapter == other.chapter;
+    }
+    bool operator==(const EditedChapterTitle &other) const { return samePlace(other) && title == other.title; }
+};
+
 // What the user tells about an audiobook: the output's tags, its cover and
 // the chapters' titles. A blank field takes the first input's tag (title and
 // artist as before); the user's values win.
@@ -21,9 +39,9 @@ struct BookDetails
     QString coverFile;
     // One chapter per input, whatever chapters the inputs hold.
     bool chaptersFromFiles = false;
-    // Chapter titles the user edited, in the output's order; applied only
-    // while the inputs give that many chapters (the list may have changed).
-    QStringList chapterTitles;
+    // Only the titles the user edited; every other chapter takes its file's
+    // own title, wherever the file is in the list.
+    QList<EditedChapterTitle> chapterTitles;
 
     bool operator==(const BookDetails &other) const
     {
@@ -45,6 +63,10 @@ struct BookDetailsForm
     QStringList chapters;
     // The chapters one per input (for the "one chapter per file" choice).
     QStringList fileChapters;
+    // Where each of chapters and of fileChapters comes from (their titles
+    // as the files give them), for the user's titles to follow.
+    QList<EditedChapterTitle> chapterPlaces;
+    QList<EditedChapterTitle> fileChapterPlaces;
     // The first input: its cover is the one taken when the user chooses none.
     QString firstFile;
     // Pictures to choose the cover from: each input's cover, by its path.

@@ -2,6 +2,8 @@
 
 #include "join/Mp4Output.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -76,7 +78,7 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
         const MediaFacts &input = inputs[i];
         const QString fileTitle = ChapterTitle(paths[i], input.title);
         if (details.chaptersFromFiles || input.chapters.isEmpty()) {
-            planned.append({int(i), 0, fileTitle});
+            planned.append({int(i), 0, fileTitle, 0});
             continue;
         }
         int number = 0;
@@ -92,16 +94,36 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
                 && (offset <= planned.last().offset || (i < partSamples.size() && offset >= partSamples[i])))
                 continue;
             const QString title = TagText(chapter.title);
-            planned.append(
-                {int(i), offset, title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title});
+            planned.append({int(i), offset,
+                            title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title, number});
         }
     }
-    if (details.chapterTitles.size() == planned.size()) {
-        for (qsizetype k = 0; k < planned.size(); ++k) {
-            const QString title = TagText(details.chapterTitles[k]);
-            if (!title.isEmpty())
+    if (details.chapterTitles.isEmpty())
+        return planned;
+    const QList<EditedChapterTitle> places = ChapterPlaces(paths, planned);
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        for (const EditedChapterTitle &edited : details.chapterTitles) {
+            const QString title = TagText(edited.title);
+            if (edited.samePlace(places[k]) && !title.isEmpty())
                 planned[k].title = title;
         }
     }
     return planned;
+}
+
+QList<EditedChapterTitle> ChapterPlaces(const QStringList &paths, const QList<PlannedChapter> &chapters)
+{
+    // The list's names and the join's (made absolute) alike; each input's
+    // copy among the list's copies of that file.
+    QStringList files;
+    QList<int> occurrence;
+    QHash<QString, int> seen;
+    for (const QString &path : paths) {
+        files << QFileInfo(path).absoluteFilePath();
+        occurrence << seen[files.last()]++;
+    }
+    QList<EditedChapterTitle> places;
+    for (const PlannedChapter &chapter : chapters)
+        places.append({files[chapter.part], occurrence[chapter.part], chapter.chapter, chapter.title});
+    return places;
 }

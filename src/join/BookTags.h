@@ -34,18 +34,24 @@ struct BookTags
 BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook);
 
 // One chapter of the output: the input it lies in, where it starts in that
-// input's audio (in samples at the output's rate) and its title.
+// input's audio (in samples at the output's rate), which of the input's own
+// chapters it is (1, 2...; 0 for the whole input) and its title.
 struct PlannedChapter
 {
     int part = 0;
     qint64 offset = 0;
     QString title;
+    int chapter = 0;
 };
 
 // The output's chapters: each input's own chapters, moved to where that
 // input starts, or one for an input without any (always one per input with
 // fromFiles). partSamples, when given, is each input's length in the
 // output: chapters starting past it are left out. The user's titles
-// (details.chapterTitles) replace the inputs' when there are as many.
+// (details.chapterTitles) replace the inputs' for the chapters they belong to.
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
                                    const QList<qint64> &partSamples, const BookDetails &details);
+
+// Where each planned chapter comes from (the input's path, its copy among
+// the list's and its chapter in it), with its title.
+QList<EditedChapterTitle> ChapterPlaces(const QStringList &paths, const QList<PlannedChapter> &chapters);

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QStringList Titles(const QList<PlannedChapter> &chapters)
@@ -57,12 +59,17 @@ void BookDetailsCommand::BookDetails_Click()
             form.suggested.comment = tags.comment;
         }
         form.firstFile = paths.value(0);
-        BookDetails byFiles = m_details;
-        byFiles.chaptersFromFiles = true;
-        BookDetails byChapters = m_details;
-        byChapters.chaptersFromFiles = false;
-        form.chapters = Titles(PlanChapters(paths, facts, 0, {}, byChapters));
-        form.fileChapters = Titles(PlanChapters(paths, facts, 0, {}, byFiles));
+        // The files' own titles, and the user's where set.
+        BookDetails plain = m_details;
+        plain.chapterTitles.clear();
+        for (const bool byFiles : {false, true}) {
+            plain.chaptersFromFiles = byFiles;
+            BookDetails edited = m_details;
+            edited.chaptersFromFiles = byFiles;
+            (byFiles ? form.fileChapters : form.chapters) = Titles(PlanChapters(paths, facts, 0, {}, edited));
+            (byFiles ? form.fileChapterPlaces : form.chapterPlaces) =
+                ChapterPlaces(paths, PlanChapters(paths, facts, 0, {}, plain));
+        }
         for (qsizetype i = 0; i < facts.size(); ++i) {
             if (!facts[i].cover.isEmpty())
                 form.inputCovers.append({paths[i], facts[i].cover});
@@ -70,12 +77,12 @@ void BookDetailsCommand::BookDetails_Click()
         if (!m_dialogs.bookDetails(m_owner, form))
             return;
         BookDetails chosen = form.details;
-        // Titles as the files give them are not the user's: they follow the
-        // list as it changes.
-        BookDetails plain = chosen;
-        plain.chapterTitles.clear();
-        if (chosen.chapterTitles == Titles(PlanChapters(paths, facts, 0, {}, plain)))
-            chosen.chapterTitles.clear();
+        // Titles of files no longer listed go with them.
+        chosen.chapterTitles.removeIf([&](const EditedChapterTitle &title) {
+            const auto here = [&](const EditedChapterTitle &place) { return place.samePlace(title); };
+            return std::none_of(form.chapterPlaces.begin(), form.chapterPlaces.end(), here)
+                && std::none_of(form.fileChapterPlaces.begin(), form.fileChapterPlaces.end(), here);
+        });
         m_details = chosen;
     });
 }

@@ -22,6 +22,8 @@ public:
 
     void BookDetails_Click();
     const BookDetails &details() const { return m_details; }
+    // Forgets the details (Clear List: the next list is another book).
+    void clear() { m_details = {}; }
 
 private:
     JobListModel &m_list;

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewSide = 128;
@@ -159,8 +161,18 @@ BookDetails BookDetailsDialog::details() const
     d.comment = m_comment->toPlainText();
     d.coverFile = m_cover->currentData().toString();
     d.chaptersFromFiles = m_byFiles->isChecked();
-    d.chapterTitles.clear();
-    for (int i = 0; i < m_chapters->count(); ++i)
-        d.chapterTitles << m_chapters->item(i)->text();
+    // The titles shown are the user's for their chapters' files; a title
+    // left blank or as the file gives it is the file's own.
+    const QList<EditedChapterTitle> &places = d.chaptersFromFiles ? m_form.fileChapterPlaces : m_form.chapterPlaces;
+    const auto shown = [&](const EditedChapterTitle &title) {
+        return std::any_of(places.begin(), places.end(),
+                           [&](const EditedChapterTitle &place) { return place.samePlace(title); });
+    };
+    d.chapterTitles.removeIf(shown);
+    for (int i = 0; i < m_chapters->count() && i < places.size(); ++i) {
+        const QString text = m_chapters->item(i)->text();
+        if (!text.trimmed().isEmpty() && text.trimmed() != places[i].title.trimmed())
+            d.chapterTitles.append({places[i].path, places[i].occurrence, places[i].chapter, text});
+    }
     return d;
 }

@@ -396,6 +396,8 @@ void Form1::PushButton5_Click()
 void Form1::PushButton6_Click()
 {
     m_editing->PushButton6_Click();
+    // A new list is a new book: the last one's title and tags would name it.
+    m_book->clear();
 }
 
 void Form1::PushButton7_Click()
