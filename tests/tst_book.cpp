@@ -273,8 +273,8 @@ void TestBook::initTestCase()
                      ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=A one\n"
                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=A two\n"));
     QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("sine=frequency=300:sample_rate=44100:duration=1[a];"
-                                   "sine=frequency=400:sample_rate=44100:duration=1[b];[a][b]concat=n=2:v=0:a=1"),
+                    // 300 Hz, then 400 Hz (with filters the Windows tests' own ffmpeg has too).
+                    QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*t*if(lt(t,1),300,400))':s=44100:d=2"),
                     QStringLiteral("-i"), toneChapters, QStringLiteral("-map_chapters"), QStringLiteral("1"),
                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"),
                     m_tones[0]}));
