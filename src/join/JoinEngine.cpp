@@ -1,4 +1,5 @@
 #include "join/JoinEngine.h"
+#include "join/JoinEngineState.h"
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
@@ -27,46 +28,10 @@
 
 namespace {
 
-// The encoder's last messages added to a failure: lines, from the log's end.
-constexpr int kTailLines = 6;
-constexpr qint64 kTailBytes = 16 * 1024;
 // How often the bar follows the encoder's run.
 constexpr int kProgressMilliseconds = 50;
 
 } // namespace
-
-// One join as it goes: what each stage leaves for the next.
-struct JoinEngine::Join
-{
-    JoinOptions options;
-    QString outputFolder; // as the host gives it, ending in a separator
-    QString outputPath;
-    // The file at the output's name that the output may replace.
-    std::optional<FileIdentity> replaceable;
-    CarriedBuild build;
-    std::unique_ptr<JoinWorkspace> workspace;
-    QStringList items;          // as the list shows them
-    QList<InputStamp> stamps;   // each before its first look
-    QList<AudioLength> facts;   // their first looks
-    QList<EncoderInput> inputs; // what the encoder reads of each
-    JoinPlan plan;
-    std::optional<TemporaryOutput> output;
-    // Copied frames into an MP4 output: the encoder writes it at once, as
-    // the frames' counts give the chapters before it runs.
-    std::optional<Mp4Extras> mp4InRun;
-    std::unique_ptr<InputChecks> decoded;
-    std::future<void> checkerLoad;
-    OutputVerdict verdict;
-    // The checked output took the old one's place: the join is done, even
-    // if a stop comes after.
-    bool placed = false;
-    // The encoder's run: its log tells about a failure.
-    std::unique_ptr<EncoderStage> stage;
-
-    bool mp4() const { return options.format != JoinOptions::Format::Aac; }
-    bool chapters() const { return options.format == JoinOptions::Format::M4b; }
-    std::function<bool()> stop;
-};
 
 JoinEngine::JoinEngine(JoinHost &host, Dialogs &dialogs, const Environment &environment, QString location)
     : m_host(host), m_dialogs(dialogs), m_environment(environment), m_location(std::move(location)),
@@ -354,121 +319,4 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
     if (!problem.isEmpty())
         return joiningFailed(join, problem, true);
     return std::nullopt;
-}
-
-StageResult JoinEngine::checkOutput(Join &join)
-{
-    m_progress->show(ProgressReport::Phase::CheckingOutput, 0,
-                     QStringLiteral("Checking the joined file.. please wait."));
-    join.verdict = CheckJoinedFile(join.output->path(), join.plan, join.facts, *join.decoded,
-                                   join.mp4InRun ? &*join.mp4InRun : nullptr, m_environment.probeModuleFolder(),
-                                   join.stop, join.stage->spliced());
-    if (join.verdict.stopped)
-        return JoinFailure::stop();
-    if (!join.verdict.problem.isEmpty())
-        return joiningFailed(join, join.verdict.problem, true);
-    return std::nullopt;
-}
-
-// A re-encoded stream goes into an MP4 file, which is checked in turn and
-// then takes the stream's place as the temporary output.
-StageResult JoinEngine::writeMp4(Join &join)
-{
-    if (!join.mp4() || join.mp4InRun)
-        return std::nullopt;
-    m_progress->show(ProgressReport::Phase::WritingMp4, 0, QStringLiteral("Checking the joined file.. please wait."));
-    // Copied frames carry no priming of the encoder's: the first part starts
-    // the stream at once.
-    const JoinedStream stream = JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
-                                               join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts,
-                                               join.verdict.contributions, join.plan.copies());
-    QString reason;
-    std::optional<TemporaryOutput> mp4;
-    if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            mp4 = WriteMp4(stream, join.chapters(), join.options.book, join.output->place(), *join.workspace, join.stop,
-                           m_environment.probeModuleFolder(), &reason);
-        }))
-        return joiningFailed(join, failure->text, true);
-    if (!mp4)
-        return joiningFailed(join, reason, true);
-    join.output = std::move(mp4);
-    return std::nullopt;
-}
-
-StageResult JoinEngine::placeOutput(Join &join)
-{
-    m_progress->show(ProgressReport::Phase::WritingMp4, 1, QStringLiteral("Checking the joined file.. please wait."));
-    // The last moment a stop keeps the earlier output; once placed, the
-    // join is done.
-    if (abandoned())
-        return JoinFailure::stop();
-    const TemporaryOutput::Placing placing{join.replaceable, join.options.replacing != JoinOptions::Replacing::Nothing,
-                                           join.options.fileName(1), join.options.number};
-    const QString problem = join.output->place(placing);
-    join.placed = problem.isEmpty();
-    if (!join.placed)
-        return joiningFailed(join, problem, false);
-    m_replacedOutput = join.output->replaced();
-    // Where the output folder is now, should it have been moved meanwhile,
-    // and the name it took.
-    const QString placed = join.output->place().path();
-    join.outputPath = placed.isEmpty() ? join.outputFolder + join.output->place().name : placed;
-    m_outputPath = join.outputPath;
-    return std::nullopt;
-}
-
-std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
-{
-    return ChangedUnderneath(join.stamps, join.items, join.output ? &*join.output : nullptr, join.workspace.get());
-}
-
-JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, bool withLog) const
-{
-    if (std::optional<JoinFailure> changed = changedUnderneath(join))
-        return *changed;
-    QString text = QStringLiteral("Joining failed. ") + reason;
-    const QStringList tail = withLog && join.workspace
-        ? LastLines(join.stage ? join.stage->log() : join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
-        : QStringList();
-    if (!tail.isEmpty())
-        text += QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
-    return {false, text};
-}
-
-void JoinEngine::cleanUp(StepTrap &trap, Join &join)
-{
-    join.decoded.reset();
-    // The temporary output, unless it became the output.
-    trap.run(kRemoveTemporaryOutput, [&] { join.output.reset(); });
-    // The join's folder with the copies, the list, the log and the tool.
-    trap.run(kRemoveJoinFolder, [&] { join.workspace.reset(); });
-}
-
-JoinOutcome JoinEngine::finish(StepTrap &trap, const Join &join, const StageResult &failure)
-{
-    // The program is ending: nothing more to show, unless the output was
-    // placed before the stop came: then the join is done.
-    if (abandoned() && !m_host.stopRequested() && !join.placed) {
-        trap.run(kClearRunning, [&] { m_host.setJoinRunning(false); });
-        return JoinOutcome::Stopped;
-    }
-    trap.run(kShowDefaultPointer, [&] { m_host.setPointer(PointerState::Default); });
-    trap.run(kResetProgress, [&] { m_progress->showIdle(); });
-    // A failure found before the stop is worth more than "stopped".
-    const bool stopped =
-        !join.placed && ((m_host.stopRequested() && (!failure || failure->stopped)) || (failure && failure->stopped));
-    const bool joined = !stopped && !failure;
-    const QString title = ApplicationTitle();
-    trap.run(kShowResult, [&] {
-        if (stopped)
-            m_dialogs.message(QStringLiteral("Joining stopped."), title);
-        else if (joined)
-            m_host.showDone(m_dialogs, title, join.outputPath);
-        else
-            m_dialogs.warning(failure->text, title);
-    });
-    trap.run(kClearRunning, [&] { m_host.setJoinRunning(false); });
-    if (stopped)
-        return JoinOutcome::Stopped;
-    return joined ? JoinOutcome::Joined : JoinOutcome::Failed;
 }
