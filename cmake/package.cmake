@@ -4,7 +4,7 @@ set(CPACK_PACKAGE_NAME marrowtune)
 set(CPACK_PACKAGE_VENDOR Quillmere)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The first line of the description, then the long text.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Join AAC audio files into one AAC, M4A or M4B audiobook")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Join audio files into one AAC, M4A or M4B audiobook")
 set(CPACK_PACKAGE_DESCRIPTION
   "Marrowtune joins several audio files, in the order of a list, into one AAC
 file (joined.aac), AAC in MP4 (joined.m4a) or an audiobook with a chapter per

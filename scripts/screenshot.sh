@@ -85,7 +85,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 # 2. A join in progress: the chapters given at start-up, then "Start Joining"
 # (120..7920 x 4650..5055 twips). Chapters alike are copied in a blink, so
 # this join re-encodes (Output > Always re-encode) to be seen at work.
-printf 'Reencode=True\n' >> "$XDG_CONFIG_HOME/Quillmere.ini"
+printf 'Reencode=True\n' >> "$XDG_CONFIG_HOME/marrowtune/marrowtune.ini"
 start "$home/Music/The Long Walk"
 click 4020 4852
 sleep 8

@@ -1,9 +1,11 @@
+#include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "join/JoinFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,12 +90,22 @@ void TestInstall::desktopEntryValidates()
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral("Exec=marrowtune %F"))); // "Open With" hands over the files
     QVERIFY(lines.contains(QStringLiteral("Icon=") + kAppId));     // the installed icon's name
-    // "Open With" offers it for every kind of file it joins without re-encoding.
+    // "Open With" offers it for every kind of audio file it joins (an .mp4
+    // is a video to the desktop: it is not claimed).
     const QStringList mime = lines.filter(QRegularExpression(QStringLiteral("^MimeType=")));
     QCOMPARE(mime.size(), 1);
     const QStringList types = mime.first().mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const char *type : {"audio/aac", "audio/mp4", "audio/x-m4a", "audio/x-m4b"})
-        QVERIFY2(types.contains(QString::fromLatin1(type)), qPrintable(mime.first()));
+    const QMimeDatabase database;
+    for (const QStringList &table : {AacExtensions(), OtherAudioExtensions()}) {
+        for (const QString &extension : table) {
+            const QMimeType type =
+                database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+            if (!type.name().startsWith(QLatin1String("audio/")))
+                continue;
+            const bool listed = types.contains(type.name()) || std::any_of(type.aliases().cbegin(), type.aliases().cend(), [&](const QString &alias) { return types.contains(alias); });
+            QVERIFY2(listed, qPrintable(extension + QStringLiteral(": ") + type.name()));
+        }
+    }
 }
 
 void TestInstall::metainfoValidates()

@@ -26,6 +26,7 @@ private slots:
     void trapResumesWithNextStep();
     void settingsAbsentEmptyAndDefaults();
     void settingsWrittenAtOnce();
+    void earlierStoreMovesOnce();
     void unwritableStoreIsReported();
     void pickerCancel();
     void pickerFolderAndRoot_data();
@@ -119,6 +120,38 @@ void TestSettingsAndErrors::settingsWrittenAtOnce()
     QCOMPARE(store, TestEnv::settingsStore());
     QSettings other(store, TestEnv::settingsStoreFormat()); // what another copy of the program would see
     QCOMPARE(other.value(QStringLiteral("Marrowtune/LastFolderDot")).toString(), QStringLiteral("/srv/music"));
+}
+
+// The values kept in the publisher's file before move to the program's
+// own, once; the publisher's file keeps what is not the program's.
+void TestSettingsAndErrors::earlierStoreMovesOnce()
+{
+    if (TestEnv::settingsStoreFormat() != QSettings::IniFormat)
+        QSKIP("the store is the registry here, which never moved");
+    const QString earlier = QDir(TestEnv::configDir()).filePath(QStringLiteral("Quillmere.ini"));
+    for (const bool othersThere : {false, true}) {
+        TestEnv::resetSettings();
+        {
+            QSettings old(earlier, QSettings::IniFormat);
+            old.setValue(QStringLiteral("Marrowtune/Text1"), QStringLiteral("/srv/books/"));
+            old.setValue(QStringLiteral("Marrowtune/OutputFormat"), QStringLiteral("m4b"));
+            if (othersThere)
+                old.setValue(QStringLiteral("Other/Key"), QStringLiteral("theirs"));
+        }
+        QCOMPARE(ReadSetting(QStringLiteral("Text1"), QString()), QStringLiteral("/srv/books/"));
+        QCOMPARE(ReadSetting(QStringLiteral("OutputFormat"), QString()), QStringLiteral("m4b"));
+        QVERIFY(TestEnv::settingsStore().endsWith(QStringLiteral("/marrowtune/marrowtune.ini")));
+        QVERIFY(QFileInfo::exists(TestEnv::settingsStore()));
+        QCOMPARE(QFileInfo::exists(earlier), othersThere);
+        if (othersThere) {
+            QSettings old(earlier, QSettings::IniFormat);
+            QCOMPARE(old.allKeys(), QStringList{QStringLiteral("Other/Key")});
+        }
+        // Once moved, a change is the program's file's alone.
+        WriteSetting(QStringLiteral("Text1"), QStringLiteral("/srv/new/"));
+        QCOMPARE(ReadSetting(QStringLiteral("Text1"), QString()), QStringLiteral("/srv/new/"));
+        QFile::remove(earlier);
+    }
 }
 
 void TestSettingsAndErrors::unwritableStoreIsReported()

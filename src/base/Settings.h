@@ -9,7 +9,9 @@ class QSettings;
 
 // The per-user settings store: text values addressed by application name,
 // section and key, one group per section. Stored as one INI file per
-// application name in the user's configuration folder; on Windows in the
+// application name in the user's configuration folder (the program's own as
+// marrowtune/marrowtune.ini, its values moved once from the file an earlier
+// version named after the publisher); on Windows in the
 // registry's area for program settings, one key per application name
 // (HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<name>). Every
 // write reaches the store at once; a failed write throws AppError. Absent and

@@ -8,7 +8,7 @@ namespace TestEnv {
 
 QString settingsStore()
 {
-    return QDir(configDir()).filePath(QLatin1String(kSettingsApp) + QStringLiteral(".ini"));
+    return SettingsStorePath(QLatin1String(kSettingsApp));
 }
 
 QSettings::Format settingsStoreFormat()
