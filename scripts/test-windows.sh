@@ -198,21 +198,29 @@ else
 fi
 temp_is_empty "after the joins"
 
-# 4. Stopped joins: the earlier output stays as it was.
-encoder_running() { pgrep -f 'marrowtune-join-.*ffmpeg\.exe' >/dev/null; }
+# 4. Stopped joins: the earlier output stays as it was. The program is the
+# process the script started (Wine runs it in that process); its encoder is
+# the one placed in this run's own TEMP, known by its ids from then on.
+encoder_ids() {  # encoder_ids: the ids of the encoder this run's join placed
+  pgrep -f -- "$(basename "$work").*marrowtune-join-.*ffmpeg\.exe" || true
+}
+any_alive() { local id; for id in "$@"; do kill -0 "$id" 2>/dev/null && return 0; done; return 1; }
 stopped_join() {  # stopped_join SIGNAL WHAT
   printf 'an earlier book' >"$work/out/joined.m4b"
   TEMP="$temp_win" TMP="$temp_win" wine "$exe" --join --format m4b --reencode --output "$(win "$work/out")" \
     "$(win "$work/in/long.m4a")" "$(win "$work/in/one.aac")" >"$work/log3" 2>&1 &
-  local pid=$! i
-  for i in $(seq 1 300); do encoder_running && break; sleep 0.1; done
-  encoder_running || fail "$2: the encoder never ran: $(cat "$work/log3")"
+  local pid=$! i encoder=()
+  for i in $(seq 1 300); do
+    mapfile -t encoder < <(encoder_ids)
+    [ ${#encoder[@]} -gt 0 ] && break
+    sleep 0.1
+  done
+  [ ${#encoder[@]} -gt 0 ] || fail "$2: the encoder never ran: $(cat "$work/log3")"
   sleep 1
-  # Under Wine the program is the process whose command line names it.
-  pkill "-$1" -f 'marrowtune\.exe --join' || true
+  kill "-$1" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null && fail "$2: the stopped join reported success"
-  for i in $(seq 1 100); do encoder_running || break; sleep 0.1; done
-  encoder_running && fail "$2: the encoder still runs after the stop"
+  for i in $(seq 1 100); do any_alive "${encoder[@]}" || break; sleep 0.1; done
+  any_alive "${encoder[@]}" && fail "$2: the encoder still runs after the stop"
   [ "$(tr -d '\0' <"$work/out/joined.m4b")" = "an earlier book" ] && pass "$2: the earlier output is untouched" ||
     fail "$2: the earlier output changed"
 }
