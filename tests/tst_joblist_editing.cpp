@@ -1,10 +1,14 @@
 #include "joblist/FileDialogAdder.h"
 #include "joblist/JobListModel.h"
 #include "window/JobListView.h"
+#include "window/QtDialogs.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -30,6 +34,7 @@ private slots:
     void fileDialogAdder_data();
     void fileDialogAdder();
     void fileDialogKeepsFolderAndFilter();
+    void qtFileDialogSelectionInNaturalOrder();
 
 private:
     void fill(const QStringList &items);
@@ -291,6 +296,47 @@ void TestJobListEditing::fileDialogKeepsFolderAndFilter()
         QCOMPARE(dialogs[i].text, QStringLiteral("/music/Book"));
         QCOMPARE(dialogs[i].filter, other);
     }
+}
+
+// Qt's own file dialog (the one a desktop without a platform theme gets)
+// hands a multi-selection over in the order it was made: the list takes it
+// in natural order all the same.
+void TestJobListEditing::qtFileDialogSelectionInNaturalOrder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : {"Part 1.mp3", "Part 2.mp3", "Part 10.mp3"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogs qtDialogs;
+    ScriptedEnvironment environment;
+    ProgramLife life;
+    Form1 form(qtDialogs, environment, life);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The user picks "Part 10" first, then the others.
+    bool picked = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        dialog->setDirectory(folder.path());
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"Part 10.mp3\" \"Part 1.mp3\" \"Part 2.mp3\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+        picked = true;
+    });
+    answer.start();
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("PushButton1")), Qt::LeftButton);
+    QVERIFY(picked);
+    QStringList expected;
+    for (const char *name : {"Part 1.mp3", "Part 2.mp3", "Part 10.mp3"})
+        expected << QDir::toNativeSeparators(folder.filePath(QString::fromLatin1(name)));
+    QCOMPARE(form.findChild<JobListModel *>()->texts(), expected);
 }
 
 QTEST_MAIN(TestJobListEditing)
