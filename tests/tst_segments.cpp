@@ -123,7 +123,8 @@ QString EncodeInSegments(const Tool &tool, const Inputs &in, const QList<Segment
     QFile out(output);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("open: ") + out.errorString();
-    return encode.splice(out, [] { return false; });
+    const StageResult spliced = encode.splice(out, [] { return false; });
+    return spliced ? spliced->text : QString();
 }
 
 // The signal-to-noise ratio in dB of decoded (one encoder's delay later)

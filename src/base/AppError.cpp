@@ -8,21 +8,25 @@ AppError::AppError(const QString &description, int number)
 {
 }
 
-AppError AppError::fromErrno(int err, const QString &what)
+int AppError::numberForErrno(int err, Subject subject)
 {
-    int number = General;
     switch (err) {
     case EACCES:
     case EPERM:
-        number = PermissionDenied;
-        break;
+        return PermissionDenied;
     case ENOENT:
     case ENOTDIR:
-        number = PathNotFound;
-        break;
+    case ELOOP:
+    case ENAMETOOLONG:
+        return subject == Subject::ProgramFile ? FileNotFound : PathNotFound;
     default:
-        break;
+        return General;
     }
+}
+
+AppError AppError::fromErrno(int err, const QString &what)
+{
+    const int number = numberForErrno(err);
     QString text = QString::fromLocal8Bit(std::strerror(err));
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;

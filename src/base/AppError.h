@@ -21,6 +21,12 @@ public:
     QString description() const { return m_description; }
     int number() const { return m_number; }
 
+    // What a missing name meant: a path to work with, or the file of a
+    // program to start (whose absence is "file not found").
+    enum class Subject { Path, ProgramFile };
+    // The one map from errno values to the numbers above (General where none
+    // fits).
+    static int numberForErrno(int err, Subject subject = Subject::Path);
     // From an errno value: the C library's message, mapped to the numbers above
     // where one fits, optionally preceded by what was being done.
     static AppError fromErrno(int err, const QString &what = QString());

@@ -23,26 +23,6 @@
 
 extern char **environ;
 
-namespace {
-
-int ErrorNumberFor(int err)
-{
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-        return AppError::FileNotFound;
-    case EACCES:
-    case EPERM:
-        return AppError::PermissionDenied;
-    default:
-        return AppError::General;
-    }
-}
-
-} // namespace
-
 struct ChildProcess::Impl
 {
     // Returns 0, or the errno of the failure.
@@ -236,7 +216,7 @@ int ChildProcess::start(const Launch &launch, int *systemError)
                                  static_cast<int>(launch.programHandle), static_cast<int>(launch.keepOpenHandle))) {
         if (systemError)
             *systemError = err;
-        return ErrorNumberFor(err);
+        return AppError::numberForErrno(err, AppError::Subject::ProgramFile);
     }
     return 0;
 }

@@ -110,17 +110,17 @@ EncoderStage::damagedInput(const RunResult &run, const QString &moduleFolder, co
     return std::make_pair(failed->first + *damaged, again.result(*damaged));
 }
 
-QString EncoderStage::finish(const TemporaryOutput &output, const std::function<bool()> &stop) const
+StageResult EncoderStage::finish(const TemporaryOutput &output, const std::function<bool()> &stop) const
 {
     if (!m_segments)
-        return QString();
+        return std::nullopt;
     // Through the output's folder as it is held open, not by the path it
     // had when the run started: the folder may have moved since.
     QFile out;
     try {
         output.openForWriting(out);
     } catch (const AppError &e) {
-        return QStringLiteral("The joined file cannot be written: %1.").arg(e.description());
+        return JoinFailure::failed(QStringLiteral("The joined file cannot be written: %1.").arg(e.description()));
     }
     return m_segments->splice(out, stop);
 }

@@ -2,6 +2,7 @@
 
 #include "join/EncoderCommands.h"
 #include "join/JoinPlan.h"
+#include "join/JoinRequest.h"
 #include "join/MediaProbe.h"
 #include "join/ShellAndWait.h"
 
@@ -47,9 +48,9 @@ public:
     // The log of the encoder that failed (or ran).
     QString log() const;
     // After a good run: the output written from the segments' frames, into
-    // the temporary output wherever its folder is now. "" when done (or
+    // the temporary output wherever its folder is now. Nothing when done (or
     // there was nothing to splice), or what is wrong.
-    QString finish(const TemporaryOutput &output, const std::function<bool()> &stop) const;
+    StageResult finish(const TemporaryOutput &output, const std::function<bool()> &stop) const;
 
     // After a run that ended with an error: the first of the inputs its
     // encoder read that fails a full decode, with that decode's result;

@@ -313,10 +313,10 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
             return damagedFile(damaged->first, damaged->second);
         return abandoned() ? JoinFailure::stop() : joiningFailed(join, failure->reason, failure->withLog);
     }
-    const QString problem = stage.finish(*join.output, join.stop);
-    if (abandoned())
+    const StageResult spliced = stage.finish(*join.output, join.stop);
+    if (abandoned() || (spliced && spliced->stopped))
         return JoinFailure::stop();
-    if (!problem.isEmpty())
-        return joiningFailed(join, problem, true);
+    if (spliced)
+        return joiningFailed(join, spliced->text, true);
     return std::nullopt;
 }

@@ -168,28 +168,30 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
     }
 }
 
-QString SegmentedEncode::splice(QFileDevice &out, const std::function<bool()> &stop) const
+StageResult SegmentedEncode::splice(QFileDevice &out, const std::function<bool()> &stop) const
 {
     std::atomic<bool> stopping{false};
     return RunServingEvents(
-        [&]() -> QString {
+        [&]() -> StageResult {
             for (qsizetype k = 0; k < m_segments.size(); ++k) {
                 if (stopping)
-                    return QStringLiteral("stopped");
+                    return JoinFailure::stop();
                 const Segment &segment = m_segments[k];
                 if (AppendAdtsFrames(m_workspace.file(segmentFile(k)), segment.firstFrame(), segment.keptFrames(), out)
                     >= 1)
                     continue;
                 // A write that failed is the output's fault, not the part's.
                 if (out.error() != QFileDevice::NoError)
-                    return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
-                return QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
-                    .arg(k + 1)
-                    .arg(m_segments.size());
+                    return JoinFailure::failed(
+                        QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString()));
+                return JoinFailure::failed(QStringLiteral("The encoder of part %1 of %2 gave too few frames.")
+                                               .arg(k + 1)
+                                               .arg(m_segments.size()));
             }
             if (!out.flush())
-                return QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString());
-            return QString();
+                return JoinFailure::failed(
+                    QStringLiteral("The joined file cannot be written: %1.").arg(out.errorString()));
+            return std::nullopt;
         },
         [&] {
             if (stop())

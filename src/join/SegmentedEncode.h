@@ -2,6 +2,7 @@
 
 #include "join/EncoderCommands.h"
 #include "join/JoinPlan.h"
+#include "join/JoinRequest.h"
 #include "join/SegmentPlan.h"
 #include "join/ShellAndWait.h"
 
@@ -47,9 +48,9 @@ public:
     std::optional<SegmentInputs> failedInputs() const { return m_failed; }
 
     // Writes the segments' kept frames, in order, into output, an ADTS file
-    // open for writing; "" when done, or what is wrong. Off the window's
-    // thread; a stop ends it early (with a problem).
-    QString splice(QFileDevice &output, const std::function<bool()> &stop) const;
+    // open for writing; nothing when done, or what is wrong. Off the
+    // window's thread; a stop ends it early.
+    StageResult splice(QFileDevice &output, const std::function<bool()> &stop) const;
 
     // The segment files' names in the workspace.
     static QString segmentFile(qsizetype k);
