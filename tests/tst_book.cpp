@@ -1,9 +1,11 @@
 #include "app/JoinCli.h"
+#include "base/AppInfo.h"
 #include "base/Settings.h"
 #include "join/BookTags.h"
 #include "join/JoinEngine.h"
 #include "join/JoinFixtures.h"
 #include "join/MediaProbe.h"
+#include "join/OutputMark.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedEnvironment.h"
 #include "support/TestEnv.h"
@@ -41,6 +43,19 @@ QStringList Tone(double seconds)
 {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+}
+
+// A tag of the file as ffprobe reads it: as other players see it.
+QString ProbedTag(const QString &path, const QString &key)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("format_tags=") + key, QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"),
+                   path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return QStringLiteral("(ffprobe failed)");
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
 }
 
 // A join without the window.
@@ -189,6 +204,8 @@ private slots:
     void dialogOnScreen();
     void splitToneIsGapless_data();
     void splitToneIsGapless();
+    void markReadBack_data();
+    void markReadBack();
 
 private:
     QTemporaryDir m_dir;
@@ -374,6 +391,9 @@ void TestBook::detailsRoundTrip()
     // Named after the user's title only.
     QCOMPARE(QFileInfo(join.output).fileName(),
              userDetails ? QStringLiteral("My Book.m4b") : QStringLiteral("joined.m4b"));
+    // The program's mark, by which folder walks know it whatever its name.
+    QCOMPARE(ProbedTag(join.output, QStringLiteral("encoder")), OwnOutputMark());
+    QVERIFY(IsMarkedOutput(join.output));
 }
 
 // A cover that is neither a picture nor a file with one fails the join
@@ -789,6 +809,54 @@ void TestBook::splitToneIsGapless()
     QCOMPARE(facts.statedSamples, frames - 1024 - (last.packets * 1024 - 1024 - half));
     // The first file's tone starts at once.
     QVERIFY2(std::abs(PhaseOffset(mono, 0)) <= 2, qPrintable(QString::number(PhaseOffset(mono, 0))));
+}
+
+void TestBook::markReadBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("written"); // ffmpeg's output options; none: not an MP4 file
+    QTest::addColumn<qint64>("kept");         // the bytes the file keeps, -1 for all
+    QTest::addColumn<bool>("marked");
+
+    const auto tool = [](const QString &encoder) {
+        return QStringList{QStringLiteral("-c:a"),      QStringLiteral("aac"),
+                           QStringLiteral("-metadata"), QStringLiteral("encoding_tool=") + encoder,
+                           QStringLiteral("-f"),        QStringLiteral("ipod")};
+    };
+    const QStringList first{QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    QTest::newRow("the mark, index first") << "a.m4b" << tool(OwnOutputMark()) + first << qint64(-1) << true;
+    QTest::newRow("an earlier version's, index last, capitals")
+        << "b.M4A" << tool(QStringLiteral("Marrowtune 0.9")) << qint64(-1) << true;
+    QTest::newRow("another program's") << "c.m4a" << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+                                       << qint64(-1) << false;
+    QTest::newRow("a name that only starts like it")
+        << "d.mp4" << tool(QStringLiteral("Marrowtunes 2")) << qint64(-1) << false;
+    // Only MP4 names are opened: a folder of MP3s costs no reads.
+    QTest::newRow("the mark in a file named .mp3") << "e.mp3" << tool(OwnOutputMark()) << qint64(-1) << false;
+    QTest::newRow("the mark, cut off with the index at the end")
+        << "f.m4b" << tool(OwnOutputMark()) << qint64(4000) << false;
+    QTest::newRow("no MP4 file") << "g.m4b" << QStringList{} << qint64(-1) << false;
+}
+
+// The mark is read back from the file's tag alone, only from MP4 names, and
+// a file cut short or of another kind is simply not marked.
+void TestBook::markReadBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, written);
+    QFETCH(qint64, kept);
+    QFETCH(bool, marked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (written.isEmpty())
+        QVERIFY(WriteAll(path, QByteArray("ftyp, but only a word of it")));
+    else
+        QVERIFY(Ffmpeg(Tone(1) + written + QStringList{path}));
+    if (kept >= 0) {
+        QFile file(path);
+        QVERIFY(file.size() > kept && file.resize(kept));
+    }
+    QCOMPARE(IsMarkedOutput(path), marked);
 }
 
 QTEST_MAIN(TestBook)

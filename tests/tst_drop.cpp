@@ -3,6 +3,7 @@
 #include "joblist/DropHandler.h"
 #include "joblist/DropPaths.h"
 #include "joblist/JobListModel.h"
+#include "join/OutputMark.h"
 #include "window/JobListView.h"
 #include "support/WindowFixture.h"
 
@@ -11,7 +12,32 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 #include <QtTest>
+
+namespace {
+
+// An MP4 box of the given type around body.
+QByteArray Mp4Box(const char *type, const QByteArray &body)
+{
+    QByteArray box(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + body.size()), box.data());
+    return box + QByteArray(type, 4) + body;
+}
+
+// An earlier book as the folder walk reads it: an MP4 file whose encoder
+// tag is the program's mark (the tags alone; the joins' tests show that a
+// book the program writes carries it).
+QByteArray MarkedBook()
+{
+    const QByteArray tool =
+        Mp4Box("\xA9too", Mp4Box("data", QByteArray::fromHex("0000000100000000") + OwnOutputMark().toUtf8()));
+    const QByteArray handler = Mp4Box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0'));
+    return Mp4Box("ftyp", "M4B " + QByteArray(4, '\0') + "M4B isom")
+        + Mp4Box("moov", Mp4Box("udta", Mp4Box("meta", QByteArray(4, '\0') + handler + Mp4Box("ilst", tool))));
+}
+
+} // namespace
 
 // Files and folders dragged from a file manager onto the job list, and the
 // same rules for paths given at start-up.
@@ -26,6 +52,8 @@ private slots:
     void dropPaths_data();
     void dropPaths();
     void skippedByReason();
+    void bookFolderNote_data();
+    void bookFolderNote();
     void nonFileDataRefused_data();
     void nonFileDataRefused();
     void dropNeverMovesFiles_data();
@@ -66,6 +94,11 @@ void TestDrop::initTestCase()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    // An earlier book of the folder, named after its title.
+    QFile book(path(QStringLiteral("Book/My Book.m4b")));
+    QVERIFY(book.open(QIODevice::WriteOnly) && book.write(MarkedBook()) > 0);
+    book.close();
+    QVERIFY(IsMarkedOutput(book.fileName()));
     QVERIFY(QDir().mkpath(path(QStringLiteral("Empty"))));
 }
 
@@ -107,6 +140,9 @@ void TestDrop::dropPaths_data()
     // no tilde or hidden names, breadth-first.
     QTest::newRow("files") << QStringList{"three.aac", "one.aac", "two.txt"}
                            << QStringList{"three.aac", "one.aac", "two.txt"} << 0;
+    // Named by the user: taken as it is.
+    QTest::newRow("an earlier book by itself")
+        << QStringList{"Book/My Book.m4b"} << QStringList{"Book/My Book.m4b"} << 0;
     QTest::newRow("folders") << QStringList{"A", "B"}
                              << QStringList{"A/a1.aac", "A/sub/a2.mp3", "B/b1.aac"} << 0;
     QTest::newRow("book folder") << QStringList{"Book"}
@@ -156,12 +192,61 @@ void TestDrop::skippedByReason()
     SkippedFiles skipped;
     const QStringList items =
         ExpandDroppedPaths(*m_dialogs, life, {native(QStringLiteral("Book")), native(QStringLiteral("A"))},
-                           QStringLiteral("here"), &skipped);
+                           QStringLiteral("here"), &skipped, IsMarkedOutput);
     QCOMPARE(items.size(), 6);
     QCOMPARE(SkippedReasons(skipped),
-             QStringLiteral("3 hidden (name or folder starting with \".\"), 1 with a name starting with \"~\", "
-                            "5 not audio (1 picture, 3 documents, 1 playlist)"));
-    QCOMPARE(skipped.total(), 9);
+             QStringLiteral("3 hidden (name or folder starting with \".\"): .cover.jpg, .trash%1, .hidden.aac; "
+                            "1 with a name starting with \"~\": ~temp.aac; "
+                            "1 earlier joined file of this program: My Book.m4b; "
+                            "5 not audio (1 picture, 3 documents, 1 playlist): book.m3u, book.nfo, book.pdf, "
+                            "cover.jpg, notes.txt")
+                 .arg(QDir::separator()));
+    QCOMPARE(skipped.total(), 10);
+}
+
+void TestDrop::bookFolderNote_data()
+{
+    QTest::addColumn<bool>("dropped"); // else "Add All AAC File(s) In Folder" with "*"
+    QTest::newRow("dropped") << true;
+    QTest::newRow("Add All with *") << false;
+}
+
+// A book's folder added whole: its chapters in natural order, and what was
+// left out said in the status line, no box to dismiss, until the list
+// changes again.
+void TestDrop::bookFolderNote()
+{
+    QFETCH(bool, dropped);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path(QStringLiteral("Book")))});
+        QVERIFY(dragAndDrop(data).accepted);
+    } else {
+        m_dialogs->textAnswers << QStringLiteral("*");
+        m_dialogs->folderAnswers << native(QStringLiteral("Book"));
+        m_window->click("PushButton4");
+    }
+    QCOMPARE(
+        m_window->list().texts(),
+        (QStringList{native(QStringLiteral("Book/1 Chapter.mp3")), native(QStringLiteral("Book/2 Chapter.m4a")),
+                     native(QStringLiteral("Book/9 Chapter.m4a")), native(QStringLiteral("Book/10 Chapter.mp3"))}));
+    QCOMPARE(m_dialogs->ofKind(ScriptedDialogs::Message).size(), 0);
+    QVERIFY(m_dialogs->errorReports().isEmpty());
+    const ProgressBar &bar = m_window->progressBar();
+    QCOMPARE(bar.caption(),
+             QStringLiteral("Added 4 files; left out 6: My Book.m4b, book.m3u, book.nfo and 3 more "
+                            "(1 earlier joined file, 4 not audio, 1 hidden)."));
+    QCOMPARE(bar.toolTip(),
+             QStringLiteral("Left out 6 files: 1 hidden (name or folder starting with \".\"): "
+                            ".cover.jpg; 1 earlier joined file of this program: My Book.m4b; 4 not "
+                            "audio (1 picture, 2 documents, 1 playlist): book.m3u, book.nfo, "
+                            "book.pdf, cover.jpg"));
+    // Lengths coming in leave it; the next change of the list's rows ends it.
+    m_window->list().setLength(1, {JobListModel::Length::Known, 60, QString()});
+    QCOMPARE(bar.caption().left(6), QStringLiteral("Added "));
+    m_window->click("PushButton6"); // Clear List
+    QCOMPARE(bar.caption(), QString::fromLatin1(kIdleProgressCaption));
+    QVERIFY(bar.toolTip().isEmpty());
 }
 
 void TestDrop::nonFileDataRefused_data()

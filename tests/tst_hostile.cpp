@@ -446,12 +446,46 @@ void TestHostile::faultsFound_data()
             return {};
         return {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("out")};
     }) << Check([](const Result &r) {
-        QVERIFY2(r.err.contains(QStringLiteral("skipped 3 files: 3 earlier outputs of this program (joined.")),
+        QVERIFY2(r.err.contains(QStringLiteral("skipped 3 files: 3 earlier joined files of this program: ")),
                  qPrintable(r.err));
         Tones(QStringLiteral("out/joined.aac"), {{400, 2}, {800, 3}})(r);
         QCOMPARE(DecodedSamples(r.output(QStringLiteral("out/joined.aac"))),
                  DecodedSamples(r.output(QStringLiteral("out/a.aac")))
                      + DecodedSamples(r.output(QStringLiteral("out/b.aac"))));
+    });
+
+    // A book named after its title, joined again from its own folder with
+    // the title corrected: the earlier book, whatever its name, is no
+    // chapter of the new one (which was twice as long, and "Done."), and
+    // the user is told which file was left out.
+    const QStringList book{QStringLiteral("--format"), QStringLiteral("m4b"), QStringLiteral("-o"),
+                           QStringLiteral("book"), QStringLiteral("book")};
+    QTest::newRow("earlier book named after its title in the folder") << Arrange(
+        [book](const QDir &work) -> QStringList {
+            if (!work.mkdir(QStringLiteral("book"))
+                || !Tone(work.filePath(QStringLiteral("book/01 Chapter.m4a")), 400, kRate, 2)
+                || !Tone(work.filePath(QStringLiteral("book/02 Chapter.aac")), 600, kRate, 2)
+                || !Tone(work.filePath(QStringLiteral("book/03 Chapter.m4a")), 800, kRate, 2))
+                return {};
+            Program earlier;
+            earlier.start(work.path(),
+                          QStringList{QStringLiteral("--join"), QStringLiteral("--title"), QStringLiteral("My Book")}
+                              + book);
+            if (!earlier.finish() || earlier.process.exitCode() != 0
+                || !QFileInfo::exists(work.filePath(QStringLiteral("book/My Book.m4b"))))
+                return {};
+            return QStringList{QStringLiteral("--title"), QStringLiteral("My Book (corrected)")} + book;
+        }) << Check([](const Result &r) {
+        QVERIFY2(r.err.contains(QStringLiteral("skipped 1 file: 1 earlier joined file of this program: My Book.m4b\n")),
+                 qPrintable(r.err));
+        const QString output = QStringLiteral("book/My Book (corrected).m4b");
+        Tones(output, {{400, 2}, {600, 2}, {800, 2}})(r);
+        // The chapters' 6 s (and the frames' priming the copy keeps), not 12.
+        QVERIFY2(qAbs(DecodedSamples(r.output(output)) - 6 * kRate) < kRate / 2,
+                 qPrintable(QString::number(DecodedSamples(r.output(output)))));
+        QCOMPARE(
+            ChapterTitles(ProbeTags(r.output(output))),
+            (QStringList{QStringLiteral("01 Chapter"), QStringLiteral("02 Chapter"), QStringLiteral("03 Chapter")}));
     });
 
     // A cover the MP4 step cannot use, named "cover" and made by make: the

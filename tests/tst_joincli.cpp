@@ -176,10 +176,11 @@ void TestJoinCli::joinsFilesAndFolders()
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     QCOMPARE(err,
-             Lines(QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
-                                  "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
-                                  "marrowtune: joined without re-encoding\n")
-                       .arg(Shown(dir.filePath(QStringLiteral("album"))))));
+             Lines(QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"): "
+                                  ".git%2, .hidden.aac; 1 with a name starting with \"~\": ~skipped.aac\n"
+                                  "marrowtune: Done.\nmarrowtune: joined without re-encoding\n")
+                       .arg(Shown(dir.filePath(QStringLiteral("album"))))
+                       .arg(QDir::separator())));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), Lines(Shown(output) + QLatin1Char('\n')));
 
@@ -373,7 +374,7 @@ void TestJoinCli::bookFolderLeavesOutWhatIsNotAudio()
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     QVERIFY2(err.startsWith(Lines(QStringLiteral("marrowtune: %1: skipped 4 files: 4 not audio (1 picture, 2 "
-                                                 "documents, 1 playlist)\n")
+                                                 "documents, 1 playlist): book.m3u, book.nfo, book.pdf, cover.jpg\n")
                                       .arg(Shown(dir.filePath(QStringLiteral("book")))))),
              qPrintable(err));
     QProcess ffprobe;

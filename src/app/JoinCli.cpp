@@ -11,6 +11,7 @@
 #include "joblist/DropPaths.h"
 #include "join/EncoderStage.h"
 #include "join/JoinEngine.h"
+#include "join/OutputMark.h"
 
 #include "marrowtune_config.h"
 
@@ -71,9 +72,10 @@ QString HelpText()
                           "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural\n"
                           "order, except hidden ones (name or folder starting with \".\"), names starting\n"
                           "with \"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
-                          "joined.m4a, joined.m4b); pictures, documents, playlists and other files that\n"
-                          "are not audio are left out; how many were skipped is said. A file named by\n"
-                          "itself is taken as it is.\n"
+                          "joined.m4a, joined.m4b, and any M4A or M4B file this program wrote, whatever\n"
+                          "its name); pictures, documents, playlists and other files that are not audio\n"
+                          "are left out; which were skipped, and why, is said. A file named by itself is\n"
+                          "taken as it is.\n"
                           "Only file:// arguments are URLs; anything else is a path.\n"
                           "\n"
                           "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
@@ -258,7 +260,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         }
         // The folder rules leave some files out: say so, not silently.
         SkippedFiles skipped;
-        items << ExpandDroppedPaths(console, life, {path}, location, &skipped);
+        items << ExpandDroppedPaths(console, life, {path}, location, &skipped, IsMarkedOutput);
         if (skipped.total() > 0) {
             progress.endLine();
             err << kProgram << ": " << QDir::toNativeSeparators(path) << ": skipped " << skipped.total()

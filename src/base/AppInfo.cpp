@@ -1,5 +1,7 @@
 #include "base/AppInfo.h"
 
+#include "marrowtune_config.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -46,6 +48,18 @@ bool IsJoinOutputName(const QString &name)
     static const QRegularExpression pattern(QStringLiteral(
         "^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
     return pattern.match(name).hasMatch();
+}
+
+QString OwnOutputMark()
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(kProductName), QLatin1String(MARROWTUNE_VERSION));
+}
+
+bool IsOwnOutputMark(const QString &encoderTag)
+{
+    // A book made by an earlier version is as much the program's own.
+    const QString name = QLatin1String(kProductName);
+    return encoderTag == name || encoderTag.startsWith(name + QLatin1Char(' '));
 }
 
 const QStringList &AacExtensions()

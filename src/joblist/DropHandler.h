@@ -3,6 +3,7 @@
 #include <QStringList>
 
 struct ListContext;
+struct SkippedFiles;
 
 // Files and folders dropped onto the job list, and those given at start-up.
 class DropHandler
@@ -17,5 +18,9 @@ public:
     void dropArguments(const QStringList &arguments);
 
 private:
+    // Appends each path's items; returns how many, with what the folder
+    // rules left out in skipped.
+    int add(const QStringList &paths, SkippedFiles &skipped);
+
     ListContext &m_context;
 };

@@ -14,7 +14,7 @@
 #include <utility>
 
 QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStringList &paths, const QString &location,
-                               SkippedFiles *skipped)
+                               SkippedFiles *skipped, const OwnOutputTest &isOwnOutput)
 {
     StepTrap trap(dialogs, location);
     QStringList items;
@@ -31,7 +31,7 @@ QStringList ExpandDroppedPaths(Dialogs &dialogs, ProgramLife &life, const QStrin
         }
         QStringList folders{FolderEntry(path)};
         trap.run(104, [&] { GetSubDirectories2016(dialogs, life, folders, true, skipped); });
-        items << FolderFiles(trap, 106, folders, {}, skipped);
+        items << FolderFiles(trap, 106, folders, {}, skipped, isOwnOutput);
     }
     return items;
 }

@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The patterns for the extensions answered ("mp3", "mp3 m4a", "mp3,m4a"):
@@ -61,15 +63,23 @@ void FolderAdder::PushButton4_Click()
     trap.run(334, [&] { Setting::setLastFolder(picked); });
 
     trap.run(114, [&] { m_context.pointer.setValue(PointerState::Busy); });
+    const QStringList patterns = Patterns(extension);
     QStringList folders{FolderEntry(picked)};
-    trap.run(118, [&] { GetSubDirectories2016(dialogs, m_context.life, folders, true); });
+    // The files of hidden folders count as left out only when all audio was
+    // asked for, as a drop takes it; an extension asked for by name leaves
+    // out only files of that extension.
+    SkippedFiles skipped;
+    trap.run(118, [&] {
+        GetSubDirectories2016(dialogs, m_context.life, folders, true, patterns.isEmpty() ? &skipped : nullptr);
+    });
     if (m_context.life.ending())
         return;
-    const QStringList patterns = Patterns(extension);
-    const QStringList items = FolderFiles(trap, 124, folders, patterns);
+    const QStringList items = FolderFiles(trap, 124, folders, patterns, &skipped, m_context.isOwnOutput);
     // One update of the list for the whole tree; nothing yields in between.
-    trap.run(134, [&] { m_context.list.append(items); });
+    const bool added = trap.run(134, [&] { m_context.list.append(items); });
     trap.run(138, [&] { m_context.pointer.setValue(PointerState::Default); });
+    if (added)
+        ShowSkipped(m_context, int(items.size()), skipped);
 
     // The extensions asked for found nothing, but there is audio: say what
     // there is rather than adding nothing without a word.
@@ -80,8 +90,11 @@ void FolderAdder::PushButton4_Click()
         try {
             for (const QString &name : ListFiles(entry.chopped(1), QStringLiteral("*"))) {
                 const QString kind = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-                if (IsAudioFileName(name) && !name.startsWith(QLatin1Char('.')) && !name.startsWith(QLatin1Char('~'))
-                    && !held.contains(kind))
+                // What was asked for and left out is in the note, not other audio.
+                const bool asked = std::any_of(patterns.cbegin(), patterns.cend(),
+                                               [&](const QString &pattern) { return WildcardMatch(name, pattern); });
+                if (IsAudioFileName(name) && !asked && !name.startsWith(QLatin1Char('.'))
+                    && !name.startsWith(QLatin1Char('~')) && !held.contains(kind))
                     held << kind;
             }
         } catch (const AppError &) {

@@ -113,8 +113,13 @@ void Walk::leaveOut(const QString &folder, int SkippedFiles::*reason)
 {
     // Each directory counts once, however many links lead to it.
     const std::optional<FileIdentity> id = IdentityOf(folder, true);
-    if (m_skipped && id && m_counted.insert(*id).second)
-        CountFilesBelow(folder, m_counted, m_skipped->*reason);
+    if (!m_skipped || !id || !m_counted.insert(*id).second)
+        return;
+    int files = 0;
+    CountFilesBelow(folder, m_counted, files);
+    m_skipped->*reason += files;
+    // Named as a folder: its files are not looked at one by one.
+    m_skipped->name(reason, LastName(folder) + PathSeparator(), files);
 }
 
 void Walk::run(QStringList &folders, bool recursive, bool startingEntries)
@@ -241,44 +246,10 @@ int SkippedFiles::*NotAudioKind(const QString &name)
     return &SkippedFiles::otherNotAudio;
 }
 
-QString Counted(int count, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
 } // namespace
 
-QString SkippedReasons(const SkippedFiles &skipped)
-{
-    QStringList why;
-    if (skipped.hidden)
-        why << QStringLiteral("%1 hidden (name or folder starting with \".\")").arg(skipped.hidden);
-    if (skipped.tilde)
-        why << QStringLiteral("%1 with a name starting with \"~\"").arg(skipped.tilde);
-    if (skipped.unreadable)
-        why << QStringLiteral("%1 with a name that is not valid UTF-8 or holds control characters")
-                   .arg(skipped.unreadable);
-    if (skipped.outputs)
-        why << QStringLiteral("%1 earlier output%2 of this program (joined.aac, joined.m4a, joined.m4b)")
-                   .arg(skipped.outputs)
-                   .arg(skipped.outputs == 1 ? "" : "s");
-    if (skipped.notAudio()) {
-        QStringList kinds;
-        if (skipped.pictures)
-            kinds << Counted(skipped.pictures, "picture", "pictures");
-        if (skipped.documents)
-            kinds << Counted(skipped.documents, "document", "documents");
-        if (skipped.playlists)
-            kinds << Counted(skipped.playlists, "playlist", "playlists");
-        if (skipped.otherNotAudio)
-            kinds << Counted(skipped.otherNotAudio, "other file", "other files");
-        why << QStringLiteral("%1 not audio (%2)").arg(skipped.notAudio()).arg(kinds.join(QStringLiteral(", ")));
-    }
-    return why.join(QStringLiteral(", "));
-}
-
 QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QStringList &patterns,
-                        SkippedFiles *skipped)
+                        SkippedFiles *skipped, const OwnOutputTest &isOwnOutput)
 {
     int undecodable = 0;
     QStringList items;
@@ -297,21 +268,22 @@ QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders
                                 [&](const QString &pattern) { return WildcardMatch(name, pattern); }))
                 continue;
             // ListFiles has kept only names that open as existing regular files.
-            if (IsJoinOutputName(name)) {
-                if (skipped)
-                    ++skipped->outputs;
-            } else if (IsHiddenName(name)) {
-                if (skipped)
-                    ++skipped->hidden;
-            } else if (name.startsWith(QLatin1Char('~'))) {
-                if (skipped)
-                    ++skipped->tilde;
-            } else if (patterns.isEmpty() && !IsAudioFileName(name)) {
-                if (skipped)
-                    ++(skipped->*NotAudioKind(name));
-            } else {
+            int SkippedFiles::*reason = nullptr;
+            if (IsJoinOutputName(name))
+                reason = &SkippedFiles::outputs;
+            else if (IsHiddenName(name))
+                reason = &SkippedFiles::hidden;
+            else if (name.startsWith(QLatin1Char('~')))
+                reason = &SkippedFiles::tilde;
+            else if (patterns.isEmpty() && !IsAudioFileName(name))
+                reason = NotAudioKind(name);
+            // Opened only when the name alone would take it.
+            else if (isOwnOutput && isOwnOutput(prefix + name))
+                reason = &SkippedFiles::outputs;
+            if (!reason)
                 items << prefix + name;
-            }
+            else if (skipped)
+                skipped->add(reason, name);
         }
     }
     if (skipped)

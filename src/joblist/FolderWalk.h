@@ -1,5 +1,7 @@
 #pragma once
 
+#include "joblist/SkippedFiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -7,28 +9,6 @@
 class Dialogs;
 class ProgramLife;
 class StepTrap;
-
-// The files below a walked folder that the folder rules leave out, by reason.
-struct SkippedFiles
-{
-    int hidden = 0;     // name starting with ".", or in a hidden folder
-    int tilde = 0;      // name starting with "~"
-    int unreadable = 0; // name not valid UTF-8, or in a folder whose name holds control characters
-    int outputs = 0;    // an output of an earlier join (joined.m4a, .joined.aac.XXXXXX, ...)
-    // Not audio the join takes (IsAudioFileName), by kind.
-    int pictures = 0;      // cover.jpg, folder.png, ...
-    int documents = 0;     // .nfo, .pdf, .txt, ...
-    int playlists = 0;     // .m3u, .cue, ...
-    int otherNotAudio = 0; // anything else
-
-    int notAudio() const { return pictures + documents + playlists + otherNotAudio; }
-    int total() const { return hidden + tilde + unreadable + outputs + notAudio(); }
-};
-
-// What skipped holds, reason by reason, for a message: "2 hidden (name or
-// folder starting with "."), 3 not audio (1 picture, 2 documents)"; empty
-// when nothing was skipped.
-QString SkippedReasons(const SkippedFiles &skipped);
 
 // The recursive folder walk of "Add All AAC File(s) In Folder" and of dropped
 // folders. folders holds folder paths, each ending with a separator; the walk
@@ -65,9 +45,10 @@ QString ComposeFilePath(const QString &folder, const QString &name);
 // folder's files in one natural order, whatever pattern they match). Without
 // patterns, the audio the join takes (IsAudioFileName); the other files are
 // left out and counted as not audio. Names starting with "~" or ".", the
-// program's own outputs (IsJoinOutputName) and anything that is not an
-// existing regular file are skipped. A folder that cannot be listed is
+// program's own outputs (by their names, IsJoinOutputName, or by their mark,
+// isOwnOutput, asked only of files taken otherwise) and anything that is not
+// an existing regular file are skipped. A folder that cannot be listed is
 // reported through trap with listStep and the next folder is tried. skipped,
-// when given, counts the files left out by their names.
+// when given, counts and names the files left out.
 QStringList FolderFiles(StepTrap &trap, int listStep, const QStringList &folders, const QStringList &patterns,
-                        SkippedFiles *skipped = nullptr);
+                        SkippedFiles *skipped = nullptr, const OwnOutputTest &isOwnOutput = {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "joblist/SkippedFiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -51,4 +53,9 @@ struct ListContext
     QWidget *dialogOwner = nullptr; // the window that file pickers belong to
     // The error report's location text of one of the window's handlers.
     std::function<QString(const QString &procedure)> location;
+    // Whether a file a folder walk meets is an earlier output of the program.
+    OwnOutputTest isOwnOutput;
+    // Shows a short note in the window's status line, with more in its tip:
+    // what an addition left out, without a box to dismiss.
+    std::function<void(const QString &note, const QString &details)> showNote;
 };

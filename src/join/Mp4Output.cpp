@@ -1,6 +1,7 @@
 #include "join/Mp4Output.h"
 
 #include "base/AppError.h"
+#include "base/AppInfo.h"
 #include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
 #include "join/BookTags.h"
@@ -49,6 +50,10 @@ QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList
         if (!value.isEmpty())
             text += QByteArray(key) + '=' + MetadataValue(value) + '\n';
     }
+    // The program's mark, by which folder walks know the file whatever its
+    // name. The MP4 muxer writes its encoder tag from "encoding_tool": the
+    // "encoder" given here it replaces with libavformat's own name.
+    text += "encoding_tool=" + MetadataValue(OwnOutputMark()) + '\n';
     for (qsizetype i = 0; i < starts.size(); ++i) {
         text += "\n[CHAPTER]\nTIMEBASE=1/" + QByteArray::number(rate) + "\nSTART=" + QByteArray::number(starts[i])
             + "\nEND=" + QByteArray::number(i + 1 < starts.size() ? starts[i + 1] : end)

@@ -15,6 +15,7 @@
 #include "joblist/ListContext.h"
 #include "joblist/ListEditing.h"
 #include "joblist/SampleFiles.h"
+#include "join/OutputMark.h"
 #include "window/BookDetailsCommand.h"
 #include "window/ItemLengths.h"
 #include "window/JobListView.h"
@@ -23,6 +24,7 @@
 #include "window/OutputFolder.h"
 #include "window/PictureButton.h"
 #include "window/ProgressBar.h"
+#include "window/StatusNote.h"
 #include "window/Twips.h"
 
 #include <QCloseEvent>
@@ -55,8 +57,10 @@ Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWid
     m_jobList = new JobListModel(this);
     buildControls();
 
-    m_listContext.reset(
-        new ListContext{*m_jobList, *ListView1, *m_pointer, m_dialogs, m_life, m_environment, this, Form1Location});
+    m_note = new StatusNote(*ProgressBar1, *m_jobList, this);
+    m_listContext.reset(new ListContext{
+        *m_jobList, *ListView1, *m_pointer, m_dialogs, m_life, m_environment, this, Form1Location, IsMarkedOutput,
+        [this](const QString &note, const QString &details) { m_note->show(note, details); }});
     m_editing = std::make_unique<ListEditing>(*m_listContext);
     m_fileAdder = std::make_unique<FileDialogAdder>(*m_listContext);
     m_outputFolder = std::make_unique<OutputFolder>(*Text1, m_dialogs, this);
@@ -237,6 +241,8 @@ void Form1::wireHandlers()
     connect(m_jobList, &JobListModel::dataChanged, &m_totalTimer, qOverload<>(&QTimer::start));
     connect(m_join, &JoinCommand::joinRunningChanged, this, [this](bool running) {
         PushButton2->setText(running ? QStringLiteral("Stop Joining") : QStringLiteral("Start Joining"));
+        if (running)
+            m_note->clear();
     });
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) { m_outputFolder->Text1_Change(text); });
 }

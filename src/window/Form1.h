@@ -30,6 +30,7 @@ class JoinCommand;
 class ListEditing;
 class OutputFolder;
 class SampleFiles;
+class StatusNote;
 struct ListContext;
 
 // The main window. It lays out the controls and hands each event to the
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<FolderAdder> m_folderAdder;
     BookDetailsCommand *m_book = nullptr;
     JoinCommand *m_join = nullptr;
+    StatusNote *m_note = nullptr;
     ItemLengths *m_lengths = nullptr;
     QTimer m_totalTimer;
     std::unique_ptr<SampleFiles> m_samples;
