@@ -178,7 +178,7 @@ void TestJoinCli::joinsFilesAndFolders()
     QCOMPARE(err,
              Lines(QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"), "
                                   "1 with a name starting with \"~\"\nmarrowtune: Done.\n"
-                                  "marrowtune: joined without re-encoding\n")
+                                  "marrowtune: An AAC file, 0:00:09 long, its frames copied.\n")
                        .arg(Shown(dir.filePath(QStringLiteral("album"))))));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     QCOMPARE(QString::fromLocal8Bit(program.process.readAllStandardOutput()), Lines(Shown(output) + QLatin1Char('\n')));
@@ -284,10 +284,8 @@ void TestJoinCli::replacesUnlessNoClobber()
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
-    QVERIFY2(
-        err.endsWith(Lines(
-            QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(Shown(output)))),
-        qPrintable(err));
+    QVERIFY2(err.endsWith(Lines(QStringLiteral("its frames copied.\nmarrowtune: replaced %1\n").arg(Shown(output)))),
+             qPrintable(err));
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
 
     // Into an empty folder nothing is replaced, and nothing is said about it.
@@ -626,7 +624,8 @@ void TestJoinCli::reencodingOnATerminal()
         percents << it.next().captured(1);
     QVERIFY2(!percents.isEmpty(), qPrintable(text));
     // The line ends before the messages.
-    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[Kmarrowtune: Done.\r\nmarrowtune: joined by re-encoding\r\n")),
+    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[Kmarrowtune: Done.\r\nmarrowtune: An AAC file, 0:03:00 long, "
+                                          "re-encoded.\r\n")),
              qPrintable(text));
     const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
     const qint64 input = DecodedSamples(tone);
