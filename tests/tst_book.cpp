@@ -58,6 +58,33 @@ QString ProbedTag(const QString &path, const QString &key)
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
 }
 
+// A run of the command line: its exit status, its error output and the
+// joined file's path, the last line of its standard output.
+struct CommandLineRun
+{
+    explicit CommandLineRun(const QStringList &arguments)
+    {
+        QString printed;
+        QTextStream out(&printed);
+        QTextStream err(&said);
+        status = RunCommandLine(arguments, out, err, false);
+        output = QDir::fromNativeSeparators(printed.trimmed().section(QLatin1Char('\n'), -1));
+    }
+    int status = -1;
+    QString said;
+    QString output;
+};
+
+// The text of the window's "Done." box, in its parts.
+QStringList DoneParts(const ScriptedDialogs &dialogs)
+{
+    for (const ScriptedDialogs::Shown &shown : dialogs.ofKind(ScriptedDialogs::Choice)) {
+        if (shown.text.startsWith(QLatin1String("Done.\r\r")))
+            return shown.text.split(QStringLiteral("\r\r"));
+    }
+    return {};
+}
+
 // A join without the window.
 struct Join
 {
@@ -206,6 +233,13 @@ private slots:
     void splitToneIsGapless();
     void markReadBack_data();
     void markReadBack();
+    void folderPictureIsTheCover_data();
+    void folderPictureIsTheCover();
+    void suggestedTitleNamesTheFile_data();
+    void suggestedTitleNamesTheFile();
+    void emptiedListForgetsTheBook();
+    void doneSaysWhatWasMade_data();
+    void doneSaysWhatWasMade();
 
 private:
     QTemporaryDir m_dir;
@@ -388,9 +422,8 @@ void TestBook::detailsRoundTrip()
     const MediaFacts tagged = InspectMedia(m_tagged);
     QCOMPARE(facts.cover, cover == QLatin1String("picture") ? ReadAll(m_picture) : tagged.cover);
     QVERIFY(!facts.cover.isEmpty());
-    // Named after the user's title only.
-    QCOMPARE(QFileInfo(join.output).fileName(),
-             userDetails ? QStringLiteral("My Book.m4b") : QStringLiteral("joined.m4b"));
+    // Named after the title it carries.
+    QCOMPARE(QFileInfo(join.output).fileName(), title + QStringLiteral(".m4b"));
     // The program's mark, by which folder walks know it whatever its name.
     QCOMPARE(ProbedTag(join.output, QStringLiteral("encoder")), OwnOutputMark());
     QVERIFY(IsMarkedOutput(join.output));
@@ -857,6 +890,235 @@ void TestBook::markReadBack()
         QVERIFY(file.size() > kept && file.resize(kept));
     }
     QCOMPARE(IsMarkedOutput(path), marked);
+}
+
+void TestBook::folderPictureIsTheCover_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<bool>("broken"); // a picture that will not do as a cover
+    QTest::newRow("the window") << false << false;
+    QTest::newRow("the command line, the folder given") << true << false;
+    QTest::newRow("the window, a broken picture") << false << true;
+    QTest::newRow("the command line, a broken picture") << true << true;
+}
+
+// A book folder of MP3 chapters without covers of their own and a picture
+// named as covers are: the book carries the picture, and Book Details
+// offers it. A picture that will not do is left out, and the end says so:
+// the user did not ask for it, so the join goes on.
+void TestBook::folderPictureIsTheCover()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(bool, broken);
+    if (!HasEncoder(QStringLiteral("libmp3lame")))
+        QSKIP("the tests' ffmpeg cannot write MP3");
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("book/out")));
+    const QString book = work.filePath(QStringLiteral("book"));
+    const QString out = work.filePath(QStringLiteral("book/out"));
+    const QStringList chapters{book + QStringLiteral("/01.mp3"), book + QStringLiteral("/02.mp3")};
+    for (const QString &chapter : chapters)
+        QVERIFY(MakeSound(chapter, 1, 440, kRate, 1, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}));
+    const QString picture = book + QStringLiteral("/Cover.JPG");
+    if (broken)
+        QVERIFY(WriteAll(picture, QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(200, 'x')));
+    else
+        QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc=size=48x48"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                        QStringLiteral("-f"), QStringLiteral("mjpeg"), picture}));
+    const QString note = QStringLiteral("Cover.JPG in the book's folder was not made its cover.");
+
+    QString output;
+    if (commandLine) {
+        const CommandLineRun run(
+            {QStringLiteral("--join"), QStringLiteral("--format=m4b"), QStringLiteral("-o"), out, book});
+        QVERIFY2(run.status == 0, qPrintable(run.said));
+        QCOMPARE(run.said.contains(note), broken);
+        output = run.output;
+    } else {
+        TestEnv::resetSettings();
+        Setting::setOutputFormat(QStringLiteral("m4b"));
+        WindowFixture window;
+        window.list().append(chapters);
+        window.outputField().setText(out);
+        window.form.bookDetails();
+        QVERIFY(window.dialogs.lastBookForm);
+        QCOMPARE(window.dialogs.lastBookForm->folderCover, picture);
+        // Chosen by no one, it is what the dialog shows for the book.
+        BookDetailsDialog dialog(*window.dialogs.lastBookForm, nullptr);
+        const auto *choice = dialog.findChild<QComboBox *>(QStringLiteral("CoverChoice"));
+        QCOMPARE(choice->itemText(0), QStringLiteral("The folder's picture, Cover.JPG"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"))->pixmap().isNull(), broken);
+
+        window.form.PushButton2_Click();
+        const QStringList done = DoneParts(window.dialogs);
+        QVERIFY2(!done.isEmpty(), qPrintable(window.dialogs.texts(ScriptedDialogs::Warning).join('|')));
+        QCOMPARE(done.size(), broken ? 4 : 3);
+        QVERIFY2(!broken || done[2].startsWith(note), qPrintable(done.join('|')));
+        output = QDir::fromNativeSeparators(done.last());
+        TestEnv::resetSettings();
+    }
+    QCOMPARE(output, out + QStringLiteral("/joined.m4b"));
+    const MediaFacts facts = InspectMedia(output);
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.cover, broken ? QByteArray() : ReadAll(picture));
+}
+
+void TestBook::suggestedTitleNamesTheFile_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the window, m4b") << false << "m4b"
+                                     << "Suggested_ Book.m4b";
+    QTest::newRow("the window, m4a") << false << "m4a"
+                                     << "Suggested_ Book.m4a";
+    // A plain ADTS stream carries no title.
+    QTest::newRow("the window, aac") << false << "aac"
+                                     << "joined.aac";
+    QTest::newRow("the command line, m4b") << true << "m4b"
+                                           << "Suggested_ Book.m4b";
+    QTest::newRow("the command line, aac") << true << "aac"
+                                           << "joined.aac";
+}
+
+// With the title left blank, the book carries the first file's album, and
+// its file is named after it: the window's question about a file already
+// there names it before the join starts.
+void TestBook::suggestedTitleNamesTheFile()
+{
+    QFETCH(bool, commandLine);
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QTemporaryDir work;
+    QStringList inputs;
+    for (const char *file : {"1.m4a", "2.m4a"}) {
+        inputs << work.filePath(QLatin1String(file));
+        QVERIFY(Ffmpeg(Tone(1)
+                       + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-metadata"),
+                                     QStringLiteral("album=Suggested: Book"), inputs.last()}));
+    }
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("out")));
+    const QString out = work.filePath(QStringLiteral("out"));
+    // An earlier book of that name.
+    QVERIFY(WriteAll(out + QLatin1Char('/') + name, "an earlier book"));
+    QString output;
+    if (commandLine) {
+        const CommandLineRun run(QStringList{QStringLiteral("--join"), QStringLiteral("--format"), format,
+                                             QStringLiteral("--no-clobber"), QStringLiteral("-o"), out}
+                                 + inputs);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.said.contains(name + QStringLiteral(" is already there")), qPrintable(run.said));
+        QVERIFY(QFile::remove(out + QLatin1Char('/') + name));
+        const CommandLineRun again(
+            QStringList{QStringLiteral("--join"), QStringLiteral("--format"), format, QStringLiteral("-o"), out}
+            + inputs);
+        QVERIFY2(again.status == 0, qPrintable(again.said));
+        output = again.output;
+        QCOMPARE(Names(out), QStringList{name});
+    } else {
+        TestEnv::resetSettings();
+        Setting::setOutputFormat(format);
+        WindowFixture window;
+        window.list().append(inputs);
+        window.outputField().setText(out);
+        window.dialogs.choiceAnswers.enqueue(1); // Keep Both
+        window.form.PushButton2_Click();
+        const QList<ScriptedDialogs::Shown> choices = window.dialogs.ofKind(ScriptedDialogs::Choice);
+        QVERIFY(!choices.isEmpty());
+        QVERIFY2(choices[0].text.startsWith(name + QStringLiteral(" is already in the output folder")),
+                 qPrintable(choices[0].text));
+        output = QDir::fromNativeSeparators(DoneParts(window.dialogs).value(2));
+        const QString kept = QFileInfo(name).completeBaseName() + QStringLiteral(" (2).") + format;
+        QCOMPARE(Names(out), (QStringList{kept, name}));
+        QCOMPARE(QFileInfo(output).fileName(), kept);
+        TestEnv::resetSettings();
+    }
+    QCOMPARE(InspectMedia(output).title,
+             format == QLatin1String("aac") ? QString() : QStringLiteral("Suggested: Book"));
+}
+
+// A book's details belong to its list: emptied file by file, the list
+// forgets them, and the next files, joined into an .m4a, are neither named
+// nor tagged after that book.
+void TestBook::emptiedListForgetsTheBook()
+{
+    TestEnv::resetSettings();
+    Setting::setOutputFormat(QStringLiteral("m4a"));
+    QTemporaryDir out;
+    WindowFixture window;
+    window.list().append(m_parts);
+    window.outputField().setText(out.path());
+    window.dialogs.bookAnswers.enqueue([&](BookDetailsForm &form) {
+        form.details.title = QStringLiteral("The Old Book");
+        form.details.author = QStringLiteral("Its Author");
+        form.details.coverFile = m_picture;
+        return true;
+    });
+    window.form.bookDetails();
+    // Still the book's while a file of it is listed.
+    window.listView().selectPosition(1);
+    QTest::keyClick(&window.listView(), Qt::Key_Delete);
+    window.form.bookDetails();
+    QCOMPARE(window.dialogs.lastBookForm->details.title, QStringLiteral("The Old Book"));
+    window.listView().selectPosition(1);
+    QTest::keyClick(&window.listView(), Qt::Key_Delete);
+    QCOMPARE(window.list().count(), 0);
+
+    // Other music, in a folder of its own.
+    QTemporaryDir music;
+    const QStringList songs{music.filePath(QStringLiteral("a.aac")), music.filePath(QStringLiteral("b.aac"))};
+    QVERIFY(MakeTone(songs[0], 1, 500) && MakeTone(songs[1], 1, 700));
+    window.list().append(songs);
+    window.form.PushButton2_Click();
+    QCOMPARE(window.dialogs.messages().last(), QStringLiteral("Done."));
+    QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4a")});
+    const MediaFacts facts = InspectMedia(out.filePath(QStringLiteral("joined.m4a")));
+    QVERIFY2(facts.ok, qPrintable(facts.problem));
+    QCOMPARE(facts.title, QString());
+    QCOMPARE(facts.artist, QString());
+    QCOMPARE(facts.cover, QByteArray());
+    TestEnv::resetSettings();
+}
+
+void TestBook::doneSaysWhatWasMade_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<QString>("inputs"); // "parts": two of three chapters each, 7 s; "tones": 3 s
+    QTest::addColumn<QString>("made");
+    QTest::newRow("m4b, copied") << "m4b" << false << "parts"
+                                 << "An M4B audiobook of 6 chapters, 0:00:07 long, its frames copied.";
+    QTest::newRow("m4b, re-encoded") << "m4b" << true << "parts"
+                                     << "An M4B audiobook of 6 chapters, 0:00:07 long, re-encoded.";
+    QTest::newRow("m4a, re-encoded") << "m4a" << true << "tones"
+                                     << "An M4A file, 0:00:03 long, re-encoded.";
+    QTest::newRow("aac, copied") << "aac" << false << "tones"
+                                 << "An AAC file, 0:00:03 long, its frames copied.";
+}
+
+// The window's "Done." says what was made (its format, chapters and
+// length, copied or re-encoded) before the output's path.
+void TestBook::doneSaysWhatWasMade()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, reencode);
+    QFETCH(QString, inputs);
+    QFETCH(QString, made);
+    TestEnv::resetSettings();
+    Setting::setOutputFormat(format);
+    Setting::setReencode(reencode);
+    QTemporaryDir out;
+    WindowFixture window;
+    window.list().append(inputs == QLatin1String("parts") ? m_parts : m_tones.mid(1));
+    window.outputField().setText(out.path());
+    window.form.PushButton2_Click();
+    const QStringList done = DoneParts(window.dialogs);
+    QVERIFY2(done.size() == 3, qPrintable(window.dialogs.texts(ScriptedDialogs::Warning).join('|') + done.join('|')));
+    QCOMPARE(done[0], QStringLiteral("Done."));
+    QCOMPARE(done[1], made);
+    QCOMPARE(done[2], QDir::toNativeSeparators(out.filePath(Names(out.path()).value(0))));
+    TestEnv::resetSettings();
 }
 
 QTEST_MAIN(TestBook)

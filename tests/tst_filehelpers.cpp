@@ -1,5 +1,6 @@
 #include "base/AppError.h"
 #include "base/FileHelpers.h"
+#include "base/FolderCover.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@ private slots:
     void listFilesOrderAndKinds();
     void listFilesMissingFolderFails();
     void naturalOrder();
+    void folderCover_data();
+    void folderCover();
 
 private:
     static void touch(const QString &path)
@@ -165,6 +168,49 @@ void TestFileHelpers::listFilesMissingFolderFails()
         QCOMPARE(e.number(), int(AppError::PathNotFound));
         QVERIFY(e.description().contains(QStringLiteral("/nonexistent/folder")));
     }
+}
+
+void TestFileHelpers::folderCover_data()
+{
+    QTest::addColumn<QStringList>("files");  // made in a temporary folder
+    QTest::addColumn<QStringList>("inputs"); // the book's files among them
+    QTest::addColumn<QString>("cover");      // "" for none
+    const QStringList one{"book/a.mp3", "book/b.mp3"};
+    const QStringList discs{"book/cd1/a.mp3", "book/cd2/b.mp3"};
+    QTest::newRow("cover, in any case, before other pictures")
+        << QStringList{"book/a.mp3", "book/b.mp3", "book/back.png", "book/Cover.JPEG"} << one << "book/Cover.JPEG";
+    QTest::newRow("folder before front") << QStringList{"book/a.mp3", "book/b.mp3", "book/front.png", "book/folder.jpg"}
+                                         << one << "book/folder.jpg";
+    QTest::newRow("the only picture") << QStringList{"book/a.mp3", "book/b.mp3", "book/scan.png"} << one
+                                      << "book/scan.png";
+    QTest::newRow("two pictures, neither named")
+        << QStringList{"book/a.mp3", "book/b.mp3", "book/x.png", "book/y.jpg"} << one << "";
+    QTest::newRow("hidden, another kind or another extension")
+        << QStringList{"book/a.mp3", "book/b.mp3", "book/.cover.jpg", "book/cover.gif", "book/cover.jpg.txt"} << one
+        << "";
+    QTest::newRow("named, in the folder the discs share")
+        << QStringList{"book/cd1/a.mp3", "book/cd2/b.mp3", "book/cover.png"} << discs << "book/cover.png";
+    QTest::newRow("a lone picture there is not taken")
+        << QStringList{"book/cd1/a.mp3", "book/cd2/b.mp3", "book/scan.png"} << discs << "";
+    QTest::newRow("the first file's folder first")
+        << QStringList{"book/cd1/a.mp3", "book/cd1/front.jpg", "book/cd2/b.mp3", "book/cover.png"} << discs
+        << "book/cd1/front.jpg";
+}
+
+void TestFileHelpers::folderCover()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, cover);
+    QTemporaryDir dir;
+    for (const QString &file : std::as_const(files)) {
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(file).path()));
+        touch(dir.filePath(file));
+    }
+    QStringList paths;
+    for (const QString &input : std::as_const(inputs))
+        paths << dir.filePath(input);
+    QCOMPARE(FolderCover(paths), cover.isEmpty() ? QString() : dir.filePath(cover));
 }
 
 void TestFileHelpers::naturalOrder()

@@ -198,7 +198,9 @@ void TestFormats::initTestCase()
     // holds every character the metadata file must escape, and is longer
     // than the 255 bytes the Nero chapter box keeps of it: the chapter keeps
     // its first 34 bytes and 110 of its "Ä"s, not half of the 111th.
-    const QString cover = m_dir.filePath(QStringLiteral("cover.png"));
+    // Apart from the inputs: a picture in their folder would be their cover.
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("art")));
+    const QString cover = m_dir.filePath(QStringLiteral("art/cover.png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
@@ -266,7 +268,10 @@ void TestFormats::writesEachFormat()
     QVERIFY2(outcome == JoinOutcome::Joined, qPrintable(join.dialogs.texts(ScriptedDialogs::Warning).join('|')));
     QCOMPARE(join.dialogs.shown.size(), 1);
     QCOMPARE(join.dialogs.shown[0].text, QStringLiteral("Done."));
-    const QString name = JoinEngine::outputName(chosen);
+    // An MP4 output is named after the title the first input's album gives it.
+    const QString name = tagged && chosen != JoinOptions::Format::Aac
+        ? QStringLiteral("The = Book; #2.") + JoinOptions::formatWord(chosen)
+        : JoinEngine::outputName(chosen);
     QCOMPARE(Names(out.path()), QStringList{name}); // no temporary file left
     const QString output = out.filePath(name);
 
@@ -471,8 +476,9 @@ void TestFormats::windowUsesTheChosenFormat()
     window.form.PushButton2_Click();
     QCOMPARE(window.dialogs.shown.size(), 1);
     // The output's path in the system's form.
-    QCOMPARE(window.dialogs.shown[0].text,
-             QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(out.filePath(QStringLiteral("joined.m4a"))));
+    QVERIFY2(window.dialogs.shown[0].text.endsWith(
+                 QStringLiteral("\r\r") + QDir::toNativeSeparators(out.filePath(QStringLiteral("joined.m4a")))),
+             qPrintable(window.dialogs.shown[0].text));
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4a")});
     TestEnv::resetSettings();
 }

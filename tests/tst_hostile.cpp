@@ -415,7 +415,7 @@ void TestHostile::faultsFound_data()
     }
     const Check copiedToEnd = [](const Result &r) {
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.endsWith(QLatin1String("joined without re-encoding\n")), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QLatin1String("its frames copied.\n")), qPrintable(r.err));
         // The first part's frames, whose priming the output's edit list cuts
         // and whose padding plays, then the second's frames, its priming and
         // its audio to the exact end.
@@ -661,11 +661,11 @@ void TestHostile::shortAdtsInputs()
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
     // A file that libav happens to recognise alone has its frames copied.
-    if (err.endsWith(QLatin1String("joined without re-encoding\n"))) {
+    if (err.endsWith(QLatin1String("its frames copied.\n"))) {
         QCOMPARE(ReadAll(output), joined);
         return;
     }
-    QVERIFY2(err.endsWith(QLatin1String("joined by re-encoding\n")), qPrintable(err));
+    QVERIFY2(err.endsWith(QLatin1String(", re-encoded.\n")), qPrintable(err));
     // The inputs' decoded samples and the encoder's delay, padded to a frame.
     const qint64 samples = DecodedSamples(output);
     QVERIFY2(samples >= inputs + 1024 && samples < inputs + 2048, qPrintable(QString::number(samples)));

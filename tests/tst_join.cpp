@@ -343,7 +343,8 @@ void TestJoin::joinsTwoFiles()
     QCOMPARE(w.dialogs.shown.size(), 3);
     QCOMPARE(w.dialogs.shown[2].kind, ScriptedDialogs::Choice);
     QCOMPARE(w.dialogs.shown[2].title, ApplicationTitle());
-    QCOMPARE(w.dialogs.shown[2].text, QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(output));
+    QCOMPARE(w.dialogs.shown[2].text.section(QStringLiteral("\r\r"), 0, 0), QStringLiteral("Done."));
+    QCOMPARE(w.dialogs.shown[2].text.section(QStringLiteral("\r\r"), -1), QDir::toNativeSeparators(output));
     QCOMPARE(w.dialogs.shown[2].extra, QStringLiteral("[OK]|Show in &Folder"));
     QCOMPARE(w.environment.shownFiles, QStringList());
     QCOMPARE(w.button("PushButton2").text(), QStringLiteral("Start Joining"));
@@ -1221,7 +1222,8 @@ void TestJoin::existingOutput()
     const QString output = out.filePath(written);
     QCOMPARE(choices.size(), 2);
     // The output's path in the system's form.
-    QCOMPARE(choices[1].text, QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(output));
+    QCOMPARE(choices[1].text.section(QStringLiteral("\r\r"), 0, 0), QStringLiteral("Done."));
+    QCOMPARE(choices[1].text.section(QStringLiteral("\r\r"), -1), QDir::toNativeSeparators(output));
     QCOMPARE(w.environment.shownFiles, QStringList{output});
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
     for (const QString &name : {written, takenDuring}) {

@@ -178,7 +178,7 @@ void TestJoinCli::joinsFilesAndFolders()
     QCOMPARE(err,
              Lines(QStringLiteral("marrowtune: %1: skipped 3 files: 2 hidden (name or folder starting with \".\"): "
                                   ".git%2, .hidden.aac; 1 with a name starting with \"~\": ~skipped.aac\n"
-                                  "marrowtune: Done.\nmarrowtune: joined without re-encoding\n")
+                                  "marrowtune: Done.\nmarrowtune: An AAC file, 0:00:09 long, its frames copied.\n")
                        .arg(Shown(dir.filePath(QStringLiteral("album"))))
                        .arg(QDir::separator())));
     const QString output = dir.filePath(QStringLiteral("out/joined.aac"));
@@ -285,10 +285,8 @@ void TestJoinCli::replacesUnlessNoClobber()
     QVERIFY(program.finish());
     const QString err = program.err();
     QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
-    QVERIFY2(
-        err.endsWith(Lines(
-            QStringLiteral("marrowtune: joined without re-encoding\nmarrowtune: replaced %1\n").arg(Shown(output)))),
-        qPrintable(err));
+    QVERIFY2(err.endsWith(Lines(QStringLiteral("its frames copied.\nmarrowtune: replaced %1\n").arg(Shown(output)))),
+             qPrintable(err));
     QCOMPARE(DecodedSamples(output), m_aSamples + m_bSamples);
 
     // Into an empty folder nothing is replaced, and nothing is said about it.
@@ -627,7 +625,8 @@ void TestJoinCli::reencodingOnATerminal()
         percents << it.next().captured(1);
     QVERIFY2(!percents.isEmpty(), qPrintable(text));
     // The line ends before the messages.
-    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[Kmarrowtune: Done.\r\nmarrowtune: joined by re-encoding\r\n")),
+    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[Kmarrowtune: Done.\r\nmarrowtune: An AAC file, 0:03:00 long, "
+                                          "re-encoded.\r\n")),
              qPrintable(text));
     const qint64 samples = DecodedSamples(work.filePath(QStringLiteral("joined.aac")));
     const qint64 input = DecodedSamples(tone);

@@ -33,7 +33,8 @@ QString HelpText()
                           "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
                           "                         [--no-clobber] [--jobs N] [BOOK OPTION...] FILE...\n"
                           "Join AAC files, in the order given, into one file named joined.aac (or\n"
-                          "joined.m4a, joined.m4b: see --format), or after the title when one is given.\n"
+                          "joined.m4a, joined.m4b: see --format), or after the book's title: --title,\n"
+                          "else, for m4a and m4b, the first file's album tag.\n"
                           "Without --join the window opens.\n"
                           "\n"
                           "  --join            join the FILEs without opening the window; a folder\n"
@@ -62,6 +63,8 @@ QString HelpText()
                           "      --genre TEXT    its genre (m4b: Audiobook when none is given)\n"
                           "      --comment TEXT  its description\n"
                           "      --cover FILE    its cover: a JPEG or PNG picture, or a file with a cover\n"
+                          "                      (without it: the first file's cover, else a picture in\n"
+                          "                      its folder named cover, folder or front, or the only one)\n"
                           "      --chapters-from-files  one chapter per file (m4b), even for files that\n"
                           "                      hold chapters of their own (those are kept otherwise)\n"
                           "\n"
@@ -285,6 +288,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     if (!options.book.coverFile.isEmpty())
         options.book.coverFile = QDir::current().absoluteFilePath(options.book.coverFile);
     options.replacing = noClobber ? JoinOptions::Replacing::Nothing : JoinOptions::Replacing::FoundAtStart;
+    // Without --title the book is named after the title its first file suggests.
+    if (!items.isEmpty())
+        options.suggestTitle(items.first(), environment.probeModuleFolder());
     const QString outputPath = folder + options.fileName();
     const bool existed = !folder.isEmpty() && OutputTaken(outputPath);
     if (existed && noClobber && items.size() >= 2 && IsFolder(folder)) {
@@ -313,7 +319,11 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         return stopped();
     if (outcome == JoinOutcome::Joined) {
         progress.endLine();
-        err << kProgram << (engine.copiedFrames() ? ": joined without re-encoding\n" : ": joined by re-encoding\n");
+        // What was made, and what was left out that the user may miss.
+        const JoinSummary &made = engine.summary();
+        err << kProgram << ": " << made.sentence() << '\n';
+        if (!made.note.isEmpty())
+            err << kProgram << ": " << made.note << '\n';
         // What it replaced, or that a file written at its name during the
         // join kept that name.
         if (engine.replacedOutput())

@@ -35,7 +35,7 @@ struct BookDetails
     QString genre; // blank: "Audiobook"
     QString comment;
     // A JPEG or PNG file, or an input whose cover is taken; "" for the first
-    // input's cover, if it has one.
+    // input's cover, else the picture in the book's folder, if there is one.
     QString coverFile;
     // One chapter per input, whatever chapters the inputs hold.
     bool chaptersFromFiles = false;
@@ -76,4 +76,7 @@ struct BookDetailsForm
         QByteArray picture;
     };
     QList<Cover> inputCovers;
+    // The picture in the book's folder named as covers are (FolderCover),
+    // taken when the user chooses none and the first input has none; "".
+    QString folderCover;
 };

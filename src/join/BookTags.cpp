@@ -1,5 +1,8 @@
 #include "join/BookTags.h"
 
+#include "base/AppError.h"
+#include "base/FolderCover.h"
+#include "base/ProgramLife.h"
 #include "join/Mp4Output.h"
 
 #include <QFileInfo>
@@ -68,6 +71,31 @@ BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook
         tags.genre = QStringLiteral("Audiobook");
     tags.comment = Given(book.comment, lead.comment);
     return tags;
+}
+
+QString SuggestedTitle(const QString &firstInput, const QString &moduleFolder)
+{
+    return TagsFor({}, InspectMedia(firstInput, QString(), moduleFolder), false).title;
+}
+
+QString BookFolderCover(const QStringList &inputs, const QString &moduleFolder, QString *note)
+{
+    BookDetails picture;
+    picture.coverFile = FolderCover(inputs);
+    if (picture.coverFile.isEmpty())
+        return QString();
+    const MediaFacts first = RunServingEvents([&] { return InspectMedia(inputs.first(), QString(), moduleFolder); });
+    if (first.coverStream >= 0)
+        return QString();
+    try {
+        CheckCover(picture, moduleFolder);
+    } catch (const AppError &error) {
+        *note = QStringLiteral("%1 in the book's folder was not made its cover. %2")
+                    .arg(QFileInfo(picture.coverFile).fileName(),
+                         error.description().section(QStringLiteral("\r\r"), 0, 0));
+        return QString();
+    }
+    return picture.coverFile;
 }
 
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,

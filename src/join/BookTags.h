@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// What an MP4 output says about the book: its tags, its chapters and its
-// file's name, from the user's details and the inputs' own tags.
+// What an MP4 output says about the book: its tags, its chapters, its cover
+// and its file's name, from the user's details, the inputs' own tags and
+// the book's folder.
 
 // A title made fit for a file name on Linux and Windows alike: characters
 // that either cannot hold (/ \ : * ? " < > | and control characters)
@@ -32,6 +33,16 @@ struct BookTags
 // as the title, as a joined album or book is one); an audiobook's genre is
 // "Audiobook" unless one is given.
 BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook);
+
+// The title the first input's tags give a book whose title is left blank:
+// its album, as TagsFor takes it; "" when it has none or cannot be read.
+QString SuggestedTitle(const QString &firstInput, const QString &moduleFolder);
+
+// The picture in the book's folder (FolderCover) when the first input has
+// no cover of its own: the cover of a book whose user chose none. One that
+// will not do as a cover (CheckCover) is left out, and note says why: the
+// user did not ask for it, so it fails no join. "" when there is none.
+QString BookFolderCover(const QStringList &inputs, const QString &moduleFolder, QString *note);
 
 // One chapter of the output: the input it lies in, where it starts in that
 // input's audio (in samples at the output's rate), which of the input's own

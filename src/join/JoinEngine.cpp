@@ -9,6 +9,7 @@
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "join/AdtsRewrite.h"
+#include "join/BookTags.h"
 #include "join/EncoderCommands.h"
 #include "join/EncoderRun.h"
 #include "join/EncoderStage.h"
@@ -151,6 +152,8 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
 {
     trap.run(kNameOutput, [&] {
         join.options = m_host.options();
+        // Named after the book's title, the first input's where the user gave none.
+        join.options.suggestTitle(m_host.itemText(1), m_environment.probeModuleFolder());
         join.outputFolder = m_host.outputFolderText();
         join.outputPath = join.outputFolder + join.options.fileName();
     });
@@ -210,6 +213,9 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
         if (!yieldAndGoOn())
             return JoinFailure::stop();
     }
+    // The book's folder gives the cover the user and the first input do not.
+    if (join.mp4() && join.options.book.coverFile.isEmpty())
+        join.options.book.coverFile = BookFolderCover(join.items, m_environment.probeModuleFolder(), &join.note);
     return std::nullopt;
 }
 
@@ -241,6 +247,7 @@ StageResult JoinEngine::readyInputs(Join &join)
             join.mp4InRun =
                 PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts, join.chapters(),
                                  join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
+            join.chapterCount = join.mp4InRun->titles.size();
         });
         if (failure)
             return failure;

@@ -34,6 +34,8 @@ public:
     // After run(): whether the inputs' frames were copied rather than
     // re-encoded.
     bool copiedFrames() const { return m_copiedFrames; }
+    // After a run that joined: what it made, as "Done." says it.
+    const JoinSummary &summary() const { return m_summary; }
 
     // joined.<format>
     static QString outputName(JoinOptions::Format format = JoinOptions::Format::Aac)
@@ -84,6 +86,7 @@ private:
     StageResult placeOutput(Join &join);
     void cleanUp(StepTrap &trap, Join &join);
     JoinOutcome finish(StepTrap &trap, const Join &join, const StageResult &failure);
+    static JoinSummary summaryOf(const Join &join);
 
     // A failure of the run or its result: the reason, and the encoder's last
     // messages when its log may tell more.
@@ -102,4 +105,5 @@ private:
     QString m_outputPath;
     bool m_copiedFrames = false;
     bool m_replacedOutput = false;
+    JoinSummary m_summary;
 };

@@ -49,8 +49,12 @@ StageResult JoinEngine::writeMp4(Join &join)
     QString reason;
     std::optional<TemporaryOutput> mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            mp4 = WriteMp4(stream, join.chapters(), join.options.book, join.output->place(), *join.workspace, join.stop,
-                           m_environment.probeModuleFolder(), &reason);
+            const QString module = m_environment.probeModuleFolder();
+            const Mp4Extras extras =
+                PrepareMp4(stream, join.chapters(), join.options.book, join.workspace->folder(), module);
+            join.chapterCount = extras.titles.size();
+            mp4 = WriteMp4(stream, extras, join.chapters(), join.output->place(), *join.workspace, join.stop, module,
+                           &reason);
         }))
         return joiningFailed(join, failure->text, true);
     if (!mp4)
@@ -108,6 +112,20 @@ void JoinEngine::cleanUp(StepTrap &trap, Join &join)
     trap.run(kRemoveJoinFolder, [&] { join.workspace.reset(); });
 }
 
+JoinSummary JoinEngine::summaryOf(const Join &join)
+{
+    JoinSummary summary;
+    summary.outputPath = join.outputPath;
+    summary.format = join.options.format;
+    summary.copied = join.plan.copies();
+    summary.chapters = join.chapterCount;
+    for (const qint64 samples : join.verdict.contributions)
+        summary.samples += samples;
+    summary.rate = join.plan.rate;
+    summary.note = join.note;
+    return summary;
+}
+
 JoinOutcome JoinEngine::finish(StepTrap &trap, const Join &join, const StageResult &failure)
 {
     // The program is ending: nothing more to show, unless the output was
@@ -122,12 +140,14 @@ JoinOutcome JoinEngine::finish(StepTrap &trap, const Join &join, const StageResu
     const bool stopped =
         !join.placed && ((m_host.stopRequested() && (!failure || failure->stopped)) || (failure && failure->stopped));
     const bool joined = !stopped && !failure;
+    if (joined)
+        m_summary = summaryOf(join);
     const QString title = ApplicationTitle();
     trap.run(kShowResult, [&] {
         if (stopped)
             m_dialogs.message(QStringLiteral("Joining stopped."), title);
         else if (joined)
-            m_host.showDone(m_dialogs, title, join.outputPath);
+            m_host.showDone(m_dialogs, title, m_summary);
         else
             m_dialogs.warning(failure->text, title);
     });

@@ -46,6 +46,10 @@ struct JoinEngine::Join
     bool placed = false;
     // The encoder's run: its log tells about a failure.
     std::unique_ptr<EncoderStage> stage;
+    // The MP4 output's chapters, as written.
+    qsizetype chapterCount = 0;
+    // What the join left out that the user may miss (JoinSummary::note).
+    QString note;
 
     bool mp4() const { return options.format != JoinOptions::Format::Aac; }
     bool chapters() const { return options.format == JoinOptions::Format::M4b; }

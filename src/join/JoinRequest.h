@@ -17,7 +17,7 @@ class ProgramLife;
 // the window and the command line share with the engine.
 
 // How a join writes its output: the file's format (and so its name,
-// joined.<format>, or the book's title), whether to re-encode even when the
+// joined.<format>, or the book's title, typed or suggested), whether to re-encode even when the
 // inputs could be joined without it, what it may replace and the book's
 // details.
 struct JoinOptions
@@ -41,11 +41,18 @@ struct JoinOptions
     int jobs = 0;
 
     BookDetails book = BookDetails();
+    // The title the first input's tags suggest for a book whose title is
+    // left blank, as the MP4 output's tags take it; nothing until read.
+    std::optional<QString> suggestedTitle = std::nullopt;
 
     // The output's name: the book's title (made fit for a file name) when
-    // set, else joined.<format>; numbered as number (or the number given) says.
+    // set, else, for an MP4 output, the suggested one, else
+    // joined.<format>; numbered as number (or the number given) says.
     QString fileName() const { return fileName(number); }
     QString fileName(int numbered) const;
+    // Reads the suggested title from the first input's tags, unless it was
+    // read or no tags take it (a blank title names an AAC output joined.aac).
+    void suggestTitle(const QString &firstInput, const QString &moduleFolder);
 
     // "aac", "m4a", "m4b": the setting's and the command line's words, and
     // the output's extension.
@@ -69,6 +76,24 @@ struct ProgressReport
     std::optional<qint64> secondsLeft;
     // What the bar says ("Processing: a.aac", "Joining 2 file(s).. please wait. 42 %").
     QString text;
+};
+
+// What a join made, for the message that ends it.
+struct JoinSummary
+{
+    QString outputPath;
+    JoinOptions::Format format = JoinOptions::Format::Aac;
+    bool copied = false; // the inputs' frames copied, not re-encoded
+    qsizetype chapters = 0;
+    // Its audio's length: the inputs' samples, at rate.
+    qint64 samples = 0;
+    int rate = 0;
+    // What the join left out that the user may miss, or "": a picture in
+    // the book's folder that cannot be its cover.
+    QString note;
+
+    // "An M4B audiobook of 12 chapters, 1:02:03 long, its frames copied."
+    QString sentence() const;
 };
 
 // What a join works on and reports to: the job list, the output folder text
@@ -101,7 +126,7 @@ public:
     // when there is no such way.
     virtual QString stopHint() const { return {}; }
     // The message of a join that wrote its output: "Done.".
-    virtual void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath);
+    virtual void showDone(Dialogs &dialogs, const QString &title, const JoinSummary &done);
 };
 
 // A join over a fixed list of paths, for runs without the window: no pointer;

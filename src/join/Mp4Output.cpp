@@ -314,11 +314,10 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
     return CheckWritten(facts, stated, extras.titles, extras.starts);
 }
 
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const BookDetails &book,
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, bool chapters,
                                         const OutputPlace &output, JoinWorkspace &workspace,
                                         const std::function<bool()> &stop, const QString &moduleFolder, QString *reason)
 {
-    const Mp4Extras extras = PrepareMp4(stream, chapters, book, workspace.folder(), moduleFolder);
     // Noted beside the stream's file: a join that dies now leaves both for a
     // later one to remove.
     TemporaryOutput mp4(output, workspace.folder());

@@ -41,7 +41,8 @@ JoinedStream JoinedStreamOf(const QString &path, int rate, qint64 samples, qint6
 
 // What an MP4 output carries besides the audio: the book's tags (the user's
 // details, else the first input's), its chapters (the inputs' own, or one
-// per input) and its cover picture (the user's, else the first input's).
+// per input) and its cover picture (the book's cover file: the user's, or
+// the picture of the book's folder the join took; else the first input's).
 struct Mp4Extras
 {
     QString metadataFile; // the ffmetadata file in the join's folder
@@ -76,11 +77,11 @@ void CheckCover(const BookDetails &book, const QString &moduleFolder);
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder);
 
 // Puts a checked ADTS stream, unchanged, into an MP4 file beside output (a
-// temporary output of its own) with its extras, in a run of its own, and
-// checks it. Returns the checked file; on failure (or a stop) it is gone and
-// reason says why. Files of its own go in the workspace. Throws AppError
-// when a file cannot be made.
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, bool chapters, const BookDetails &book,
+// temporary output of its own) with its extras (PrepareMp4's, in the
+// workspace's folder), in a run of its own, and checks it. Returns the
+// checked file; on failure (or a stop) it is gone and reason says why. Files
+// of its own go in the workspace. Throws AppError when a file cannot be made.
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, bool chapters,
                                         const OutputPlace &output, JoinWorkspace &workspace,
                                         const std::function<bool()> &stop, const QString &moduleFolder,
                                         QString *reason);

@@ -2,6 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Environment.h"
+#include "base/FolderCover.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
@@ -31,6 +32,14 @@ BookDetailsCommand::BookDetailsCommand(JobListModel &list, Dialogs &dialogs, con
     : QObject(owner), m_list(list), m_dialogs(dialogs), m_environment(environment), m_owner(owner)
 {
     setObjectName(QStringLiteral("BookDetailsCommand"));
+    // A list emptied, whichever way, was the book's: the next files are
+    // another book (or none), not to be named and tagged after this one.
+    const auto forgetWhenEmpty = [this] {
+        if (m_list.count() == 0)
+            clear();
+    };
+    connect(&m_list, &JobListModel::rowsRemoved, this, forgetWhenEmpty);
+    connect(&m_list, &JobListModel::modelReset, this, forgetWhenEmpty);
 }
 
 void BookDetailsCommand::BookDetails_Click()
@@ -74,6 +83,7 @@ void BookDetailsCommand::BookDetails_Click()
             if (!facts[i].cover.isEmpty())
                 form.inputCovers.append({paths[i], facts[i].cover});
         }
+        form.folderCover = FolderCover(paths);
         if (!m_dialogs.bookDetails(m_owner, form))
             return;
         BookDetails chosen = form.details;

@@ -11,8 +11,9 @@ class QWidget;
 
 // Output > "Book Details…": the book's title, author, narrator, year,
 // genre, description, cover and chapter titles, as the user sets them for
-// the next joins. The dialog shows what the list's files suggest (the first
-// one's tags, every cover, the chapters they give); the user's values win.
+// the next joins, until the list is cleared or emptied. The dialog shows
+// what the list's files suggest (the first one's tags, every cover, the
+// picture in their folder, the chapters they give); the user's values win.
 class BookDetailsCommand : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
 
     void BookDetails_Click();
     const BookDetails &details() const { return m_details; }
-    // Forgets the details (Clear List: the next list is another book).
+    // Forgets the details (Clear List: the next list is another book). So
+    // does a list that becomes empty any other way.
     void clear() { m_details = {}; }
 
 private:

@@ -47,12 +47,18 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     m_comment->setTabChangesFocus(true);
     m_comment->setFixedHeight(m_title->sizeHint().height() * 3);
 
-    // The cover: the first file's, any file's, or a picture of the user's.
+    // The cover: the first file's (else the folder's picture), any file's,
+    // the folder's picture, or a picture of the user's.
     m_cover = new QComboBox;
     m_cover->setObjectName(QStringLiteral("CoverChoice"));
-    m_cover->addItem(QStringLiteral("The first file's cover"), QString());
+    const QString folderPicture =
+        QStringLiteral("The folder's picture, %1").arg(QFileInfo(form.folderCover).fileName());
+    const bool byFolder = !form.folderCover.isEmpty() && !firstHasCover();
+    m_cover->addItem(byFolder ? folderPicture : QStringLiteral("The first file's cover"), QString());
     for (const BookDetailsForm::Cover &cover : std::as_const(form.inputCovers))
         m_cover->addItem(QStringLiteral("The cover of %1").arg(QFileInfo(cover.path).fileName()), cover.path);
+    if (!form.folderCover.isEmpty() && !byFolder)
+        m_cover->addItem(folderPicture, form.folderCover);
     if (!d.coverFile.isEmpty()) {
         if (m_cover->findData(d.coverFile) < 0)
             m_cover->addItem(QFileInfo(d.coverFile).fileName(), d.coverFile);
@@ -131,10 +137,17 @@ void BookDetailsDialog::choosePicture()
     m_cover->setCurrentIndex(m_cover->findData(file));
 }
 
+bool BookDetailsDialog::firstHasCover() const
+{
+    return std::any_of(m_form.inputCovers.begin(), m_form.inputCovers.end(),
+                       [&](const BookDetailsForm::Cover &cover) { return cover.path == m_form.firstFile; });
+}
+
 void BookDetailsDialog::showCover()
 {
     const QString chosen = m_cover->currentData().toString();
-    const QString file = chosen.isEmpty() ? m_form.firstFile : chosen;
+    const QString fallback = firstHasCover() || m_form.folderCover.isEmpty() ? m_form.firstFile : m_form.folderCover;
+    const QString file = chosen.isEmpty() ? fallback : chosen;
     QPixmap picture;
     for (const BookDetailsForm::Cover &cover : std::as_const(m_form.inputCovers)) {
         if (cover.path == file)

@@ -12,8 +12,9 @@ class QListWidget;
 class QPlainTextEdit;
 
 // The "Book Details" dialog on screen: the book's fields (blank ones show
-// what the first file suggests), its cover with a preview (a picture file
-// or a file's own cover), and the chapters, whose titles can be edited.
+// what the first file suggests), its cover with a preview (a picture file,
+// a file's own cover or the picture in the files' folder), and the
+// chapters, whose titles can be edited.
 class BookDetailsDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     void showChapters(bool byFiles);
     void choosePicture();
     void showCover();
+    bool firstHasCover() const;
 
     BookDetailsForm m_form;
     QLineEdit *m_title;

@@ -44,13 +44,19 @@ public:
     bool stopRequested() const override { return m_stopRequested && !m_context.life.ending(); }
     QString stopHint() const override { return QStringLiteral("press Escape to stop"); }
     JoinOptions options() const override { return m_options; }
-    // "Done." with the output's path, and a way to see it in its folder.
-    void showDone(Dialogs &dialogs, const QString &title, const QString &outputPath) override
+    // "Done.", what was made and the output's path, and a way to see it in
+    // its folder.
+    void showDone(Dialogs &dialogs, const QString &title, const JoinSummary &done) override
     {
         // Placed just as the window closed: nothing more to show.
         if (m_context.life.ending())
             return;
-        const int pressed = dialogs.choose(QStringLiteral("Done.\r\r") + QDir::toNativeSeparators(outputPath), title,
+        const QString &outputPath = done.outputPath;
+        QStringList parts{QStringLiteral("Done."), done.sentence()};
+        if (!done.note.isEmpty())
+            parts << done.note;
+        parts << QDir::toNativeSeparators(outputPath);
+        const int pressed = dialogs.choose(parts.join(QStringLiteral("\r\r")), title,
                                            {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
         if (pressed == 1)
             m_context.environment.showInFolder(outputPath);
@@ -96,6 +102,9 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     const QString folder = OutputFolderPath(m_context.outputField.text());
     if (m_context.list.count() < 2 || !IsFolder(folder))
         return options;
+    // The name follows the title the book will carry, the one its first file
+    // suggests when the user typed none: the question below names it.
+    options.suggestTitle(m_context.list.text(1), m_context.environment.probeModuleFolder());
     const QString path = folder + options.fileName();
     if (!OutputTaken(path))
         return options;
