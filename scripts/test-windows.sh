@@ -107,7 +107,13 @@ exe=$app/marrowtune.exe
 temp_unix=$work/temp
 mkdir -p "$temp_unix" "$work/in" "$work/out"
 temp_win=$(winepath -w "$temp_unix")
-run() {  # run EXE ARGS...: the program as a Windows user starts it, TEMP its own
+# Wine gives a program the prefix's TEMP, not the one of the shell that
+# starts it: the prefix's own is set to this run's folder.
+for variable in TEMP TMP; do
+  wine reg add 'HKCU\Environment' /v "$variable" /t REG_EXPAND_SZ /d "$temp_win" /f >/dev/null 2>&1
+done
+timeout 30 wineserver -w 2>/dev/null || true
+run() {  # run EXE ARGS...: the program as a Windows user starts it, TEMP this run's own
   local program=$1; shift
   TEMP="$temp_win" TMP="$temp_win" wine "$program" "$@"
 }
