@@ -13,7 +13,8 @@ class QPlainTextEdit;
 
 // The "Book Details" dialog on screen: the book's fields (blank ones show
 // what the first file suggests), its cover with a preview (a picture file
-// or a file's own cover), and the chapters, whose titles can be edited.
+// or a file's own cover), and the chapters, whose titles can be edited. On a
+// screen too low for it all the fields scroll.
 class BookDetailsDialog : public QDialog
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     BookDetails details() const;
 
 private:
+    void fitToScreen(const QWidget *owner);
     void showChapters(bool byFiles);
     void choosePicture();
     void showCover();
