@@ -30,6 +30,8 @@ if(MARROWTUNE_HOME_PAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MARROWTUNE_HOME_PAGE})
 endif()
 
+# The window's text is drawn in Arial's measures, which Liberation Sans has
+# (a plain Debian's DejaVu is wider), so the package brings it.
 # The package names every library once: one run of dpkg-shlibdeps over the
 # program, its libav module and the ffmpeg executable the program carries
 # inside itself (shlibdeps of the installed files alone would not see that
@@ -58,12 +60,12 @@ execute_process(COMMAND ${MARROWTUNE_DPKG_SHLIBDEPS} -O \${_args}
 if(NOT _rc EQUAL 0 OR NOT _deps MATCHES \"^shlibs:Depends=(.+)$\")
   message(FATAL_ERROR \"The package's library dependencies cannot be found: \${_error}\")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS \"ffmpeg, \${CMAKE_MATCH_1}\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"ffmpeg, fonts-liberation2, \${CMAKE_MATCH_1}\")
 ")
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/MarrowtuneCPackDepends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, fonts-liberation2")
 endif()
 
 include(CPack)

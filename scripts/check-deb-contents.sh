@@ -34,9 +34,10 @@ arch=$(dpkg --print-architecture)
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description: $(field Description)"
 
 # The program runs the ffmpeg it carries, so ffmpeg and its libraries are
-# named besides what the binaries link (Qt, libav for the probe module).
+# named besides what the binaries link (Qt, libav for the probe module); the
+# window's text takes Arial's measures from Liberation.
 depends=", $(field Depends),"
-for p in ffmpeg libqt6core6 libqt6gui6 libqt6widgets6 libavformat[0-9]+ libavcodec[0-9]+ libc6; do
+for p in ffmpeg fonts-liberation2 libqt6core6 libqt6gui6 libqt6widgets6 libavformat[0-9]+ libavcodec[0-9]+ libc6; do
   [[ "$depends" =~ ,\ $p[\ ,] ]] || fail "Depends lacks $p: $depends"
 done
 # Each package once.

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-svg-dev libgl-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
   fonts-liberation espeak-ng sox
+  fonts-liberation2 fonts-dejavu-core   # the package's font; tst_look draws the window in both
   xvfb xauth xdotool libxcb1-dev desktop-file-utils appstream shared-mime-info
   dpkg-dev file   # cpack's Debian package: dpkg-shlibdeps, and file to find the binaries
 )

@@ -113,6 +113,7 @@ void TestFolderAdd::bookFolder_data()
     const QStringList chapters{"1 Chapter.mp3", "2 Chapter.m4a", "3 Chapter.mp3", "9 Chapter.m4a", "10 Chapter.mp3",
                                "extras/1 Bonus.m4a", "extras/2 Bonus.mp3"};
     QTest::newRow("all audio") << "*" << chapters << "";
+    QTest::newRow("nothing typed") << "" << chapters << "";
     QTest::newRow("blank answer") << "  " << chapters << "";
     QTest::newRow("two extensions") << "mp3 m4a" << chapters << "";
     QTest::newRow("with commas, other order") << "M4A,mp3" << chapters << "";
@@ -287,8 +288,8 @@ void TestFolderAdd::cancelAndSettings()
     QCOMPARE(prompt.kind, ScriptedDialogs::TextInput);
     QCOMPARE(prompt.title, ApplicationTitle());
     QCOMPARE(prompt.text,
-             QStringLiteral("Enter file extension to load:\r\r(* for all audio, mp3 for all mp3 files, "
-                            "mp3 m4a for both, etc.)"));
+             QStringLiteral("Enter file extension to load:\r\r(aac, mp3 or m4a; several at once as \"mp3 m4a\"; "
+                            "* or nothing for all audio)"));
     QCOMPARE(prompt.extra, QStringLiteral("aac"));
     QCOMPARE(ReadSetting(QStringLiteral("Extension"), absent), absent);
 
@@ -315,6 +316,13 @@ void TestFolderAdd::cancelAndSettings()
     click();
     QCOMPARE(dialogs.shown.first().extra, QStringLiteral("txt"));
     QCOMPARE(dialogs.ofKind(ScriptedDialogs::TextInput).size(), 1); // the emptied answer ends the click
+
+    // Nothing typed is an answer of its own, kept as the next prompt's text.
+    dialogs.clear();
+    dialogs.textAnswers << QString();
+    click();
+    QCOMPARE(ReadSetting(QStringLiteral("Extension"), absent), QString());
+    QCOMPARE(dialogs.ofKind(ScriptedDialogs::BrowseFolder).size(), 1);
 
     // The picker's start folder is read from the store before every browse.
     WriteSetting(QStringLiteral("LastFolder"), QStringLiteral("/elsewhere"));

@@ -259,8 +259,8 @@ void TestJoin::checks_data()
     QTest::newRow("one item") << 1 << "ok"
                               << "Must be at least 2 files to join.";
     QTest::newRow("empty folder text") << 2 << "" << noFolder;
+    // (A missing folder is offered to be made: tst_outputfolder.)
     QTest::newRow("folder text names a file") << 2 << "file" << noFolder;
-    QTest::newRow("missing folder") << 3 << "/nonexistent/folder/" << noFolder;
 }
 
 void TestJoin::checks()

@@ -120,9 +120,16 @@ void TestMainWindow::controls()
     const QRect expected(Twips(twips.x(), m_form), Twips(twips.y(), m_form), Twips(twips.width(), m_form),
                          Twips(twips.height(), m_form));
     QCOMPARE(widget->geometry(), expected);
-    QCOMPARE(widget->font().family(), QStringLiteral("Arial"));
+    // Arial where the system has it, or a family of its measures; a wider
+    // family the system has instead takes the captions smaller, all alike
+    // (tst_look checks them whole).
+    QCOMPARE(widget->font().family(), m_form->font().family());
     QVERIFY(widget->font().bold());
-    QCOMPARE(widget->font().pointSizeF(), points);
+    const QString family = QFontInfo(widget->font()).family();
+    if (family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"))
+        QCOMPARE(widget->font().pointSizeF(), points);
+    else
+        QVERIFY(widget->font().pointSizeF() <= points);
 
     if (auto *button = qobject_cast<QPushButton *>(widget))
         QCOMPARE(button->text(), caption);

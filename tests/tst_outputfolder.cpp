@@ -1,5 +1,6 @@
 // The output folder as the user types it: what the join makes of the text,
-// and real joins into typed folders.
+// real joins into typed folders and into folders not there yet, and the
+// joined file shown in its folder.
 #include "base/FileHelpers.h"
 #include "join/JoinFixtures.h"
 #include "support/TestEnv.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace JoinFixtures;
 
@@ -21,6 +25,9 @@ private slots:
     void folderPath();
     void joinIntoTypedFolder_data();
     void joinIntoTypedFolder();
+    void missingFolder_data();
+    void missingFolder();
+    void showInFolderWithoutFileManager();
 
 private:
     QTemporaryDir m_tones;
@@ -99,6 +106,83 @@ void TestOutputFolder::joinIntoTypedFolder()
     QCOMPARE(Names(folder), QStringList{QStringLiteral("joined.aac")});
     QVERIFY(!QFile::exists(folder + QStringLiteral("joined.aac")));
     QVERIFY(DecodedSamples(folder + QStringLiteral("/joined.aac")) > 2 * (kRate - 1024));
+}
+
+void TestOutputFolder::missingFolder_data()
+{
+    QTest::addColumn<QString>("typed"); // "@": the test's own folder
+    QTest::addColumn<bool>("create");   // the answer to the offer
+    QTest::addColumn<QString>("made");  // the folder the join goes into; "": none made
+    QTest::addColumn<QString>("why");   // the failure said, "": none
+    QTest::newRow("cancel") << "@/new/deeper" << false << ""
+                            << "";
+    QTest::newRow("create, two levels") << "@/new/deeper" << true << "@/new/deeper/"
+                                        << "";
+    QTest::newRow("create, as typed with a separator") << "@/new/" << true << "@/new/"
+                                                       << "";
+    // A file stands where a folder above it would go.
+    QTest::newRow("a file in the way") << "@/a file/new" << true << ""
+                                       << "@/a file/new: " + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+}
+
+// A folder typed that is not there yet is named and offered to be made;
+// made, the join goes into it. Cancel joins nothing and makes nothing.
+void TestOutputFolder::missingFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, create);
+    QFETCH(QString, made);
+    QFETCH(QString, why);
+    if (TestEnv::kWindows && !why.isEmpty())
+        QSKIP("the system's words for a file in the way are Windows' own there");
+    QTemporaryDir mine;
+    QVERIFY(WriteAll(mine.filePath(QStringLiteral("a file")), "in the way"));
+    const auto at = [&](QString path) { return QDir::toNativeSeparators(path.replace(QLatin1Char('@'), mine.path())); };
+    const QStringList before = Names(mine.path());
+
+    WindowFixture window;
+    window.setItems(m_inputs);
+    window.outputField().setText(at(typed));
+    window.dialogs.questionAnswers << create;
+    window.form.PushButton2_Click();
+
+    const QList<ScriptedDialogs::Shown> questions = window.dialogs.ofKind(ScriptedDialogs::Question);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions[0].text,
+             QStringLiteral("The output folder does not exist:\r\r%1\r\rCreate it and join into it?")
+                 .arg(OutputFolderPath(at(typed))));
+    QCOMPARE(questions[0].extra, QStringLiteral("&Create Folder|&Cancel"));
+    if (!made.isEmpty()) {
+        QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(DecodedSamples(at(made) + QStringLiteral("joined.aac")) > 2 * (kRate - 1024));
+        return;
+    }
+    QCOMPARE(Names(mine.path()), before);
+    QCOMPARE(window.dialogs.messages(),
+             why.isEmpty() ? QStringList()
+                           : QStringList{QStringLiteral("The output folder cannot be created:\r\r%1\r\r%2")
+                                             .arg(OutputFolderPath(at(typed)), at(why))});
+    QVERIFY(window.dialogs.errorReports().isEmpty());
+    QVERIFY(!window.joinCommand().joinRunning());
+}
+
+// Without a file manager to show the joined file in its folder, the user is
+// told so, with the path.
+void TestOutputFolder::showInFolderWithoutFileManager()
+{
+    QTemporaryDir out;
+    WindowFixture window;
+    window.setItems(m_inputs);
+    window.outputField().setText(out.path());
+    window.environment.folderOpens = false;
+    window.dialogs.choiceAnswers << 1; // "Show in Folder"
+    window.form.PushButton2_Click();
+
+    const QString output = QDir::toNativeSeparators(out.filePath(QStringLiteral("joined.aac")));
+    QCOMPARE(window.environment.shownFiles, QStringList{out.filePath(QStringLiteral("joined.aac"))});
+    QCOMPARE(window.dialogs.messages(),
+             QStringList({QStringLiteral("Done."),
+                          QStringLiteral("No file manager could be opened to show the joined file.\r\r") + output}));
 }
 
 QTEST_MAIN(TestOutputFolder)

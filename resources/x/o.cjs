@@ -26,6 +26,14 @@ QPushButton:disabled {
     border-color: #c6ced7;
 }
 
+/* The narrow picture buttons give their width to the caption. */
+#PushButton3, #PushButton5 {
+    padding: 2px 1px;
+}
+#PushButton3:focus, #PushButton5:focus {
+    padding: 1px 0px;
+}
+
 /* The one action that matters most stands out. */
 #PushButton2 {
     color: #ffffff;

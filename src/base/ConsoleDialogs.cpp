@@ -45,9 +45,9 @@ int ConsoleDialogs::choose(const QString &text, const QString &, const QStringLi
     return escapeButton;
 }
 
-QString ConsoleDialogs::textInput(const QString &, const QString &, const QString &)
+std::optional<QString> ConsoleDialogs::textInput(const QString &, const QString &, const QString &)
 {
-    return QString();
+    return std::nullopt;
 }
 
 QStringList ConsoleDialogs::openFiles(QWidget *, const QString &, const QString &, FilePlace &)

@@ -23,7 +23,7 @@ public:
     bool confirm(const QString &text, const QString &title, const QString &yes, const QString &no) override;
     int choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
                int escapeButton) override;
-    QString textInput(const QString &title, const QString &prompt, const QString &initial) override;
+    std::optional<QString> textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
     bool bookDetails(QWidget *owner, BookDetailsForm &form) override;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 struct BookDetailsForm;
 
@@ -34,8 +36,9 @@ public:
     // Enter presses defaultButton, Escape (or closing the box) escapeButton.
     virtual int choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
                        int escapeButton) = 0;
-    // One-line text prompt with OK and Cancel; "" on Cancel.
-    virtual QString textInput(const QString &title, const QString &prompt, const QString &initial) = 0;
+    // One-line text prompt with OK and Cancel: the text as the user left
+    // it (empty too), nothing on Cancel.
+    virtual std::optional<QString> textInput(const QString &title, const QString &prompt, const QString &initial) = 0;
     // Multi-selection file-open dialog; full paths in the dialog's order, empty
     // on Cancel. filters are ";;"-separated ("Name (*.a *.b)"); the dialog
     // opens in place.folder with place.filter chosen (the first filter when

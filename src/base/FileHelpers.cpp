@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/Dialogs.h"
+#include "base/FileSystem.h"
 #include "base/FolderReader.h"
 
 #include <QDir>
@@ -188,6 +189,24 @@ QString OutputFolderPath(const QString &typed)
     if (!folder.endsWith(PathSeparator()))
         folder += PathSeparator();
     return folder;
+}
+
+void MakeFolders(const QString &path)
+{
+    // The missing folders from the one nearest the root down.
+    QStringList missing;
+    for (QString level = QDir::cleanPath(QDir::current().absoluteFilePath(path)); !NameInUse(level);) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString &level : std::as_const(missing))
+        MakeFolder(QDir::toNativeSeparators(level));
+    if (!IsFolder(path))
+        throw AppError(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(path)),
+                       AppError::PathNotFound);
 }
 
 QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder)

@@ -60,6 +60,10 @@ QStringList ListFiles(const QString &folder, const QString &pattern, int *undeco
 // one. Empty stays empty.
 QString OutputFolderPath(const QString &typed);
 
+// Makes the folder path and every folder above it that is missing. Throws
+// AppError in the system's words, naming the folder that could not be made.
+void MakeFolders(const QString &path);
+
 // The folder picker: the chosen path without a trailing separator (except a
 // root), or "" on Cancel.
 QString BrowseForFolder(Dialogs &dialogs, QWidget *owner, const QString &title, const QString &startFolder);

@@ -33,6 +33,10 @@ std::optional<FileIdentity> IdentityOf(const QString &path, bool followLinks);
 // file or the new one, never neither. Throws AppError in the system's words.
 void ReplaceFile(const QString &from, const QString &to);
 
+// Makes the folder path, whose parent is there. A folder already there is
+// no failure. Throws AppError in the system's words, naming path.
+void MakeFolder(const QString &path);
+
 // Raises the limit of files open at once, which programs started from now
 // on inherit, towards count (as far as the system lets this user). Returns
 // the limit then in force.

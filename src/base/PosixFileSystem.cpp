@@ -61,6 +61,18 @@ bool FileLock::isFree(const QString &path)
     return free;
 }
 
+void MakeFolder(const QString &path)
+{
+    // Its mode as the user's umask leaves it, as for any folder they make.
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return;
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return;
+    throw AppError::fromErrno(err, path);
+}
+
 qint64 AllowOpenFiles(qint64 count)
 {
     struct rlimit files;

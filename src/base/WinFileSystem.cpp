@@ -30,6 +30,18 @@ void ReplaceFile(const QString &from, const QString &to)
         throw WinError(::GetLastError());
 }
 
+void MakeFolder(const QString &path)
+{
+    if (::CreateDirectoryW(WinPath(path).c_str(), nullptr))
+        return;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(WinPath(path).c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    throw WinError(error, path);
+}
+
 qint64 AllowOpenFiles(qint64 count)
 {
     // Windows sets no limit to raise; the encoder's C runtime opens up to

@@ -39,17 +39,19 @@ void FolderAdder::PushButton4_Click()
     Dialogs &dialogs = m_context.dialogs;
     StepTrap trap(dialogs, m_context.location(QStringLiteral("PushButton4_Click")));
 
-    QString extension;
+    // Nothing typed takes all the audio, as "*" does; Cancel adds nothing.
+    std::optional<QString> answer;
     trap.run(100, [&] {
         const QString preset = Setting::extension();
-        extension = dialogs.textInput(ApplicationTitle(),
-                                      QStringLiteral("Enter file extension to load:\r\r"
-                                                     "(* for all audio, mp3 for all mp3 files, "
-                                                     "mp3 m4a for both, etc.)"),
-                                      preset);
+        answer = dialogs.textInput(ApplicationTitle(),
+                                   QStringLiteral("Enter file extension to load:\r\r"
+                                                  "(aac, mp3 or m4a; several at once as \"mp3 m4a\"; "
+                                                  "* or nothing for all audio)"),
+                                   preset);
     });
-    if (extension.isEmpty())
+    if (!answer)
         return;
+    const QString extension = *answer;
     trap.run(104, [&] { Setting::setExtension(extension); });
 
     QString picked;

@@ -1,5 +1,7 @@
 #include "window/BookDetailsDialog.h"
 
+#include "window/ScreenRoom.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +14,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +32,31 @@ QLineEdit *Field(const QString &name, const QString &text, const QString &sugges
     field->setPlaceholderText(suggested);
     return field;
 }
+
+// The fields, scrolled when the screen is too low for them all; as tall as
+// they are wherever there is room.
+class FieldsArea : public QScrollArea
+{
+public:
+    explicit FieldsArea(QLayout *fields)
+    {
+        setObjectName(QStringLiteral("BookFields"));
+        auto *inside = new QWidget;
+        inside->setLayout(fields);
+        fields->setContentsMargins(0, 0, 0, 0);
+        setWidget(inside);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    QSize sizeHint() const override { return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                     widget()->fontMetrics().height() * 4);
+    }
+};
 
 } // namespace
 
@@ -100,7 +130,7 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
+    layout->addWidget(new FieldsArea(fields));
     layout->addWidget(chapterNote);
     layout->addWidget(m_byFiles);
     layout->addWidget(m_chapters, 1);
@@ -113,7 +143,18 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     connect(m_cover, &QComboBox::currentIndexChanged, this, &BookDetailsDialog::showCover);
     showChapters(d.chaptersFromFiles);
     showCover();
-    resize(sizeHint().width() * 5 / 4, sizeHint().height());
+    fitToScreen(owner);
+}
+
+// Wider than it needs, for long titles, and as high as its fields and a few
+// chapters take; on a screen too low for that the fields scroll.
+void BookDetailsDialog::fitToScreen(const QWidget *owner)
+{
+    const QScreen *shownOn = owner ? owner->screen() : screen();
+    QSize wanted(sizeHint().width() * 5 / 4, sizeHint().height());
+    if (shownOn)
+        wanted = wanted.boundedTo(ScreenRoom(*shownOn, *this));
+    resize(wanted.expandedTo(minimumSizeHint()));
 }
 
 void BookDetailsDialog::showChapters(bool byFiles)

@@ -14,7 +14,8 @@ class QPlainTextEdit;
 // The "Book Details" dialog on screen: the book's fields (blank ones show
 // what the first file suggests), its cover with a preview (a picture file,
 // a file's own cover or the picture in the files' folder), and the
-// chapters, whose titles can be edited.
+// chapters, whose titles can be edited. On a screen too low for it all the
+// fields scroll.
 class BookDetailsDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     BookDetails details() const;
 
 private:
+    void fitToScreen(const QWidget *owner);
     void showChapters(bool byFiles);
     void choosePicture();
     void showCover();

@@ -26,6 +26,7 @@
 #include "window/ProgressBar.h"
 #include "window/StatusNote.h"
 #include "window/Twips.h"
+#include "window/WindowFont.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -36,18 +37,7 @@
 #include <QPushButton>
 
 #include <algorithm>
-
-namespace {
-
-QFont arialBold(qreal points)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-} // namespace
+#include <cmath>
 
 Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
     : QWidget(parent), m_dialogs(dialogs), m_environment(environment), m_life(life)
@@ -87,20 +77,20 @@ namespace {
 // The designed client area, in twips: the window's default and least size.
 constexpr int kDesignedWidth = 8040;
 constexpr int kDesignedHeight = 5700;
+// The designed sizes of the text, in points: the window's and the buttons'.
+constexpr qreal kTextPoints = 9;
+constexpr qreal kCaptionPoints = 11.25;
+constexpr int kArrowSide = 32;
 
 } // namespace
 
 void Form1::buildControls()
 {
-    setFont(arialBold(9));
-    setMinimumSize(Twips(kDesignedWidth, this), Twips(kDesignedHeight, this));
-    resize(minimumSize());
     setMouseTracking(true);
 
     auto button = [&](QPushButton *b, const char *name, const QString &caption) {
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
-        b->setFont(arialBold(11.25));
         b->setMouseTracking(true);
         // Return and Enter press the focused button, as on the desktop the
         // program comes from.
@@ -122,11 +112,9 @@ void Form1::buildControls()
 
     PushButton3 = button(new PictureButton(this), "PushButton3", QStringLiteral("Move Up"));
     PushButton3->setIcon(QIcon(ArrowPicture(true, devicePixelRatioF())));
-    PushButton3->setIconSize(QSize(32, 32));
 
     PushButton5 = button(new PictureButton(this), "PushButton5", QStringLiteral("Move Down"));
     PushButton5->setIcon(QIcon(ArrowPicture(false, devicePixelRatioF())));
-    PushButton5->setIconSize(QSize(32, 32));
 
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -146,7 +134,7 @@ void Form1::buildControls()
     Text1 = new QLineEdit(Frame3);
     Text1->setObjectName(QStringLiteral("Text1"));
     PushButton9 = button(new QPushButton(Frame3), "PushButton9", QStringLiteral("..."));
-    placeControls();
+    setScale(1.0);
 
     // Tab order as the controls stand: top to bottom, left to right.
     const QList<QWidget *> order{ListView1,   PushButton3, PushButton5, PushButton1, PushButton4,
@@ -158,32 +146,87 @@ void Form1::buildControls()
     connect(m_pointer, &PointerState::changed, this, &Form1::applyPointer);
 }
 
+int Form1::px(int twips) const
+{
+    return Twips(static_cast<int>(std::lround(twips * m_scale)), this);
+}
+
+QSize Form1::designedSize() const
+{
+    return QSize(Twips(kDesignedWidth, this), Twips(kDesignedHeight, this));
+}
+
+void Form1::setScale(qreal scale)
+{
+    m_scale = scale;
+    setFont(WindowFont(kTextPoints * scale));
+    const int arrow = static_cast<int>(std::lround(kArrowSide * scale));
+    PushButton3->setIconSize(QSize(arrow, arrow));
+    PushButton5->setIconSize(QSize(arrow, arrow));
+    setMinimumSize(px(kDesignedWidth), px(kDesignedHeight));
+    resize(minimumSize());
+    placeControls();
+    fitCaptions();
+}
+
 // The designed places at the designed size; a larger window gives its extra
 // width to the list, the output field and the rows below the list (half to
 // each of a pair), and its extra height to the list.
+QList<Form1::Place> Form1::places(const QSize &extra) const
+{
+    const int dw = extra.width();
+    const int dh = extra.height();
+    const int half = dw / 2;
+    return {
+        {ListView1, {120, 120, 6840, 2235}, 0, dw, 0, dh},
+        {ListTotal, {120, 2375, 6840, 280}, 0, dw, dh, 0},
+        {PushButton3, {7080, 120, 840, 1200}, dw, 0, 0, 0},
+        {PushButton5, {7080, 1440, 840, 1200}, dw, 0, 0, 0},
+        {PushButton1, {120, 2750, 3840, 405}, 0, half, dh, 0},
+        {PushButton4, {4080, 2750, 3840, 405}, half, dw - half, dh, 0},
+        {PushButton6, {120, 3260, 3840, 405}, 0, half, dh, 0},
+        {PushButton7, {4080, 3260, 3840, 405}, half, dw - half, dh, 0},
+        {Frame3, {120, 3720, 7800, 810}, 0, dw, dh, 0},
+        {Text1, {240, 300, 6495, 345}, 0, dw, 0, 0},
+        {PushButton9, {6840, 300, 720, 345}, dw, 0, 0, 0},
+        {PushButton2, {120, 4650, 7800, 405}, 0, dw, dh, 0},
+        {ProgressBar1, {120, 5170, 7800, 405}, 0, dw, dh, 0},
+    };
+}
+
 void Form1::placeControls()
 {
-    const int dw = std::max(0, width() - Twips(kDesignedWidth, this));
-    const int dh = std::max(0, height() - Twips(kDesignedHeight, this));
-    const int half = dw / 2;
-    auto place = [this](QWidget *w, int left, int top, int width, int height, int moveX, int growX, int moveY,
-                        int growY) {
-        w->setGeometry(Twips(left, this) + moveX, Twips(top, this) + moveY, Twips(width, this) + growX,
-                       Twips(height, this) + growY);
-    };
-    place(ListView1, 120, 120, 6840, 2235, 0, dw, 0, dh);
-    place(ListTotal, 120, 2375, 6840, 280, 0, dw, dh, 0);
-    place(PushButton3, 7080, 120, 840, 1200, dw, 0, 0, 0);
-    place(PushButton5, 7080, 1440, 840, 1200, dw, 0, 0, 0);
-    place(PushButton1, 120, 2750, 3840, 405, 0, half, dh, 0);
-    place(PushButton4, 4080, 2750, 3840, 405, half, dw - half, dh, 0);
-    place(PushButton6, 120, 3260, 3840, 405, 0, half, dh, 0);
-    place(PushButton7, 4080, 3260, 3840, 405, half, dw - half, dh, 0);
-    place(Frame3, 120, 3720, 7800, 810, 0, dw, dh, 0);
-    place(Text1, 240, 300, 6495, 345, 0, dw, 0, 0);
-    place(PushButton9, 6840, 300, 720, 345, dw, 0, 0, 0);
-    place(PushButton2, 120, 4650, 7800, 405, 0, dw, dh, 0);
-    place(ProgressBar1, 120, 5170, 7800, 405, 0, dw, dh, 0);
+    const QSize extra = (size() - minimumSize()).expandedTo(QSize(0, 0));
+    for (const Place &p : places(extra)) {
+        p.widget->setGeometry(px(p.twips.x()) + p.moveX, px(p.twips.y()) + p.moveY, px(p.twips.width()) + p.growX,
+                              px(p.twips.height()) + p.growY);
+    }
+}
+
+// The buttons' captions in one size that fits each of them whole at the
+// least size of the window, which a larger window only widens: the designed
+// size where the font allows, less where a wider one stands in for Arial.
+void Form1::fitCaptions()
+{
+    QList<QPushButton *> buttons;
+    QList<ButtonAtSize> sizes;
+    for (const Place &p : places(QSize(0, 0))) {
+        if (auto *button = qobject_cast<QPushButton *>(p.widget)) {
+            buttons.append(button);
+            sizes.append({button, QSize(px(p.twips.width()), px(p.twips.height()))});
+        }
+    }
+    const QFont font = WindowFont(FittingPointSize(sizes, kCaptionPoints * m_scale));
+    for (QPushButton *button : std::as_const(buttons))
+        button->setFont(font);
+}
+
+// A style sheet changes the room inside the buttons.
+void Form1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && PushButton9)
+        fitCaptions();
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

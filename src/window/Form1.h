@@ -58,6 +58,12 @@ public:
     void setMouseIcon(const QCursor &cursor);
     bool hasMouseIcon() const { return m_hasMouseIcon; }
 
+    // The designed client area in pixels, the least size at scale 1.
+    QSize designedSize() const;
+    // Draws the whole form at scale times its designed size and text, for a
+    // screen too small for it; 1 is the design.
+    void setScale(qreal scale);
+
 public slots:
     void PushButton1_Click();
     void PushButton2_Click();
@@ -78,10 +84,24 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // A control's designed place in twips and what it takes of a larger
+    // window's extra width and height, in pixels.
+    struct Place
+    {
+        QWidget *widget;
+        QRect twips;
+        int moveX, growX, moveY, growY;
+    };
+
     void buildControls();
+    QList<Place> places(const QSize &extra) const;
     void placeControls();
+    void fitCaptions();
+    // Twips at the form's scale, in pixels.
+    int px(int twips) const;
     // The count and total length beside the list.
     void showListTotal();
     void wireHandlers();
@@ -108,6 +128,7 @@ private:
     QGroupBox *Frame3 = nullptr;
     QLineEdit *Text1 = nullptr;
     ProgressBar *ProgressBar1 = nullptr;
+    qreal m_scale = 1.0;
 
     QCursor m_mouseIcon;
     bool m_hasMouseIcon = false;

@@ -13,6 +13,7 @@
 #include "window/ProgressBar.h"
 #include "window/ExistingOutput.h"
 #include "window/Form1Location.h"
+#include "window/OutputFolder.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -59,10 +60,19 @@ public:
         const int pressed = dialogs.choose(parts.join(QStringLiteral("\r\r")), title,
                                            {QStringLiteral("OK"), QStringLiteral("Show in &Folder")}, 0, 0);
         if (pressed == 1)
-            m_context.environment.showInFolder(outputPath);
+            showInFolder(dialogs, title, outputPath);
     }
 
 private:
+    // Without a file manager to ask, the path is all the user gets: said.
+    void showInFolder(Dialogs &dialogs, const QString &title, const QString &outputPath)
+    {
+        if (!m_context.environment.showInFolder(outputPath))
+            dialogs.message(QStringLiteral("No file manager could be opened to show the joined file.\r\r")
+                                + QDir::toNativeSeparators(outputPath),
+                            title);
+    }
+
     const JoinContext &m_context;
     JoinCommand &m_command;
     const bool &m_stopRequested;
@@ -100,7 +110,16 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
     options.replacing = JoinOptions::Replacing::Agreed;
     // A join its checks refuse replaces nothing: they speak first.
     const QString folder = OutputFolderPath(m_context.outputField.text());
-    if (m_context.list.count() < 2 || !IsFolder(folder))
+    if (m_context.list.count() < 2)
+        return options;
+    // A folder typed that is not there yet is offered to be made; whatever
+    // else stands in the way, the checks say.
+    if (!folder.isEmpty() && !NameInUse(QDir::cleanPath(folder))) {
+        const bool made = OfferToMakeOutputFolder(m_context.dialogs, folder);
+        if (!made || m_context.life.ending())
+            return std::nullopt;
+    }
+    if (!IsFolder(folder))
         return options;
     // The name follows the title the book will carry, the one its first file
     // suggests when the user typed none: the question below names it.

@@ -8,6 +8,7 @@
 #include "join/EncoderTool.h"
 #include "window/Form1.h"
 #include "window/Form1Location.h"
+#include "window/ScreenRoom.h"
 
 #include "marrowtune_config.h"
 
@@ -15,10 +16,18 @@
 #include <QActionGroup>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+// The form is never drawn smaller than this share of its design.
+constexpr qreal kLeastScale = 0.5;
+
+} // namespace
 
 MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_environment(environment)
@@ -28,15 +37,43 @@ MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &
     setCentralWidget(m_form);
     m_form->installEventFilter(this);
     buildMenus();
-    // The designed size, or the size the user left the window at; never less.
-    resize(minimumSizeHint());
-    const QSize saved = Setting::windowSize();
-    if (saved.isValid())
-        resize(saved.expandedTo(minimumSizeHint()));
+    fitToScreen();
     // A drag of the window's edge sends many sizes: the last one is kept.
     m_saveSize.setSingleShot(true);
     m_saveSize.setInterval(400);
     connect(&m_saveSize, &QTimer::timeout, this, &MainWindow::saveSize);
+}
+
+// The designed size, or the size the user left the window at, never less,
+// and never more than the screen it opens on has room for, so the system can
+// place it whole. A screen too small for the designed size draws the form
+// smaller, in proportion.
+void MainWindow::fitToScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return;
+    const QSize room = ScreenRoom(*shownOn, *this);
+    const QSize designed = m_form->designedSize();
+    const int menu = menuBar()->sizeHint().height();
+    const qreal scale =
+        std::clamp(std::min(qreal(room.width()) / designed.width(), qreal(room.height() - menu) / designed.height()),
+                   kLeastScale, 1.0);
+    m_form->setScale(scale);
+    const QSize saved = Setting::windowSize();
+    const QSize wanted = saved.isValid() ? saved : minimumSizeHint();
+    resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    // Once more before it first shows, with the frame known where it can be.
+    if (visible && !m_fitted) {
+        m_fitted = true;
+        create();
+        fitToScreen();
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

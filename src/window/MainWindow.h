@@ -10,8 +10,8 @@ class Form1;
 class ProgramLife;
 
 // The program's top-level window: a menu bar above Form1. It opens at the
-// size the user left it (the designed size at first, and never less) and
-// carries Form1's caption and icon.
+// size the user left it (the designed size at first, and never less), within
+// the room its screen has, and carries Form1's caption and icon.
 class QActionGroup;
 class QMenu;
 
@@ -24,6 +24,7 @@ public:
     ~MainWindow() override;
 
     Form1 &form() const { return *m_form; }
+    void setVisible(bool visible) override;
     // The form's load sequence, run once before the window is shown.
     void load();
     // Files and folders given at start-up, added as if dropped.
@@ -38,6 +39,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitToScreen();
     void buildMenus();
     QActionGroup *buildJobsMenu(QMenu *output);
     void saveSize();
@@ -46,4 +48,5 @@ private:
     const Environment &m_environment;
     Form1 *m_form = nullptr;
     QTimer m_saveSize;
+    bool m_fitted = false;
 };

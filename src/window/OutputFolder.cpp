@@ -1,5 +1,8 @@
 #include "window/OutputFolder.h"
 
+#include "base/AppError.h"
+#include "base/AppInfo.h"
+#include "base/Dialogs.h"
 #include "base/FileHelpers.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
@@ -30,4 +33,21 @@ void OutputFolder::PushButton9_Click()
 void OutputFolder::Text1_Change(const QString &text)
 {
     RunGuarded(m_dialogs, Form1Location(QStringLiteral("Text1_Change")), [&] { Setting::setOutputFolder(text); });
+}
+
+bool OfferToMakeOutputFolder(Dialogs &dialogs, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!dialogs.confirm(
+            QStringLiteral("The output folder does not exist:\r\r%1\r\rCreate it and join into it?").arg(shown),
+            ApplicationTitle(), QStringLiteral("&Create Folder"), QStringLiteral("&Cancel")))
+        return false;
+    try {
+        MakeFolders(folder);
+    } catch (const AppError &e) {
+        dialogs.message(QStringLiteral("The output folder cannot be created:\r\r%1\r\r%2").arg(shown, e.description()),
+                        ApplicationTitle());
+        return false;
+    }
+    return true;
 }

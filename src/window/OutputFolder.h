@@ -6,6 +6,12 @@ class Dialogs;
 class QLineEdit;
 class QWidget;
 
+// A missing output folder (folder, as the join takes it): asks whether to
+// make it, naming it, and makes it, or says why it cannot. True when the
+// folder is there now; false when the user would rather not, or it could not
+// be made.
+bool OfferToMakeOutputFolder(Dialogs &dialogs, const QString &folder);
+
 // The output folder field (Text1) and its "..." picker (PushButton9).
 class OutputFolder
 {

@@ -5,6 +5,21 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace {
+
+// Between the picture and the caption.
+constexpr int kGap = 4;
+constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::TextWordWrap;
+
+} // namespace
+
+bool PictureButton::fitsIn(const QRect &area, const QFont &font) const
+{
+    // A word wider than the area stays whole, so the bounds come out wider.
+    const QRect bounds = QFontMetrics(font).boundingRect(area, kCaptionFlags, text());
+    return bounds.width() <= area.width() && iconSize().height() + kGap + bounds.height() <= area.height();
+}
+
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
@@ -19,17 +34,16 @@ void PictureButton::paintEvent(QPaintEvent *)
     const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const QSize iconSize = option.iconSize;
     const QFontMetrics metrics(font());
-    const QRect textBounds = metrics.boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, caption);
-    const int total = iconSize.height() + 4 + textBounds.height();
+    const QRect textBounds = metrics.boundingRect(area, kCaptionFlags, caption);
+    const int total = iconSize.height() + kGap + textBounds.height();
     int top = area.top() + (area.height() - total) / 2;
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon.paint(&painter,
                QRect(area.left() + (area.width() - iconSize.width()) / 2, top, iconSize.width(), iconSize.height()),
                Qt::AlignCenter, mode);
-    top += iconSize.height() + 4;
+    top += iconSize.height() + kGap;
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(QRect(area.left(), top, area.width(), area.bottom() - top + 1),
-                     Qt::AlignHCenter | Qt::TextWordWrap, caption);
+    painter.drawText(QRect(area.left(), top, area.width(), area.bottom() - top + 1), kCaptionFlags, caption);
 }
 
 QPixmap ArrowPicture(bool up, qreal devicePixelRatio)

@@ -11,6 +11,10 @@ class PictureButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // Whether the picture and the caption, drawn in font and wrapped between
+    // words, fit whole in area (the room the style leaves inside the button).
+    bool fitsIn(const QRect &area, const QFont &font) const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

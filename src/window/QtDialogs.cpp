@@ -39,6 +39,8 @@ void FitTitle(QMessageBox &box)
 void PrepareBox(QMessageBox &box)
 {
     box.setTextFormat(Qt::PlainText);
+    // A path or an error in a box can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     FitTitle(box);
 }
 
@@ -103,12 +105,14 @@ int QtDialogs::choose(const QString &text, const QString &title, const QStringLi
     return pressed == added.cend() ? escapeButton : static_cast<int>(pressed - added.cbegin());
 }
 
-QString QtDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
+std::optional<QString> QtDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
 {
     bool ok = false;
     const QString answer =
         QInputDialog::getText(activeOwner(), title, DisplayText(prompt), QLineEdit::Normal, initial, &ok);
-    return ok ? answer : QString();
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }
 
 QStringList QtDialogs::openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place)

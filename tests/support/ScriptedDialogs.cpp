@@ -42,10 +42,10 @@ int ScriptedDialogs::choose(const QString &text, const QString &title, const QSt
     return choiceAnswers.isEmpty() ? escapeButton : choiceAnswers.dequeue();
 }
 
-QString ScriptedDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
+std::optional<QString> ScriptedDialogs::textInput(const QString &title, const QString &prompt, const QString &initial)
 {
     record(TextInput, title, prompt, initial);
-    return textAnswers.isEmpty() ? QString() : textAnswers.dequeue();
+    return textAnswers.isEmpty() ? std::nullopt : textAnswers.dequeue();
 }
 
 QStringList ScriptedDialogs::openFiles(QWidget *, const QString &title, const QString &filters, FilePlace &place)

@@ -35,14 +35,14 @@ public:
     bool confirm(const QString &text, const QString &title, const QString &yes, const QString &no) override;
     int choose(const QString &text, const QString &title, const QStringList &buttons, int defaultButton,
                int escapeButton) override;
-    QString textInput(const QString &title, const QString &prompt, const QString &initial) override;
+    std::optional<QString> textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
     // Recorded with the chapters' titles, "|"-separated, as its text.
     bool bookDetails(QWidget *owner, BookDetailsForm &form) override;
 
     QQueue<bool> questionAnswers;    // default: No
-    QQueue<QString> textAnswers;     // default: "" (Cancel)
+    QQueue<std::optional<QString>> textAnswers; // default: nothing (Cancel)
     QQueue<int> choiceAnswers;       // default: the escape button
     QQueue<QStringList> fileAnswers; // default: none (Cancel)
     QQueue<QString> filterAnswers;   // the filter a pick leaves chosen; default: the one it opened with
