@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
@@ -362,8 +363,12 @@ void TestJoinCli::bookFolderLeavesOutWhatIsNotAudio()
         {"10 Chapter.mp3", mp3}, {"9 Chapter.m4a", m4a}, {"2 Chapter.m4a", m4a}, {"1 Chapter.mp3", mp3}};
     for (const auto &[name, codec] : chapters)
         QVERIFY(MakeSound(dir.filePath(QStringLiteral("book/") + QLatin1String(name)), 0.5, 440, kRate, 1, codec));
-    for (const char *name : {"cover.jpg", "book.nfo", "book.pdf", "book.m3u"})
+    for (const char *name : {"book.nfo", "book.pdf", "book.m3u"})
         QVERIFY(WriteAll(dir.filePath(QStringLiteral("book/") + QLatin1String(name)), "not audio"));
+    // The folder's cover, as a ripper leaves it beside the chapters.
+    QImage cover(48, 48, QImage::Format_RGB32);
+    cover.fill(Qt::darkCyan);
+    QVERIFY(cover.save(dir.filePath(QStringLiteral("book/cover.jpg")), "JPEG"));
 
     Program program;
     program.start(work.path(),
@@ -385,6 +390,14 @@ void TestJoinCli::bookFolderLeavesOutWhatIsNotAudio()
                  .remove(QLatin1Char('\r'))
                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{"1 Chapter", "2 Chapter", "9 Chapter", "10 Chapter"}));
+    // The picture left out of the inputs is the book's cover.
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v"), QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), dir.filePath(QStringLiteral("joined.m4b"))});
+    QVERIFY(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0);
+    QCOMPARE(QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed(), QStringLiteral("mjpeg"));
+    QVERIFY2(!err.contains(QStringLiteral("was not made its cover")), qPrintable(err));
 }
 
 // Joins side by side, with one temporary folder, two of them into one output
