@@ -102,7 +102,10 @@ void TestInstall::desktopEntryValidates()
                 database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
             if (!type.name().startsWith(QLatin1String("audio/")))
                 continue;
-            const bool listed = types.contains(type.name()) || std::any_of(type.aliases().cbegin(), type.aliases().cend(), [&](const QString &alias) { return types.contains(alias); });
+            const QStringList aliases = type.aliases();
+            const bool listed = types.contains(type.name())
+                || std::any_of(aliases.cbegin(), aliases.cend(),
+                               [&](const QString &alias) { return types.contains(alias); });
             QVERIFY2(listed, qPrintable(extension + QStringLiteral(": ") + type.name()));
         }
     }
