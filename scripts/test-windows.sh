@@ -153,7 +153,7 @@ join_copied() {  # join_copied EXE OUT-DIR WHAT
   if run "$1" --join --output "$(win "$2")" "$(win "$work/in/one.aac")" "$(win "$work/in/two with blank.aac")" \
        >"$work/log1" 2>&1; then
     s=$(decoded_seconds "$2/joined.aac")
-    about "$s" 5 0.1 && grep -q "without re-encoding" "$work/log1" && pass "$3 copied join: $s s" ||
+    about "$s" 5 0.1 && grep -q "its frames copied" "$work/log1" && pass "$3 copied join: $s s" ||
       fail "$3 copied join: $s s; $(cat "$work/log1")"
   else
     fail "$3 copied join failed: $(cat "$work/log1")"
@@ -183,7 +183,7 @@ if run "$exe" --join --format m4b --title "A Book: Part 1" --cover "$(win "$work
   book="$work/out/A Book_ Part 1.m4b"
   title=$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 "$book" 2>/dev/null)
   cover=$(cover_of "$book" 2>/dev/null)
-  [ "$title" = "A Book: Part 1" ] && [ "$cover" = png ] && grep -q "without re-encoding" "$work/log2" &&
+  [ "$title" = "A Book: Part 1" ] && [ "$cover" = png ] && grep -q "its frames copied" "$work/log2" &&
     pass "zip: a titled book: \"$(basename "$book")\", cover $cover" ||
     fail "zip: a titled book: title '$title', cover '$cover'; $(cat "$work/log2")"
   rm -f "$book"
