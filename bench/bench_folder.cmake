@@ -4,4 +4,4 @@
 add_executable(bench_folder ${CMAKE_CURRENT_LIST_DIR}/folder_bench.cpp)
 # The scripted dialogs answer the prompt and the picker; the test environment
 # keeps the run away from the user's settings.
-target_link_libraries(bench_folder PRIVATE marrowtune_testsupport)
+target_link_libraries(bench_folder PRIVATE marrowtune_testsupport marrowtune_window)
