@@ -9,4 +9,6 @@ shift || true
 # Tests on explicitly: scripts/run.sh configures the same folder without them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWTUNE_BUILD_TESTS=ON "$@"
 cmake --build "$build" -j"$(nproc)"
+t=$SECONDS
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
+echo "test.sh: the tests took $((SECONDS - t)) s on $(nproc) cores"
