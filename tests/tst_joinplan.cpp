@@ -1,4 +1,5 @@
 #include "join/JoinPlan.h"
+#include "join/JoinProgress.h"
 
 #include <QtTest>
 
@@ -25,7 +26,8 @@ const char *const kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
 
 } // namespace
 
-// The plan of a join from its inputs' first looks: no file, no encoder.
+// The plan of a join from its inputs' first looks, and what its run's
+// progress says as time goes: no encoder, no window.
 class TestJoinPlan : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ class TestJoinPlan : public QObject
 private slots:
     void plan_data();
     void plan();
+    void runTexts_data();
+    void runTexts();
 };
 
 void TestJoinPlan::plan_data()
@@ -117,6 +121,39 @@ void TestJoinPlan::plan()
     QTEST(plan.rate, "rate");
     QTEST(plan.layout, "layout");
     QTEST(plan.bitRate, "bitRate");
+}
+
+void TestJoinPlan::runTexts_data()
+{
+    QTest::addColumn<qint64>("elapsed"); // milliseconds of the run
+    QTest::addColumn<qint64>("written"); // seconds of the 100 the encoder writes
+    QTest::addColumn<QString>("text");
+    const QString joining = QStringLiteral("Joining 2 file(s).. please wait.");
+    QTest::newRow("at once: the share alone") << qint64(500) << qint64(10) << joining + QStringLiteral(" 10 %");
+    QTest::newRow("too little written to tell the time left, the stop told")
+        << qint64(5000) << qint64(1) << joining + QStringLiteral(" 1 % (press Escape to stop)");
+    QTest::newRow("the time left, not yet the stop")
+        << qint64(2500) << qint64(10) << joining + QStringLiteral(" 10 % - about 23 s left");
+    QTest::newRow("both") << qint64(60000) << qint64(40)
+                          << joining + QStringLiteral(" 40 % - about 1 min 30 s left (press Escape to stop)");
+}
+
+// What the bar says follows the run's time, not the machine's speed.
+void TestJoinPlan::runTexts()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(qint64, written);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("progress.txt"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("out_time_us=") + QByteArray::number(written * 1000000) + "\nprogress=continue\n");
+    out.close();
+    ListJoinHost host({}, {});
+    ProgressMeter meter(host);
+    EncoderProgress progress({file}, 100, 2, false, QStringLiteral("press Escape to stop"), [&] { return elapsed; });
+    progress.update(meter);
+    QTEST(host.progress().text, "text");
 }
 
 QTEST_APPLESS_MAIN(TestJoinPlan)

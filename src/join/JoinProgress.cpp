@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <utility>
 
@@ -68,12 +69,17 @@ void ProgressMeter::showIdle()
 }
 
 EncoderProgress::EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying,
-                                 QString stopHint)
-    : m_totalSeconds(totalSeconds), m_count(count), m_copying(copying), m_stopHint(std::move(stopHint))
+                                 QString stopHint, std::function<qint64()> elapsed)
+    : m_totalSeconds(totalSeconds), m_count(count), m_copying(copying), m_stopHint(std::move(stopHint)),
+      m_elapsed(std::move(elapsed))
 {
     for (const QString &file : files)
         m_readers.append({file, 0, QByteArray(), 0});
-    m_clock.start();
+    if (!m_elapsed) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        m_elapsed = [clock] { return clock->elapsed(); };
+    }
 }
 
 QString EncoderProgress::durationText(qint64 seconds)
@@ -100,7 +106,7 @@ QString EncoderProgress::runText(int count, bool copying, std::optional<int> per
 QString EncoderProgress::text(std::optional<int> percent, std::optional<qint64> secondsLeft) const
 {
     QString text = runText(m_count, m_copying, percent, secondsLeft);
-    if (!m_stopHint.isEmpty() && m_clock.elapsed() >= kStopHintAfterMilliseconds)
+    if (!m_stopHint.isEmpty() && m_elapsed() >= kStopHintAfterMilliseconds)
         text += QStringLiteral(" (") + m_stopHint + QLatin1Char(')');
     return text;
 }
@@ -144,7 +150,7 @@ void EncoderProgress::update(ProgressMeter &meter)
     if (m_totalSeconds > 0) {
         share = std::clamp(written / m_totalSeconds, 0.0, 1.0);
         percent = static_cast<int>(std::floor(*share * 100));
-        const qint64 elapsed = m_clock.elapsed();
+        const qint64 elapsed = m_elapsed();
         if (*share >= kLeastShareForEstimate && elapsed >= kLeastMillisecondsForEstimate)
             left = std::llround(double(elapsed) / 1000 * (1 - *share) / *share);
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Where a join stands, told to its host as one share of the whole join: each
@@ -38,7 +39,10 @@ public:
     // stopHint: how the user can stop the join, shown once the run takes a
     // while ("" for none).
     // totalSeconds: what all the files' encoders write together.
-    EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying, QString stopHint);
+    // elapsed: the run's milliseconds so far; a clock started here when
+    // none is given.
+    EncoderProgress(const QStringList &files, double totalSeconds, int count, bool copying, QString stopHint,
+                    std::function<qint64()> elapsed = {});
 
     // The text before the encoder has said anything.
     QString startText() const { return text(std::nullopt, std::nullopt); }
@@ -68,5 +72,5 @@ private:
     int m_count;
     bool m_copying;
     QString m_stopHint;
-    QElapsedTimer m_clock;
+    std::function<qint64()> m_elapsed;
 };
