@@ -2,8 +2,8 @@
 
 #include "base/AppError.h"
 #include "base/AppInfo.h"
-#include "base/OutputFormats.h"
 #include "base/FileHelpers.h"
+#include "base/OutputFormats.h"
 
 #include <QFile>
 #include <QtEndian>

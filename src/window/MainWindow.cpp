@@ -1,9 +1,9 @@
 #include "window/MainWindow.h"
 
 #include "base/AppInfo.h"
-#include "base/OutputFormats.h"
 #include "base/Dialogs.h"
 #include "base/Environment.h"
+#include "base/OutputFormats.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "join/EncoderTool.h"
