@@ -1,6 +1,7 @@
 #include "base/AppError.h"
 #include "base/FileHelpers.h"
 #include "base/FolderCover.h"
+#include "base/OutputFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ private slots:
     void naturalOrder();
     void folderCover_data();
     void folderCover();
+    void outputFormatRows();
 
 private:
     static void touch(const QString &path)
@@ -218,6 +220,30 @@ void TestFileHelpers::naturalOrder()
     QStringList names{"b10", "B9", "a", "b9x", "A1", "b009"};
     NaturalSort(names);
     QCOMPARE(names, (QStringList{"a", "A1", "B9", "b009", "b9x", "b10"}));
+}
+
+// A row added to the formats' table must stay apart from the others: its word
+// names it alone on the command line and in the setting, its output name and
+// menu item are its own, and only an MP4 file can hold chapters.
+void TestFileHelpers::outputFormatRows()
+{
+    QSet<QString> words, extensions, menuNames;
+    for (const OutputFormatInfo &format : OutputFormats()) {
+        const QString word = format.word;
+        QVERIFY2(!words.contains(word), qPrintable(word));
+        QVERIFY2(!extensions.contains(format.extension), qPrintable(word));
+        QVERIFY2(!menuNames.contains(format.menuName), qPrintable(word));
+        words << word;
+        extensions << format.extension;
+        menuNames << format.menuName;
+        QCOMPARE(FormatFromWord(word), std::optional<OutputFormat>(format.format));
+        QCOMPARE(FormatInfo(format.format).word, format.word);
+        QVERIFY2(format.mp4 || !format.chapters, qPrintable(word));
+        QVERIFY2(!format.mp4 || !format.muxer.isEmpty(), qPrintable(word));
+    }
+    // The setting's word is matched exactly, as it is written.
+    QCOMPARE(FormatFromWord(u"M4B"), std::nullopt);
+    QCOMPARE(FormatFromWord(u""), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestFileHelpers)

@@ -241,7 +241,7 @@ void TestFormats::writesEachFormat_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("set");
     for (const auto format : {JoinOptions::Format::Aac, JoinOptions::Format::M4a, JoinOptions::Format::M4b}) {
-        const QByteArray word = JoinOptions::formatWord(format).toLatin1();
+        const QByteArray word = QByteArray(FormatInfo(format).word.data());
         for (const char *set : {"plain", "mixed", "tagged"})
             QTest::newRow((word + ' ' + set).constData()) << int(format) << QString::fromLatin1(set);
     }
@@ -270,7 +270,7 @@ void TestFormats::writesEachFormat()
     QCOMPARE(join.dialogs.shown[0].text, QStringLiteral("Done."));
     // An MP4 output is named after the title the first input's album gives it.
     const QString name = tagged && chosen != JoinOptions::Format::Aac
-        ? QStringLiteral("The = Book; #2.") + JoinOptions::formatWord(chosen)
+        ? QStringLiteral("The = Book; #2.") + FormatInfo(chosen).word
         : JoinEngine::outputName(chosen);
     QCOMPARE(Names(out.path()), QStringList{name}); // no temporary file left
     const QString output = out.filePath(name);

@@ -5,6 +5,7 @@
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
+#include "base/OutputFormats.h"
 #include "base/ProgramLife.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
@@ -27,62 +28,117 @@ namespace {
 
 const QString kProgram = QStringLiteral("marrowtune");
 
+// Greedy wrapping at the help's width, for the paragraphs that name the
+// formats: head starts the first line, indent blanks each further one.
+QString Wrapped(const QString &head, const QString &body, int indent = 0)
+{
+    constexpr qsizetype kWidth = 79;
+    QString text = head;
+    qsizetype lineStart = 0;
+    const QStringList words = body.split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0 && text.size() - lineStart + 1 + words[i].size() > kWidth) {
+            text += QLatin1Char('\n');
+            lineStart = text.size();
+            text += QString(indent, QLatin1Char(' '));
+        } else if (i > 0) {
+            text += QLatin1Char(' ');
+        }
+        text += words[i];
+    }
+    return text + QLatin1Char('\n');
+}
+
+// What the help says of the formats, in the table's order: each word with
+// its description, the output names, the MP4 ones' words and names, and the
+// audiobooks' words.
+struct FormatTexts
+{
+    QStringList described, names, mp4Words, mp4Names, chapterWords;
+};
+
+FormatTexts HelpFormatTexts()
+{
+    FormatTexts texts;
+    for (const OutputFormatInfo &format : OutputFormats()) {
+        texts.described << QStringLiteral("%1 (%2)").arg(format.word, format.help);
+        texts.names << JoinOutputName(format.extension);
+        if (format.mp4) {
+            texts.mp4Words << format.word;
+            texts.mp4Names << QString(format.extension).toUpper();
+        }
+        if (format.chapters)
+            texts.chapterWords << format.word;
+    }
+    return texts;
+}
+
 QString HelpText()
 {
+    const FormatTexts formats = HelpFormatTexts();
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
                           "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
-                          "                         [--no-clobber] [--jobs N] [BOOK OPTION...] FILE...\n"
-                          "Join AAC files, in the order given, into one file named joined.aac (or\n"
-                          "joined.m4a, joined.m4b: see --format), or after the book's title: --title,\n"
-                          "else, for m4a and m4b, the first file's album tag.\n"
-                          "Without --join the window opens.\n"
-                          "\n"
-                          "  --join            join the FILEs without opening the window; a folder\n"
-                          "                    stands for the audio in it and below it\n"
-                          "  -o, --output DIR  write the joined file into DIR (default: the current\n"
-                          "                    folder)\n"
-                          "      --format FORMAT  aac (ADTS, the default), m4a (AAC in MP4) or m4b (an\n"
-                          "                    audiobook: MP4 with chapters, the files' own or one per\n"
-                          "                    file); the output is named joined.FORMAT\n"
-                          "      --reencode    re-encode even when the files could be joined without\n"
-                          "                    it\n"
-                          "  -j, --jobs N      run N encoders at once on parts of a long re-encoding\n"
-                          "                    (default: the setting Jobs, else one per core; 1 runs\n"
-                          "                    a single encoder)\n"
-                          "  -n, --no-clobber  do not replace a joined file that is already there\n"
-                          "                    (without it, an earlier file is replaced, and the\n"
-                          "                    error output says so)\n"
-                          "\n"
-                          "Book options (for m4a and m4b; a detail not given is taken from the first\n"
-                          "file's tags):\n"
-                          "      --title TEXT    the book's title (and album); the output is named\n"
-                          "                      TEXT.FORMAT, characters a file name cannot hold replaced\n"
-                          "      --author TEXT   its author (artist and album artist)\n"
-                          "      --narrator TEXT its narrator (composer)\n"
-                          "      --year TEXT     its year\n"
-                          "      --genre TEXT    its genre (m4b: Audiobook when none is given)\n"
-                          "      --comment TEXT  its description\n"
-                          "      --cover FILE    its cover: a JPEG or PNG picture, or a file with a cover\n"
-                          "                      (without it: the first file's cover, else a picture in\n"
-                          "                      its folder named cover, folder or front, or the only one)\n"
-                          "      --chapters-from-files  one chapter per file (m4b), even for files that\n"
-                          "                      hold chapters of their own (those are kept otherwise)\n"
-                          "\n"
-                          "  -h, --help        display this help and exit\n"
-                          "      --version     output version information and exit\n"
-                          "\n"
-                          "Folders: a folder stands for the audio files in it and below it (by their\n"
-                          "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural\n"
-                          "order, except hidden ones (name or folder starting with \".\"), names starting\n"
-                          "with \"~\", names that are not valid UTF-8 and earlier outputs (joined.aac,\n"
-                          "joined.m4a, joined.m4b, and any M4A or M4B file this program wrote, whatever\n"
-                          "its name); pictures, documents, playlists and other files that are not audio\n"
-                          "are left out; which were skipped, and why, is said. A file named by itself is\n"
-                          "taken as it is.\n"
-                          "Only file:// arguments are URLs; anything else is a path.\n"
-                          "\n"
-                          "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
-                          "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
+                          "                         [--no-clobber] [--jobs N] [BOOK OPTION...] FILE...\n")
+        + Wrapped(QString(),
+                  QStringLiteral("Join AAC files, in the order given, into one file named %1 (or %2: see --format), "
+                                 "or after the book's title: --title, else, for %3, the first file's album tag.")
+                      .arg(formats.names.first(), formats.names.mid(1).join(QStringLiteral(", ")),
+                           ListedAnd(formats.mp4Words)))
+        + QStringLiteral("Without --join the window opens.\n"
+                         "\n"
+                         "  --join            join the FILEs without opening the window; a folder\n"
+                         "                    stands for the audio in it and below it\n"
+                         "  -o, --output DIR  write the joined file into DIR (default: the current\n"
+                         "                    folder)\n")
+        + Wrapped(QStringLiteral("      --format FORMAT  "),
+                  ListedOr(formats.described) + QStringLiteral("; the output is named joined.FORMAT"), 20)
+        + QStringLiteral("      --reencode    re-encode even when the files could be joined without\n"
+                         "                    it\n"
+                         "  -j, --jobs N      run N encoders at once on parts of a long re-encoding\n"
+                         "                    (default: the setting Jobs, else one per core; 1 runs\n"
+                         "                    a single encoder)\n"
+                         "  -n, --no-clobber  do not replace a joined file that is already there\n"
+                         "                    (without it, an earlier file is replaced, and the\n"
+                         "                    error output says so)\n"
+                         "\n")
+        + Wrapped(QString(),
+                  QStringLiteral("Book options (for %1; a detail not given is taken from the first "
+                                 "file's tags):")
+                      .arg(ListedAnd(formats.mp4Words)))
+        + QStringLiteral("      --title TEXT    the book's title (and album); the output is named\n"
+                         "                      TEXT.FORMAT, characters a file name cannot hold replaced\n"
+                         "      --author TEXT   its author (artist and album artist)\n"
+                         "      --narrator TEXT its narrator (composer)\n"
+                         "      --year TEXT     its year\n")
+        + Wrapped(QStringLiteral("      --genre TEXT    "),
+                  QStringLiteral("its genre (%1: Audiobook when none is given)").arg(ListedAnd(formats.chapterWords)),
+                  22)
+        + QStringLiteral("      --comment TEXT  its description\n"
+                         "      --cover FILE    its cover: a JPEG or PNG picture, or a file with a cover\n"
+                         "                      (without it: the first file's cover, else a picture in\n"
+                         "                      its folder named cover, folder or front, or the only one)\n")
+        + Wrapped(QStringLiteral("      --chapters-from-files  "),
+                  QStringLiteral("one chapter per file (%1), even for files that hold chapters of their own (those "
+                                 "are kept otherwise)")
+                      .arg(ListedAnd(formats.chapterWords)),
+                  22)
+        + QStringLiteral("\n"
+                         "  -h, --help        display this help and exit\n"
+                         "      --version     output version information and exit\n"
+                         "\n")
+        + Wrapped(QString(),
+                  QStringLiteral("Folders: a folder stands for the audio files in it and below it (by their "
+                                 "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural order, "
+                                 "except hidden ones (name or folder starting with \".\"), names starting with "
+                                 "\"~\", names that are not valid UTF-8 and earlier outputs (%1, and any %2 file "
+                                 "this program wrote, whatever its name); pictures, documents, playlists and other "
+                                 "files that are not audio are left out; which were skipped, and why, is said. A "
+                                 "file named by itself is taken as it is.")
+                      .arg(formats.names.join(QStringLiteral(", ")), ListedOr(formats.mp4Names)))
+        + QStringLiteral("Only file:// arguments are URLs; anything else is a path.\n"
+                         "\n"
+                         "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
+                         "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
 }
 
 // The progress line on the error output, which it shares with the messages:
@@ -124,6 +180,15 @@ private:
     bool m_shown;
     bool m_lineOpen = false;
 };
+
+// "aac, m4a or m4b"
+QString FormatWords()
+{
+    QStringList words;
+    for (const OutputFormatInfo &format : OutputFormats())
+        words << format.word;
+    return ListedOr(words);
+}
 
 int UsageError(QTextStream &err, const QString &text)
 {
@@ -200,9 +265,9 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
                 word = arguments[i];
             else
                 return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-            const std::optional<JoinOptions::Format> format = JoinOptions::formatFromWord(word);
+            const std::optional<OutputFormat> format = FormatFromWord(word);
             if (!format)
-                return UsageError(err, QStringLiteral("unknown format '%1': aac, m4a or m4b").arg(word));
+                return UsageError(err, QStringLiteral("unknown format '%1': %2").arg(word, FormatWords()));
             options.format = *format;
         } else if (a == QLatin1String("--reencode")) {
             options.reencode = true;

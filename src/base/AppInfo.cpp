@@ -1,5 +1,7 @@
 #include "base/AppInfo.h"
 
+#include "base/OutputFormats.h"
+
 #include "marrowtune_config.h"
 
 #include <QRegularExpression>
@@ -45,8 +47,15 @@ bool IsJoinOutputName(const QString &name)
 {
     // "joined (2).m4b" is what keeping both outputs names the newer one; the
     // temporary one's ending is mkstemp's six characters.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?:joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)|\\.joined(?: \\([0-9]+\\))?\\.(?:aac|m4a|m4b)\\.[A-Za-z0-9]{6})$"));
+    static const QRegularExpression pattern = [] {
+        QStringList extensions;
+        for (const OutputFormatInfo &format : OutputFormats())
+            extensions << QRegularExpression::escape(format.extension);
+        return QRegularExpression(
+            QStringLiteral(
+                "^(?:joined(?: \\([0-9]+\\))?\\.(?:%1)|\\.joined(?: \\([0-9]+\\))?\\.(?:%1)\\.[A-Za-z0-9]{6})$")
+                .arg(extensions.join(QLatin1Char('|'))));
+    }();
     return pattern.match(name).hasMatch();
 }
 

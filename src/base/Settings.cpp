@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 
 #include "base/AppError.h"
+#include "base/OutputFormats.h"
 
 #include <QDir>
 #include <QSettings>
@@ -63,11 +64,7 @@ const QString kWindowSize = QStringLiteral("WindowSize");
 QString outputFormat()
 {
     const QString format = ReadSetting(kOutputFormat, QString());
-    for (const char *known : {"aac", "m4a", "m4b"}) {
-        if (format == QLatin1String(known))
-            return format;
-    }
-    return QStringLiteral("aac");
+    return FormatFromWord(format) ? format : DefaultFormatWord();
 }
 
 void setOutputFormat(const QString &format)

@@ -55,7 +55,8 @@ void setLastFolder(const QString &folder);
 // "LastFolderDot": the output folder picker's last picked folder.
 QString lastOutputPick();
 void setLastOutputPick(const QString &folder);
-// "OutputFormat": "aac", "m4a" or "m4b"; absent or anything else reads "aac".
+// "OutputFormat": a format's word (OutputFormats: "aac", "m4a", "m4b");
+// absent or anything else reads the default's, "aac".
 QString outputFormat();
 void setOutputFormat(const QString &format);
 // "Reencode": "True" forces re-encoding; absent or anything else reads false.

@@ -124,7 +124,7 @@ QStringList JoinArguments(const EncoderJob &command)
     if (plan.bitRate > 0 && !plan.copies())
         arguments << QStringLiteral("-b:a") << QString::number(plan.bitRate);
     if (command.mp4)
-        arguments << Mp4OutputArguments(*command.mp4, command.chapters, kFirstAudio, 1, ForTool(command.output),
+        arguments << Mp4OutputArguments(*command.mp4, command.format, kFirstAudio, 1, ForTool(command.output),
                                         plan.rate);
     else
         arguments << QStringLiteral("-f") << QStringLiteral("adts") << FileUrl(ForTool(command.output));
@@ -151,22 +151,23 @@ QStringList Mp4InputArguments(const Mp4Extras &extras)
     return arguments;
 }
 
-QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
-                               const QString &file, int frameRate)
+QStringList Mp4OutputArguments(const Mp4Extras &extras, OutputFormat format, const QString &audioMap,
+                               int firstExtraInput, const QString &file, int frameRate)
 {
+    const OutputFormatInfo &info = FormatInfo(format);
     const QString metadataInput = QString::number(firstExtraInput);
     QStringList arguments{QStringLiteral("-map"), audioMap};
     if (extras.coverStream >= 0)
         arguments << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(firstExtraInput + 1).arg(extras.coverStream)
                   << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
     arguments << QStringLiteral("-map_metadata") << metadataInput << QStringLiteral("-map_chapters")
-              << (chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c")
+              << (info.chapters ? metadataInput : QStringLiteral("-1")) << QStringLiteral("-c")
               << QStringLiteral("copy")
               // The index first, so players can start before the end is read.
               << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f")
-              << QStringLiteral("ipod");
-    if (chapters)
-        arguments << QStringLiteral("-brand") << QStringLiteral("M4B ");
+              << QString(info.muxer);
+    if (!info.brand.isEmpty())
+        arguments << QStringLiteral("-brand") << QString(info.brand);
     if (frameRate > 0) {
         // The first input's priming and the last one's padding are cut by
         // the output's edit list: the first frame starts before 0 and the
@@ -185,7 +186,7 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QSt
     return arguments;
 }
 
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, OutputFormat format, const QString &file,
                                int frameRate)
 {
     // With more than one input the tool reads each on a thread of its own
@@ -193,5 +194,5 @@ QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, b
     // stream's small frames in fewer, larger batches.
     return ToolArguments() + QStringList{QStringLiteral("-thread_queue_size"), QStringLiteral("8192")}
     + ToolInput(QStringLiteral("aac"), stream) + Mp4InputArguments(extras)
-        + Mp4OutputArguments(extras, chapters, kFirstAudio, 1, file, frameRate);
+        + Mp4OutputArguments(extras, format, kFirstAudio, 1, file, frameRate);
 }

@@ -52,7 +52,7 @@ QByteArray JoinGraph(const QList<EncoderInput> &inputs, const JoinPlan &plan, qi
 
 // The join's run. joinFile is the concat list (one decoder, a copy) or the
 // filter graph (a decoder per input); progressFile receives how far the run
-// got; mp4, when given, has the run write the MP4 output at once.
+// got; mp4, when given, has the run write the MP4 output (of format) at once.
 struct EncoderJob
 {
     JoinPlan plan;
@@ -61,7 +61,7 @@ struct EncoderJob
     QString joinFile;
     QString progressFile;
     const Mp4Extras *mp4 = nullptr;
-    bool chapters = false;
+    OutputFormat format = OutputFormat::Aac;
     QString output;
     // A segment of the joined stream read through the concat list: its
     // first skip samples are dropped and take samples kept (-1: to the end).
@@ -85,14 +85,15 @@ QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites);
 // The tool's inputs for the extras (the metadata file, then the cover's
 // file), to come after the audio's inputs.
 QStringList Mp4InputArguments(const Mp4Extras &extras);
-// One MP4 output of the tool run: the audio of audioMap copied, with the
+// One MP4 output of the tool run, as its format's row says (muxer, brand,
+// chapters): the audio of audioMap copied, with the
 // extras read from input number firstExtraInput on. With a frameRate (the
 // audio's sample rate), every frame is stamped 1024 samples after the one
 // before: joined files then meet without a gap, whatever length the reader
 // guessed for each; and the edit list cuts the extras' priming and padding.
-QStringList Mp4OutputArguments(const Mp4Extras &extras, bool chapters, const QString &audioMap, int firstExtraInput,
-                               const QString &file, int frameRate = 0);
+QStringList Mp4OutputArguments(const Mp4Extras &extras, OutputFormat format, const QString &audioMap,
+                               int firstExtraInput, const QString &file, int frameRate = 0);
 // The run that puts a checked ADTS stream (of frameRate samples a second),
 // unchanged, into an MP4 file with its extras.
-QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, bool chapters, const QString &file,
+QStringList WrapInMp4Arguments(const QString &stream, const Mp4Extras &extras, OutputFormat format, const QString &file,
                                int frameRate);

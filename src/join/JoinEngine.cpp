@@ -279,7 +279,7 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                        join.workspace->file(graph ? JoinFileNames::graph() : JoinFileNames::list()),
                        join.workspace->file(JoinFileNames::progress()),
                        join.mp4InRun ? &*join.mp4InRun : nullptr,
-                       join.chapters(),
+                       join.options.format,
                        join.output->path()};
     join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs);
     EncoderStage &stage = *join.stage;

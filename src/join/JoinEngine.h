@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AppInfo.h"
 #include "join/JoinRequest.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
     // joined.<format>
     static QString outputName(JoinOptions::Format format = JoinOptions::Format::Aac)
     {
-        return QStringLiteral("joined.") + JoinOptions::formatWord(format);
+        return JoinOutputName(FormatInfo(format).extension);
     }
 
 private:

@@ -53,8 +53,8 @@ StageResult JoinEngine::writeMp4(Join &join)
             const Mp4Extras extras =
                 PrepareMp4(stream, join.chapters(), join.options.book, join.workspace->folder(), module);
             join.chapterCount = extras.titles.size();
-            mp4 = WriteMp4(stream, extras, join.chapters(), join.output->place(), *join.workspace, join.stop, module,
-                           &reason);
+            mp4 = WriteMp4(stream, extras, join.options.format, join.output->place(), *join.workspace, join.stop,
+                           module, &reason);
         }))
         return joiningFailed(join, failure->text, true);
     if (!mp4)

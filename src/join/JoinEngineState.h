@@ -51,7 +51,7 @@ struct JoinEngine::Join
     // What the join left out that the user may miss (JoinSummary::note).
     QString note;
 
-    bool mp4() const { return options.format != JoinOptions::Format::Aac; }
-    bool chapters() const { return options.format == JoinOptions::Format::M4b; }
+    bool mp4() const { return FormatInfo(options.format).mp4; }
+    bool chapters() const { return FormatInfo(options.format).chapters; }
     std::function<bool()> stop;
 };

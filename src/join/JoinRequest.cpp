@@ -16,40 +16,19 @@ const QString kTwoParts = QStringLiteral("\r\r");
 
 } // namespace
 
-QString JoinOptions::formatWord(Format format)
-{
-    switch (format) {
-    case Format::M4a:
-        return QStringLiteral("m4a");
-    case Format::M4b:
-        return QStringLiteral("m4b");
-    case Format::Aac:
-        break;
-    }
-    return QStringLiteral("aac");
-}
-
 QString JoinOptions::fileName(int numbered) const
 {
-    const QString extension = QLatin1Char('.') + formatWord(format);
-    const bool suggested = TagText(book.title).isEmpty() && format != Format::Aac;
+    const OutputFormatInfo &info = FormatInfo(format);
+    const QString extension = QLatin1Char('.') + info.extension;
+    const bool suggested = TagText(book.title).isEmpty() && info.mp4;
     const QString stem = FileNameStem(suggested ? suggestedTitle.value_or(QString()) : book.title, extension);
     return NumberedName((stem.isEmpty() ? QStringLiteral("joined") : stem) + extension, numbered);
 }
 
 void JoinOptions::suggestTitle(const QString &firstInput, const QString &moduleFolder)
 {
-    if (!suggestedTitle && format != Format::Aac)
+    if (!suggestedTitle && FormatInfo(format).mp4)
         suggestedTitle = SuggestedTitle(firstInput, moduleFolder);
-}
-
-std::optional<JoinOptions::Format> JoinOptions::formatFromWord(const QString &word)
-{
-    for (Format format : {Format::Aac, Format::M4a, Format::M4b}) {
-        if (word == formatWord(format))
-            return format;
-    }
-    return std::nullopt;
 }
 
 ListJoinHost::ListJoinHost(QStringList items, QString folder, const ProgramLife *life, JoinOptions options)
@@ -71,20 +50,10 @@ void JoinHost::showDone(Dialogs &dialogs, const QString &title, const JoinSummar
 
 QString JoinSummary::sentence() const
 {
-    QString what;
-    switch (format) {
-    case JoinOptions::Format::Aac:
-        what = QStringLiteral("An AAC file");
-        break;
-    case JoinOptions::Format::M4a:
-        what = QStringLiteral("An M4A file");
-        break;
-    case JoinOptions::Format::M4b:
-        what = QStringLiteral("An M4B audiobook of %1 chapter%2")
-                   .arg(chapters)
-                   .arg(chapters == 1 ? QString() : QStringLiteral("s"));
-        break;
-    }
+    const OutputFormatInfo &info = FormatInfo(format);
+    QString what = info.summary;
+    if (info.chapters)
+        what += QStringLiteral(" of %1 chapter%2").arg(chapters).arg(chapters == 1 ? QString() : QStringLiteral("s"));
     const qint64 seconds = rate > 0 ? (samples + rate / 2) / rate : 0;
     return QStringLiteral("%1, %2:%3:%4 long, %5.")
         .arg(what)

@@ -2,6 +2,7 @@
 
 #include "base/BookDetails.h"
 #include "base/FileSystem.h"
+#include "base/OutputFormats.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ class ProgramLife;
 // details.
 struct JoinOptions
 {
-    enum class Format { Aac, M4a, M4b };
+    using Format = OutputFormat;
     Format format = Format::Aac;
     bool reencode = false;
     // What the output may replace at its name: the file there when the join
@@ -53,12 +54,6 @@ struct JoinOptions
     // Reads the suggested title from the first input's tags, unless it was
     // read or no tags take it (a blank title names an AAC output joined.aac).
     void suggestTitle(const QString &firstInput, const QString &moduleFolder);
-
-    // "aac", "m4a", "m4b": the setting's and the command line's words, and
-    // the output's extension.
-    static QString formatWord(Format format);
-    // The format a word names; nothing for any other word.
-    static std::optional<Format> formatFromWord(const QString &word);
 };
 
 // Where a join stands, as the window's bar and the command line's progress

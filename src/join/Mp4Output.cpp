@@ -314,7 +314,7 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
     return CheckWritten(facts, stated, extras.titles, extras.starts);
 }
 
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, bool chapters,
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format,
                                         const OutputPlace &output, JoinWorkspace &workspace,
                                         const std::function<bool()> &stop, const QString &moduleFolder, QString *reason)
 {
@@ -322,7 +322,7 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Ext
     // later one to remove.
     TemporaryOutput mp4(output, workspace.folder());
     const RunResult run =
-        RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, chapters, mp4.path(), stream.rate), stop);
+        RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, format, mp4.path(), stream.rate), stop);
     if (run.stopped())
         *reason = QStringLiteral("The join was stopped.");
     else if (!run.succeeded())

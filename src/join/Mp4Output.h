@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/BookDetails.h"
+#include "base/OutputFormats.h"
 #include "join/MediaProbe.h"
 #include "join/TemporaryOutput.h"
 
@@ -76,12 +77,12 @@ void CheckCover(const BookDetails &book, const QString &moduleFolder);
 // Returns what is wrong, or "" when nothing is.
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder);
 
-// Puts a checked ADTS stream, unchanged, into an MP4 file beside output (a
+// Puts a checked ADTS stream, unchanged, into an MP4 file of format beside output (a
 // temporary output of its own) with its extras (PrepareMp4's, in the
 // workspace's folder), in a run of its own, and checks it. Returns the
 // checked file; on failure (or a stop) it is gone and reason says why. Files
 // of its own go in the workspace. Throws AppError when a file cannot be made.
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, bool chapters,
+std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format,
                                         const OutputPlace &output, JoinWorkspace &workspace,
                                         const std::function<bool()> &stop, const QString &moduleFolder,
                                         QString *reason);

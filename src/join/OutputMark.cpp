@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 #include "base/AppInfo.h"
 #include "base/FileHelpers.h"
+#include "base/OutputFormats.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -88,7 +89,15 @@ QString Mp4EncoderTag(const QString &path)
 
 bool IsMarkedOutput(const QString &path)
 {
-    static const QStringList mp4{QStringLiteral("m4a"), QStringLiteral("m4b"), QStringLiteral("mp4")};
+    // The MP4 formats' extensions, and the one any MP4 file may carry.
+    static const QStringList mp4 = [] {
+        QStringList extensions{QStringLiteral("mp4")};
+        for (const OutputFormatInfo &format : OutputFormats()) {
+            if (format.mp4)
+                extensions << format.extension;
+        }
+        return extensions;
+    }();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || !mp4.contains(path.mid(dot + 1).toLower()))
         return false;

@@ -74,7 +74,7 @@ QStringList SegmentedEncode::arguments(qsizetype k, const SegmentInputs &inputs)
                    QString(),
                    m_workspace.file(Numbered("joinprogress-%1.txt", k)),
                    nullptr,
-                   false,
+                   OutputFormat::Aac,
                    m_workspace.file(segmentFile(k))};
     if (m_plan.method == JoinMethod::OneDecoder) {
         job.joinFile = m_workspace.file(Numbered("joinlist-%1.txt", k));

@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
+#include "base/OutputFormats.h"
 #include "base/PointerState.h"
 #include "base/Settings.h"
 #include "base/ProgramLife.h"
@@ -100,7 +101,7 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
 {
     // As the Output menu left them, read at the start of each join.
     JoinOptions options;
-    options.format = JoinOptions::formatFromWord(Setting::outputFormat()).value_or(JoinOptions::Format::Aac);
+    options.format = FormatFromWord(Setting::outputFormat()).value_or(OutputFormats().front().format);
     options.reencode = Setting::reencode();
     options.jobs = Setting::jobs();
     options.book = m_context.book;

@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/Environment.h"
+#include "base/OutputFormats.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "join/EncoderTool.h"
@@ -143,21 +144,12 @@ void MainWindow::buildMenus()
     QMenu *output = menuBar()->addMenu(QStringLiteral("&Output"));
     output->setObjectName(QStringLiteral("OutputMenu"));
     auto *formats = new QActionGroup(this);
-    const struct
-    {
-        const char *word;
-        const char *caption;
-        const char *name;
-    } choices[] = {
-        {"aac", "&AAC (joined.aac)", "FormatAacAction"},
-        {"m4a", "AAC in &MP4 (joined.m4a)", "FormatM4aAction"},
-        {"m4b", "Audio&book with chapters (joined.m4b)", "FormatM4bAction"},
-    };
-    for (const auto &choice : choices) {
-        QAction *action = output->addAction(QString::fromLatin1(choice.caption));
-        action->setObjectName(QString::fromLatin1(choice.name));
+    for (const OutputFormatInfo &format : OutputFormats()) {
+        QAction *action =
+            output->addAction(QStringLiteral("%1 (%2)").arg(format.menuText, JoinOutputName(format.extension)));
+        action->setObjectName(format.menuName);
         action->setCheckable(true);
-        action->setData(QString::fromLatin1(choice.word));
+        action->setData(QString(format.word));
         formats->addAction(action);
         connect(action, &QAction::triggered, this, [this, action] {
             RunGuarded(m_dialogs, Form1Location(QStringLiteral("OutputFormat_Click")),
