@@ -1,52 +1,19 @@
 #include "Mp4Times.h"
 
+#include "Mp4Boxes.h"
+
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace {
 
-// A box: its type and where its contents lie in the file.
-struct Box
-{
-    QByteArray type;
-    qint64 start = 0; // after the header
-    qint64 end = 0;
-};
-
-// Calls visit for each box between start and end in turn, until it returns
-// false or a box does not fit where it stands.
-void ForEachBox(QFile &file, qint64 start, qint64 end, const std::function<bool(const Box &)> &visit)
-{
-    for (qint64 at = start; at + 8 <= end;) {
-        if (!file.seek(at))
-            return;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return;
-        qint64 size = qFromBigEndian<quint32>(header.constData());
-        qint64 headerSize = 8;
-        if (size == 1) { // a 64-bit size follows the type
-            if (header.size() < 16)
-                return;
-            size = qint64(qFromBigEndian<quint64>(header.constData() + 8));
-            headerSize = 16;
-        } else if (size == 0) { // up to the end of its parent
-            size = end - at;
-        }
-        if (size < headerSize || size > end - at || !visit(Box{header.mid(4, 4), at + headerSize, at + size}))
-            return;
-        at += size;
-    }
-}
-
 // The two fields of a movie, track or media header that follow its version
 // and its two times: the time scale and the length (mvhd, mdhd), or the
 // track's id (tkhd). Times and lengths are 64 bits wide in version 1.
-std::optional<std::pair<qint64, qint64>> HeaderFields(QFile &file, const Box &box)
+std::optional<std::pair<qint64, qint64>> HeaderFields(QFile &file, const Mp4Box &box)
 {
     if (!file.seek(box.start))
         return std::nullopt;
@@ -69,15 +36,15 @@ std::optional<Mp4TrackTimes> ReadMp4TrackTimes(const QString &path, qint64 track
         return std::nullopt;
     Mp4TrackTimes times;
     bool found = false;
-    const auto inTrack = [&](const Box &trak) {
+    const auto inTrack = [&](const Mp4Box &trak) {
         qint64 id = -1;
         Mp4TrackTimes track;
-        ForEachBox(file, trak.start, trak.end, [&](const Box &box) {
+        ForEachMp4Box(file, trak.start, trak.end, [&](const Mp4Box &box) {
             if (box.type == "tkhd") {
                 if (const auto fields = HeaderFields(file, box))
                     id = fields->first;
             } else if (box.type == "mdia") {
-                ForEachBox(file, box.start, box.end, [&](const Box &mdhd) {
+                ForEachMp4Box(file, box.start, box.end, [&](const Mp4Box &mdhd) {
                     if (mdhd.type != "mdhd")
                         return true;
                     if (const auto fields = HeaderFields(file, mdhd)) {
@@ -95,10 +62,10 @@ std::optional<Mp4TrackTimes> ReadMp4TrackTimes(const QString &path, qint64 track
             found = true;
         }
     };
-    ForEachBox(file, 0, file.size(), [&](const Box &top) {
+    ForEachMp4Box(file, 0, file.size(), [&](const Mp4Box &top) {
         if (top.type != "moov")
             return true;
-        ForEachBox(file, top.start, top.end, [&](const Box &box) {
+        ForEachMp4Box(file, top.start, top.end, [&](const Mp4Box &box) {
             if (box.type == "mvhd") {
                 if (const auto fields = HeaderFields(file, box))
                     times.movieScale = fields->first;
