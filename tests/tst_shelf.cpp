@@ -6,10 +6,17 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedEnvironment.h"
 #include "support/TestEnv.h"
+#include "window/MainWindow.h"
+#include "window/ShelfWindow.h"
 
 #include "base/ProgramLife.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,6 +97,7 @@ private slots:
     void booksOfATree();
     void eachBookMadeOrFailedAlone();
     void stoppedShelfResumes();
+    void windowMakesTheTickedBooks();
 
 private:
     // Three books: discs, a cover picture, a damaged file.
@@ -289,5 +297,66 @@ void TestShelf::stoppedShelfResumes()
     QCOMPARE(Names(TestEnv::tempDir()), temporary);
 }
 
-QTEST_GUILESS_MAIN(TestShelf)
+// The window lists the books found, makes those left ticked, shows what
+// became of each, and a closing window asks before it stops them.
+void TestShelf::windowMakesTheTickedBooks()
+{
+    QTemporaryDir dir;
+    const QString shelf = makeShelf(dir);
+    QVERIFY(!shelf.isEmpty());
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    ProgramLife life;
+    MainWindow window(dialogs, environment, life);
+    dialogs.folderAnswers << shelf;
+    window.findChild<QAction *>(QStringLiteral("MakeBooksAction"))->trigger();
+    auto *books = window.findChild<ShelfWindow *>(QStringLiteral("ShelfWindow"));
+    QVERIFY(books);
+    auto *table = books->findChild<QTableWidget *>(QStringLiteral("ShelfTable"));
+    QCOMPARE(table->rowCount(), 3);
+    const auto row = [table](int r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount() - 1; ++c)
+            cells << table->item(r, c)->text();
+        return cells.join(QLatin1Char('|'));
+    };
+    QCOMPARE(row(0), QStringLiteral("The Alpha Saga|Ann Author|3|0:00:03|No"));
+    QCOMPARE(row(1), QStringLiteral("Beta Book||2|0:00:02|Yes"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Gamma"));
+
+    // Gamma left out: the other two are made into their own folders.
+    table->item(2, 0)->setCheckState(Qt::Unchecked);
+    auto *start = books->findChild<QPushButton *>(QStringLiteral("ShelfStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *report = books->findChild<QLabel *>(QStringLiteral("ShelfReport"));
+    QCOMPARE(report->text(), QStringLiteral("2 made, 0 already there, 0 failed."));
+    QVERIFY(table->item(0, 5)->text().startsWith(QStringLiteral("Made: An M4B audiobook of 3 chapters")));
+    QCOMPARE(table->item(2, 5)->text(), QStringLiteral("Left out"));
+    QVERIFY(QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("Alpha/The Alpha Saga.m4b"))));
+    QVERIFY(QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("Beta Book/Beta Book.m4b"))));
+    QVERIFY(!QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("Gamma/Gamma.m4b"))));
+
+    // Ticked again: Gamma fails alone, the others are already made.
+    table->item(2, 0)->setCheckState(Qt::Checked);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(report->text(), QStringLiteral("0 made, 2 already there, 1 failed."));
+    QVERIFY2(table->item(2, 5)->text().contains(QStringLiteral("02.mp3")), qPrintable(table->item(2, 5)->text()));
+
+    // Closed while it makes books: asked, and stopped on Yes.
+    QVERIFY(QFile::remove(QDir(shelf).filePath(QStringLiteral("Alpha/The Alpha Saga.m4b"))));
+    dialogs.questionAnswers << true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, books, [books, &closer] {
+        if (books->running()) {
+            closer.stop();
+            books->close();
+        }
+    });
+    closer.start(5);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(dialogs.texts(ScriptedDialogs::Question).join(QString()).contains(QStringLiteral("Books are being made")));
+    QTRY_VERIFY(!window.findChild<ShelfWindow *>(QStringLiteral("ShelfWindow")));
+}
+
+QTEST_MAIN(TestShelf)
 #include "tst_shelf.moc"

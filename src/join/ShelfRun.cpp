@@ -3,6 +3,7 @@
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
+#include "base/FolderCover.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
 #include "join/BookTags.h"
@@ -107,11 +108,17 @@ void ShelfRun::Name(QList<ShelfItem> &books, const ShelfOptions &options, const 
         if (stop && stop())
             break;
         book.bytes = 0;
-        for (const QString &file : std::as_const(book.files))
+        book.microseconds = 0;
+        MediaFacts first;
+        for (const QString &file : std::as_const(book.files)) {
             book.bytes += QFileInfo(file).size();
-        const BookTags tags =
-            TagsFor({}, RunServingEvents([&] { return InspectMedia(book.files.first(), QString(), moduleFolder); }),
-                    false);
+            const MediaFacts facts = RunServingEvents([&] { return InspectMedia(file, QString(), moduleFolder); });
+            book.microseconds += std::max<qint64>(facts.statedMicroseconds, 0);
+            if (file == book.files.first())
+                first = facts;
+        }
+        book.cover = first.coverStream >= 0 || !FolderCover(book.files).isEmpty();
+        const BookTags tags = TagsFor({}, first, false);
         book.title = tags.title.isEmpty() ? QFileInfo(book.folder).fileName() : tags.title;
         book.author = tags.artist;
         const QString folder = OutputFolderOf(book, options);

@@ -23,6 +23,8 @@ struct ShelfItem
     QString title;     // its tags' title (album), else its folder's name
     QString author;    // its tags' author, for the user to see; "" when none
     qint64 bytes = 0;  // its files' size, for the shelf's share done
+    qint64 microseconds = 0; // its length, as its files state it
+    bool cover = false;      // it has a cover: its first file's, or its folder's picture
     bool wanted = true;
 
     enum class State {
@@ -69,7 +71,7 @@ public:
     ShelfRun(const ShelfRun &) = delete;
     ShelfRun &operator=(const ShelfRun &) = delete;
 
-    // Reads each book's title and sets where its output goes: a book named
+    // Reads each book's title, author, length and cover, and sets where its output goes: a book named
     // as an earlier one of the same folder takes the next number. stop()
     // ends it early (the books not looked at keep their folder's name).
     static void Name(QList<ShelfItem> &books, const ShelfOptions &options, const QString &moduleFolder,
