@@ -255,7 +255,8 @@ void TestShelf::stoppedShelfResumes()
     ShelfOptions options;
     options.join.format = OutputFormat::M4b;
     options.jobs = 1;
-    ShelfRun::Name(books, options, environment.probeModuleFolder());
+    ShelfRun::Look(books, environment.probeModuleFolder());
+    ShelfRun::Place(books, options);
 
     const auto outputs = [&] {
         QStringList made;

@@ -118,12 +118,13 @@ int RunShelf(const QString &root, const ShelfOptions &options, QTextStream &out,
         books << book;
     }
     qsizetype looked = 0;
-    ShelfRun::Name(books, options, environment.probeModuleFolder(), [&] {
+    ShelfRun::Look(books, environment.probeModuleFolder(), [&] {
         showLine(QStringLiteral("Reading the books' titles: %1 of %2").arg(++looked).arg(books.size()));
         return life.ending();
     });
     if (life.ending())
         return stopped();
+    ShelfRun::Place(books, options);
 
     ShelfRun run(books, options, environment);
     QElapsedTimer clock;

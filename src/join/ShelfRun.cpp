@@ -98,15 +98,12 @@ int ShelfRun::booksAtOnce(int jobs)
     return EncoderStage::encodersFor(jobs) + 1;
 }
 
-void ShelfRun::Name(QList<ShelfItem> &books, const ShelfOptions &options, const QString &moduleFolder,
-                    const std::function<bool()> &stop)
+void ShelfRun::Look(QList<ShelfItem> &books, const QString &moduleFolder, const std::function<bool()> &stop)
 {
-    // Outputs named alike in one folder take numbers, in the books' order,
-    // the same in every run: a run started again finds them where they are.
-    QHash<QString, int> named;
     for (ShelfItem &book : books) {
+        book.title = QFileInfo(book.folder).fileName();
         if (stop && stop())
-            break;
+            continue;
         book.bytes = 0;
         book.microseconds = 0;
         MediaFacts first;
@@ -119,12 +116,19 @@ void ShelfRun::Name(QList<ShelfItem> &books, const ShelfOptions &options, const 
         }
         book.cover = first.coverStream >= 0 || !FolderCover(book.files).isEmpty();
         const BookTags tags = TagsFor({}, first, false);
-        book.title = tags.title.isEmpty() ? QFileInfo(book.folder).fileName() : tags.title;
+        if (!tags.title.isEmpty())
+            book.title = tags.title;
         book.author = tags.artist;
+    }
+}
+
+void ShelfRun::Place(QList<ShelfItem> &books, const ShelfOptions &options)
+{
+    QHash<QString, int> named;
+    for (ShelfItem &book : books) {
         const QString folder = OutputFolderOf(book, options);
         JoinOptions join = BookOptions(book, options);
-        const QString key = folder + join.fileName(1).toLower();
-        book.number = ++named[key];
+        book.number = ++named[folder + join.fileName(1).toLower()];
         join.number = book.number;
         book.output = folder + join.fileName();
     }

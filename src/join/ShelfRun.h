@@ -71,11 +71,14 @@ public:
     ShelfRun(const ShelfRun &) = delete;
     ShelfRun &operator=(const ShelfRun &) = delete;
 
-    // Reads each book's title, author, length and cover, and sets where its output goes: a book named
-    // as an earlier one of the same folder takes the next number. stop()
-    // ends it early (the books not looked at keep their folder's name).
-    static void Name(QList<ShelfItem> &books, const ShelfOptions &options, const QString &moduleFolder,
-                     const std::function<bool()> &stop = {});
+    // Reads each book's title (its tags' album, else its folder's name),
+    // author, length and cover from its files. stop() ends it early (the
+    // books not looked at keep their folder's name).
+    static void Look(QList<ShelfItem> &books, const QString &moduleFolder, const std::function<bool()> &stop = {});
+    // Sets where each book's output goes: a book named as an earlier one of
+    // the same folder takes the next number, in the books' order, the same
+    // in every run, so a run started again finds them where they are.
+    static void Place(QList<ShelfItem> &books, const ShelfOptions &options);
 
     // Makes the wanted books; returns when every book is finished or the run
     // was stopped: stop() is asked (and changed() called) on this thread

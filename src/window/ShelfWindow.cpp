@@ -137,7 +137,7 @@ void ShelfWindow::load(const QString &root)
         m_books << book;
     }
     qsizetype looked = 0;
-    ShelfRun::Name(m_books, options(), m_context.environment.probeModuleFolder(), [&] {
+    ShelfRun::Look(m_books, m_context.environment.probeModuleFolder(), [&] {
         m_found->setText(QStringLiteral("Reading the books: %1 of %2").arg(++looked).arg(m_books.size()));
         return m_context.life.ending();
     });
@@ -199,15 +199,12 @@ void ShelfWindow::makeBooks()
                                   ApplicationTitle());
         return;
     }
-    // Named again: the format or the place may have changed the outputs' names.
+    // Placed again: the format or the place may have changed the outputs' names.
     for (int row = 0; row < m_books.size(); ++row) {
         m_books[row].wanted = m_table->item(row, kTitle)->checkState() == Qt::Checked;
         m_books[row].state = ShelfItem::State::Waiting;
     }
-    for (ShelfItem &book : m_books)
-        book.output.clear();
-    QList<ShelfItem> named = m_books;
-    ShelfRun::Name(named, shelfOptions, m_context.environment.probeModuleFolder());
+    ShelfRun::Place(m_books, shelfOptions);
 
     Dialogs &dialogs = m_context.dialogs;
     const ProgramLife::Command making(m_context.life, [&dialogs](ProgramLife::EndReason reason) {
@@ -219,7 +216,7 @@ void ShelfWindow::makeBooks()
     m_format->setEnabled(false);
     m_place->setEnabled(false);
     m_report->clear();
-    ShelfRun run(named, shelfOptions, m_context.environment);
+    ShelfRun run(m_books, shelfOptions, m_context.environment);
     run.run([&] { return m_stop || m_context.life.ending(); }, [&] { showBooks(run.books()); });
     m_books = run.books();
     showBooks(m_books);
