@@ -63,8 +63,7 @@ struct Measured
 };
 
 // Runs program in a process group of its own, sampling the group's memory.
-Measured Run(const QString &program, const QStringList &arguments,
-             const std::function<void(qint64 kb)> &sample = {})
+Measured Run(const QString &program, const QStringList &arguments, const std::function<void(qint64 kb)> &sample = {})
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -92,9 +91,12 @@ void MakeBook(const QString &folder, int b, bool mp3, double minutes)
 {
     QDir().mkpath(folder);
     for (int c = 1; c <= 3; ++c) {
-        const QString name = QStringLiteral("%1/%2 Chapter.%3").arg(folder).arg(c, 2, 10, QLatin1Char('0')).arg(mp3 ? "mp3" : "m4a");
+        const QString name =
+            QStringLiteral("%1/%2 Chapter.%3").arg(folder).arg(c, 2, 10, QLatin1Char('0')).arg(mp3 ? "mp3" : "m4a");
         Ffmpeg({"-f", "lavfi", "-i",
-                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(200 + 40 * b + 10 * c).arg(minutes * 20),
+                QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2")
+                    .arg(200 + 40 * b + 10 * c)
+                    .arg(minutes * 20),
                 "-ac", "2", "-c:a", mp3 ? "libmp3lame" : "aac", "-b:a", "64k", "-metadata",
                 QStringLiteral("album=Book %1").arg(b), name});
     }

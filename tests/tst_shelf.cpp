@@ -132,11 +132,11 @@ void TestShelf::booksOfATree()
     QTemporaryDir dir;
     const QDir root(dir.path());
     const QStringList files{
-        "Saga/CD 10/01.mp3", "Saga/CD 2/01.mp3", "Saga/CD1/01.mp3", "Saga/CD1/02.mp3", // discs by number
-        "Saga/cover.jpg",                                                             // not audio
-        "Author/Book 10/a.mp3", "Author/Book 9/a.mp3",                                 // a series: two books
-        "Lone/intro.mp3", "Lone/Part 1/01.mp3",                                       // own files, then a part
-        "Lone/Extras/bonus.mp3",                                                      // a book of its own
+        "Saga/CD 10/01.mp3",     "Saga/CD 2/01.mp3",    "Saga/CD1/01.mp3", "Saga/CD1/02.mp3", // discs by number
+        "Saga/cover.jpg",                                                                     // not audio
+        "Author/Book 10/a.mp3",  "Author/Book 9/a.mp3",                                       // a series: two books
+        "Lone/intro.mp3",        "Lone/Part 1/01.mp3",                                        // own files, then a part
+        "Lone/Extras/bonus.mp3",                                                              // a book of its own
         "Empty/notes.txt",
     };
     for (const QString &file : files) {
@@ -153,13 +153,14 @@ void TestShelf::booksOfATree()
             names << root.relativeFilePath(file);
         found << book.name + QStringLiteral(": ") + names.join(QStringLiteral(", "));
     }
-    QCOMPARE(found, (QStringList{
-                        "Book 9: Author/Book 9/a.mp3",
-                        "Book 10: Author/Book 10/a.mp3",
-                        "Lone: Lone/intro.mp3, Lone/Part 1/01.mp3",
-                        "Extras: Lone/Extras/bonus.mp3",
-                        "Saga: Saga/CD1/01.mp3, Saga/CD1/02.mp3, Saga/CD 2/01.mp3, Saga/CD 10/01.mp3",
-                    }));
+    QCOMPARE(found,
+             (QStringList{
+                 "Book 9: Author/Book 9/a.mp3",
+                 "Book 10: Author/Book 10/a.mp3",
+                 "Lone: Lone/intro.mp3, Lone/Part 1/01.mp3",
+                 "Extras: Lone/Extras/bonus.mp3",
+                 "Saga: Saga/CD1/01.mp3, Saga/CD1/02.mp3, Saga/CD 2/01.mp3, Saga/CD 10/01.mp3",
+             }));
     QCOMPARE(shelf.skipped.pictures, 1);
     QCOMPARE(shelf.skipped.documents, 1);
 }

@@ -312,7 +312,8 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         if (join || !files.isEmpty())
             return UsageError(err, QStringLiteral("--books takes one folder and no files"));
         if (!options.book.title.isEmpty())
-            return UsageError(err, QStringLiteral("--title cannot be given with --books: each book is named after its own title"));
+            return UsageError(
+                err, QStringLiteral("--title cannot be given with --books: each book is named after its own title"));
         ShelfOptions shelf;
         shelf.join = options;
         if (!formatGiven)

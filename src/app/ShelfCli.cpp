@@ -129,8 +129,7 @@ int RunShelf(const QString &root, const ShelfOptions &options, QTextStream &out,
     ShelfRun run(books, options, environment);
     QElapsedTimer clock;
     clock.start();
-    run.run([&] { return life.ending(); },
-            [&] { showLine(ShelfProgress(run.books(), run.share(), clock.elapsed())); });
+    run.run([&] { return life.ending(); }, [&] { showLine(ShelfProgress(run.books(), run.share(), clock.elapsed())); });
     endLine();
 
     int made = 0;
@@ -152,8 +151,8 @@ int RunShelf(const QString &root, const ShelfOptions &options, QTextStream &out,
     out.flush();
     if (life.ending())
         return stopped();
-    err << kProgram << ": " << books.size() << (books.size() == 1 ? " book: " : " books: ") << made << " made, "
-        << done << " already there, " << failed << " failed\n";
+    err << kProgram << ": " << books.size() << (books.size() == 1 ? " book: " : " books: ") << made << " made, " << done
+        << " already there, " << failed << " failed\n";
     err.flush();
     return failed == 0 ? 0 : 1;
 }

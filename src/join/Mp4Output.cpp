@@ -276,8 +276,7 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     extras.metadataFile = folder.file(kMetadataName);
     WriteFileReplacing(extras.metadataFile,
                        Metadata(TagsFor(book, lead, chapters), OutputMarkWithRecord(SourceRecord(paths)), extras.titles,
-                                extras.starts,
-                                stream.samples - extras.priming - extras.padding, stream.rate));
+                                extras.starts, stream.samples - extras.priming - extras.padding, stream.rate));
     if (!book.coverFile.isEmpty()) {
         RunServingEvents([&] { TakeCover(book.coverFile, extras, moduleFolder); });
     } else if (lead.coverStream >= 0) {

@@ -60,9 +60,8 @@ private:
 // A book's last message on one line: its parts, the rest in brackets.
 QString OneLine(const QStringList &said)
 {
-    const QStringList parts = said.isEmpty()
-        ? QStringList()
-        : DisplayText(said.last()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList parts =
+        said.isEmpty() ? QStringList() : DisplayText(said.last()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return QStringLiteral("it was not made");
     return parts.size() == 1 ? parts.first()

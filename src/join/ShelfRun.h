@@ -18,11 +18,11 @@ class Environment;
 // called, where its output goes and how far it got.
 struct ShelfItem
 {
-    QString folder;    // the book's folder
-    QStringList files; // its audio, in order
-    QString title;     // its tags' title (album), else its folder's name
-    QString author;    // its tags' author, for the user to see; "" when none
-    qint64 bytes = 0;  // its files' size, for the shelf's share done
+    QString folder;          // the book's folder
+    QStringList files;       // its audio, in order
+    QString title;           // its tags' title (album), else its folder's name
+    QString author;          // its tags' author, for the user to see; "" when none
+    qint64 bytes = 0;        // its files' size, for the shelf's share done
     qint64 microseconds = 0; // its length, as its files state it
     bool cover = false;      // it has a cover: its first file's, or its folder's picture
     bool wanted = true;

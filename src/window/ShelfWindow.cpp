@@ -84,9 +84,8 @@ ShelfWindow::ShelfWindow(const ShelfContext &context, QWidget *parent)
     setModal(false);
     m_found->setObjectName(QStringLiteral("ShelfFound"));
     m_table->setObjectName(QStringLiteral("ShelfTable"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Files"), QStringLiteral("Length"),
-         QStringLiteral("Cover"), QStringLiteral("Status")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Files"),
+                                        QStringLiteral("Length"), QStringLiteral("Cover"), QStringLiteral("Status")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -125,10 +124,9 @@ ShelfWindow::~ShelfWindow() = default;
 void ShelfWindow::load(const QString &root)
 {
     m_found->setText(QStringLiteral("Looking for books in %1…").arg(QDir::toNativeSeparators(root)));
-    const Shelf shelf = FindBooks(m_context.dialogs, m_context.life, root,
-                                  LocationText(QStringLiteral("Korvath"), QStringLiteral("ShelfWindow"),
-                                               QStringLiteral("load")),
-                                  IsMarkedOutput);
+    const Shelf shelf = FindBooks(
+        m_context.dialogs, m_context.life, root,
+        LocationText(QStringLiteral("Korvath"), QStringLiteral("ShelfWindow"), QStringLiteral("load")), IsMarkedOutput);
     m_books.clear();
     for (const ShelfBook &found : shelf.books) {
         ShelfItem book;
