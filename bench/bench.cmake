@@ -2,3 +2,4 @@
 include(${CMAKE_CURRENT_LIST_DIR}/bench_folder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/bench_join.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/bench_startup.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/bench_shelf.cmake)

@@ -14,14 +14,14 @@ target_include_directories(marrowtune_joinfixtures PUBLIC ${CMAKE_CURRENT_LIST_D
 target_link_libraries(marrowtune_joinfixtures PUBLIC Qt6::Core)
 
 foreach(test tst_book tst_shellandwait tst_provision tst_join tst_segments tst_joincli tst_formats tst_temporaryoutput tst_hostile
-    tst_outputfolder)
+    tst_outputfolder tst_shelf)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE marrowtune_joinfixtures)
   endif()
 endforeach()
 
 # The command-line tests run the real program.
-foreach(test tst_joincli tst_hostile)
+foreach(test tst_joincli tst_hostile tst_shelf)
   if(TARGET ${test})
     add_dependencies(${test} marrowtune)
     target_compile_definitions(${test} PRIVATE MARROWTUNE_EXE="${marrowtune_wine_drive}$<TARGET_FILE:marrowtune>")

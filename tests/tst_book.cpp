@@ -424,9 +424,13 @@ void TestBook::detailsRoundTrip()
     QVERIFY(!facts.cover.isEmpty());
     // Named after the title it carries.
     QCOMPARE(QFileInfo(join.output).fileName(), title + QStringLiteral(".m4b"));
-    // The program's mark, by which folder walks know it whatever its name.
-    QCOMPARE(ProbedTag(join.output, QStringLiteral("encoder")), OwnOutputMark());
+    // The program's mark, by which folder walks know it whatever its name,
+    // with the record of the files it was made from.
+    QCOMPARE(ProbedTag(join.output, QStringLiteral("encoder")),
+             OutputMarkWithRecord(SourceRecord({m_tagged, m_plain})));
+    QVERIFY(ProbedTag(join.output, QStringLiteral("encoder")).startsWith(OwnOutputMark() + QLatin1Char(';')));
     QVERIFY(IsMarkedOutput(join.output));
+    QCOMPARE(MarkedSourceRecord(join.output), SourceRecord({m_tagged, m_plain}));
 }
 
 // A cover that is neither a picture nor a file with one fails the join

@@ -1,4 +1,5 @@
 #include "app/JoinCli.h"
+#include "app/ShelfCli.h"
 
 #include "base/AppInfo.h"
 #include "base/Console.h"
@@ -230,6 +231,8 @@ bool IsCommandLineRun(const QStringList &arguments)
 int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressLine)
 {
     bool join = false;
+    QString books;
+    bool formatGiven = false;
     QString output;
     JoinOptions options;
     bool noClobber = false;
@@ -251,6 +254,10 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             return 0;
         } else if (a == QLatin1String("--join")) {
             join = true;
+        } else if (a == QLatin1String("--books")) {
+            if (++i == arguments.size())
+                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
+            books = arguments[i];
         } else if (a == QLatin1String("--output") || a == QLatin1String("-o")) {
             if (++i == arguments.size())
                 return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
@@ -269,6 +276,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
             if (!format)
                 return UsageError(err, QStringLiteral("unknown format '%1': %2").arg(word, FormatWords()));
             options.format = *format;
+            formatGiven = true;
         } else if (a == QLatin1String("--reencode")) {
             options.reencode = true;
         } else if (a == QLatin1String("--jobs") || a == QLatin1String("-j") || a.startsWith(QLatin1String("--jobs="))) {
@@ -299,6 +307,23 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
         } else {
             return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
         }
+    }
+    if (!books.isEmpty()) {
+        if (join || !files.isEmpty())
+            return UsageError(err, QStringLiteral("--books takes one folder and no files"));
+        if (!options.book.title.isEmpty())
+            return UsageError(
+                err, QStringLiteral("--title cannot be given with --books: each book is named after its own title"));
+        ShelfOptions shelf;
+        shelf.join = options;
+        if (!formatGiven)
+            shelf.join.format = OutputFormat::M4b;
+        if (!shelf.join.book.coverFile.isEmpty())
+            shelf.join.book.coverFile = QDir::current().absoluteFilePath(shelf.join.book.coverFile);
+        shelf.outputFolder = output.isEmpty() ? QString() : QDir::current().absoluteFilePath(output);
+        shelf.keepExisting = noClobber;
+        shelf.jobs = options.jobs > 0 ? options.jobs : Setting::jobs();
+        return RunShelf(QDir::current().absoluteFilePath(books), shelf, out, err, progressLine);
     }
     if (!join)
         return UsageError(err, QStringLiteral("nothing to do without --join"));

@@ -1,7 +1,9 @@
 #include "join/EncoderStage.h"
 
 #include "base/AppError.h"
+#include "base/ProgramLife.h"
 #include "join/EncoderRun.h"
+#include "join/EncoderSlots.h"
 #include "join/InputChecks.h"
 #include "join/JoinFiles.h"
 #include "join/JoinWorkspace.h"
@@ -16,8 +18,8 @@
 #include <cmath>
 
 EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks,
-                           int jobs)
-    : m_workspace(workspace), m_job(job)
+                           int jobs, EncoderSlots *slots)
+    : m_workspace(workspace), m_job(job), m_slots(slots)
 {
     QList<qint64> estimates;
     for (const AudioLength &input : firstLooks) {
@@ -68,8 +70,30 @@ double EncoderStage::encodeSeconds() const
     return m_segments ? m_segments->encodeSeconds() : m_inputSeconds;
 }
 
+EncoderSlot::EncoderSlot(EncoderSlots *slots, const std::function<bool()> &stop) : m_slots(slots)
+{
+    constexpr unsigned long kWaitMilliseconds = 20;
+    while (m_slots && !m_slots->tryTake()) {
+        DoEvents();
+        if (stop())
+            return;
+        QThread::msleep(kWaitMilliseconds);
+    }
+    m_held = true;
+}
+
+EncoderSlot::~EncoderSlot()
+{
+    if (m_slots && m_held)
+        m_slots->give();
+}
+
 RunResult EncoderStage::run(const InputChecks &decoded, const std::function<bool()> &stop)
 {
+    // A copy is the disk's work: it takes no encoder's slot.
+    const EncoderSlot slot(m_job.plan.copies() ? nullptr : m_slots, stop);
+    if (!slot.held())
+        return {RunResult::Status::Stopped, 0, 0, 0, 0};
     if (!m_segments)
         return RunEncoder(m_workspace, JoinArguments(m_job), stop);
     const int rate = m_job.plan.rate;

@@ -24,11 +24,15 @@ struct Mp4Extras;
 // The encoder's run of a join: one encoder, or, for a re-encoding long
 // enough to gain from it, encoders for segments of the joined stream at
 // once (SegmentedEncode), whose frames are then spliced into the output.
+class EncoderSlots;
+
 class EncoderStage
 {
 public:
-    // jobs: encoders at once; 0 for one per core.
-    EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks, int jobs);
+    // jobs: encoders at once; 0 for one per core. slots, when given, are
+    // shared with other joins: a re-encoding waits for one before it starts.
+    EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks, int jobs,
+                 EncoderSlots *slots = nullptr);
     ~EncoderStage();
     EncoderStage(const EncoderStage &) = delete;
     EncoderStage &operator=(const EncoderStage &) = delete;
@@ -70,6 +74,7 @@ public:
 private:
     const JoinWorkspace &m_workspace;
     EncoderJob m_job;
+    EncoderSlots *m_slots;
     double m_inputSeconds = 0;
     std::unique_ptr<SegmentedEncode> m_segments;
 };

@@ -281,7 +281,8 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                        join.mp4InRun ? &*join.mp4InRun : nullptr,
                        join.options.format,
                        join.output->path()};
-    join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs);
+    join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs,
+                                                join.options.encoderSlots.get());
     EncoderStage &stage = *join.stage;
     EncoderProgress progress(stage.progressFiles(), stage.encodeSeconds(), int(join.items.size()), join.plan.copies(),
                              m_host.stopHint());

@@ -8,10 +8,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class Dialogs;
+class EncoderSlots;
 class ProgramLife;
 
 // What a join is asked to do, whom it reports to and how it ends: the types
@@ -40,6 +42,8 @@ struct JoinOptions
     // Encoders a long re-encoding runs at once, each on a segment of the
     // joined stream; 0 for one per core, 1 for one encoder.
     int jobs = 0;
+    // Encoders shared with joins running beside this one; none: its own.
+    std::shared_ptr<EncoderSlots> encoderSlots = nullptr;
 
     BookDetails book = BookDetails();
     // The title the first input's tags suggest for a book whose title is

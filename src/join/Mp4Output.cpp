@@ -11,6 +11,7 @@
 #include "join/JoinPlan.h"
 #include "join/JoinWorkspace.h"
 #include "join/MediaProbe.h"
+#include "join/OutputMark.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ bool StartsAt(const MediaChapter &chapter, qint64 sample, int rate)
     return std::fabs(double(chapter.start) * samplesPerTick - double(sample)) <= std::max(1.0, samplesPerTick);
 }
 
-QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList<qint64> &starts, qint64 end, int rate)
+QByteArray Metadata(const BookTags &tags, const QString &mark, const QStringList &titles, const QList<qint64> &starts,
+                    qint64 end, int rate)
 {
     QByteArray text = ";FFMETADATA1\n";
     const std::pair<const char *, QString> fields[] = {
@@ -53,7 +55,7 @@ QByteArray Metadata(const BookTags &tags, const QStringList &titles, const QList
     // The program's mark, by which folder walks know the file whatever its
     // name. The MP4 muxer writes its encoder tag from "encoding_tool": the
     // "encoder" given here it replaces with libavformat's own name.
-    text += "encoding_tool=" + MetadataValue(OwnOutputMark()) + '\n';
+    text += "encoding_tool=" + MetadataValue(mark) + '\n';
     for (qsizetype i = 0; i < starts.size(); ++i) {
         text += "\n[CHAPTER]\nTIMEBASE=1/" + QByteArray::number(rate) + "\nSTART=" + QByteArray::number(starts[i])
             + "\nEND=" + QByteArray::number(i + 1 < starts.size() ? starts[i + 1] : end)
@@ -245,13 +247,13 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     if (extras.padding >= kFrameSamples)
         extras.padding = 0;
     extras.frames = stream.samples / kFrameSamples;
+    QStringList paths;
+    for (const JoinedStream::Part &part : stream.parts)
+        paths << part.path;
     if (chapters) {
-        QStringList paths;
         QList<qint64> lengths;
-        for (const JoinedStream::Part &part : stream.parts) {
-            paths << part.path;
+        for (const JoinedStream::Part &part : stream.parts)
             lengths << part.samples;
-        }
         const QList<PlannedChapter> planned = PlanChapters(paths, tags, stream.rate, lengths, book);
         // Where each input starts; the first chapter holds the lead-in too:
         // the file starts with it.
@@ -273,8 +275,8 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     }
     extras.metadataFile = folder.file(kMetadataName);
     WriteFileReplacing(extras.metadataFile,
-                       Metadata(TagsFor(book, lead, chapters), extras.titles, extras.starts,
-                                stream.samples - extras.priming - extras.padding, stream.rate));
+                       Metadata(TagsFor(book, lead, chapters), OutputMarkWithRecord(SourceRecord(paths)), extras.titles,
+                                extras.starts, stream.samples - extras.priming - extras.padding, stream.rate));
     if (!book.coverFile.isEmpty()) {
         RunServingEvents([&] { TakeCover(book.coverFile, extras, moduleFolder); });
     } else if (lead.coverStream >= 0) {

@@ -4,8 +4,11 @@
 #include "base/AppInfo.h"
 #include "base/FileHelpers.h"
 #include "base/OutputFormats.h"
+#include "join/InputStamp.h"
 #include "join/probe/Mp4Boxes.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QFile>
 
 #include <optional>
@@ -15,7 +18,9 @@ namespace {
 // No file the program writes has more boxes on one level; a file made of
 // many tiny boxes is not read to its end.
 constexpr int kMostBoxes = 512;
-// More than any program's name and version.
+// The record's words after the program's name and version.
+const QString kRecordWords = QStringLiteral("; made from ");
+// More than any program's name and version, and its record.
 constexpr qint64 kMostTagBytes = 256;
 
 // The first box of type among the boxes from from to to, or none.
@@ -79,4 +84,32 @@ bool IsMarkedOutput(const QString &path)
     if (dot < 0 || !mp4.contains(path.mid(dot + 1).toLower()))
         return false;
     return IsOwnOutputMark(Mp4EncoderTag(path));
+}
+
+QString SourceRecord(const QStringList &inputs)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QString &input : inputs) {
+        const InputStamp stamp = StampOf(input);
+        digest.addData(QFileInfo(input).fileName().toUtf8());
+        digest.addData(QByteArray(1, '\0'));
+        digest.addData(QByteArray::number(stamp.exists ? stamp.size : -1));
+        digest.addData(QByteArray(1, '/'));
+        digest.addData(QByteArray::number(stamp.modifiedNs));
+        digest.addData(QByteArray(1, '\n'));
+    }
+    // Sixteen hex digits: plenty to tell one set of files from the next.
+    return QString::fromLatin1(digest.result().toHex().left(16));
+}
+
+QString OutputMarkWithRecord(const QString &record)
+{
+    return record.isEmpty() ? OwnOutputMark() : OwnOutputMark() + kRecordWords + record;
+}
+
+QString MarkedSourceRecord(const QString &path)
+{
+    const QString tag = Mp4EncoderTag(path);
+    const qsizetype at = tag.indexOf(kRecordWords);
+    return IsOwnOutputMark(tag) && at >= 0 ? tag.mid(at + kRecordWords.size()) : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Reading the program's mark (OwnOutputMark) back from a file, so that folder
 // walks leave out its earlier M4A and M4B outputs whatever they are called.
@@ -15,3 +16,13 @@ QString Mp4EncoderTag(const QString &path);
 // carries the mark. Other files are not opened: a folder of MP3s costs
 // nothing.
 bool IsMarkedOutput(const QString &path);
+
+// What a book was made from, as its mark records it: a digest of each
+// input's name, size and time of last change, in order. An output whose
+// record matches its inputs' is up to date.
+QString SourceRecord(const QStringList &inputs);
+// The mark an output made from inputs with that record carries:
+// "Marrowtune 1.0.0; made from 3f2a...".
+QString OutputMarkWithRecord(const QString &record);
+// The record of the mark path carries; "" when it carries none.
+QString MarkedSourceRecord(const QString &path);

@@ -4,6 +4,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
+#include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/ProgramLife.h"
 #include "base/StepTrap.h"
@@ -149,6 +150,11 @@ void Form1::buildControls()
 int Form1::px(int twips) const
 {
     return Twips(static_cast<int>(std::lround(twips * m_scale)), this);
+}
+
+QString Form1::outputFolder() const
+{
+    return OutputFolderPath(Text1->text());
 }
 
 QSize Form1::designedSize() const

@@ -58,6 +58,9 @@ public:
     void setMouseIcon(const QCursor &cursor);
     bool hasMouseIcon() const { return m_hasMouseIcon; }
 
+    // The output folder as the user typed it, as a folder path (OutputFolderPath).
+    QString outputFolder() const;
+
     // The designed client area in pixels, the least size at scale 1.
     QSize designedSize() const;
     // Draws the whole form at scale times its designed size and text, for a

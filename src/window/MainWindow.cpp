@@ -1,4 +1,5 @@
 #include "window/MainWindow.h"
+#include "window/ShelfWindow.h"
 
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
@@ -31,7 +32,7 @@ constexpr qreal kLeastScale = 0.5;
 } // namespace
 
 MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_environment(environment)
+    : QMainWindow(parent), m_dialogs(dialogs), m_environment(environment), m_life(life)
 {
     setObjectName(QStringLiteral("MainWindow"));
     m_form = new Form1(dialogs, environment, life, this);
@@ -159,6 +160,8 @@ void MainWindow::buildMenus()
     output->addSeparator();
     QAction *book = output->addAction(QStringLiteral("Book &Details…"), m_form, &Form1::bookDetails);
     book->setObjectName(QStringLiteral("BookDetailsAction"));
+    QAction *books = output->addAction(QStringLiteral("Make &Books from Folders…"), this, &MainWindow::makeBooks);
+    books->setObjectName(QStringLiteral("MakeBooksAction"));
     QAction *reencode = output->addAction(QStringLiteral("Always &re-encode"));
     reencode->setObjectName(QStringLiteral("ReencodeAction"));
     reencode->setCheckable(true);
@@ -183,6 +186,29 @@ void MainWindow::buildMenus()
     about->setObjectName(QStringLiteral("AboutAction"));
     QAction *samples = help->addAction(QStringLiteral("Open the &samples folder"), m_form, &Form1::openSamplesFolder);
     samples->setObjectName(QStringLiteral("SamplesFolderAction"));
+}
+
+void MainWindow::makeBooks()
+{
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("MakeBooks_Click")), [this] {
+        // One shelf at a time: while it makes books, it is shown again.
+        if (m_shelf && m_shelf->running()) {
+            m_shelf->raise();
+            m_shelf->activateWindow();
+            return;
+        }
+        const QString root =
+            m_dialogs.browseForFolder(this, QStringLiteral("Make Books from Folders"), Setting::lastFolder());
+        if (root.isEmpty())
+            return;
+        if (m_shelf)
+            m_shelf->close();
+        const Form1 *form = m_form;
+        m_shelf = new ShelfWindow({m_dialogs, m_environment, m_life, [form] { return form->outputFolder(); }}, this);
+        m_shelf->setAttribute(Qt::WA_DeleteOnClose);
+        m_shelf->show();
+        m_shelf->load(root);
+    });
 }
 
 void MainWindow::about()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QStringList>
 
@@ -8,6 +9,7 @@ class Dialogs;
 class Environment;
 class Form1;
 class ProgramLife;
+class ShelfWindow;
 
 // The program's top-level window: a menu bar above Form1. It opens at the
 // size the user left it (the designed size at first, and never less), within
@@ -32,6 +34,9 @@ public:
 
     // "Help" > "About Marrowtune".
     void about();
+    // "Output" > "Make Books from Folders…": a folder picked, its books listed
+    // in a window of their own.
+    void makeBooks();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,7 +51,9 @@ private:
 
     Dialogs &m_dialogs;
     const Environment &m_environment;
+    ProgramLife &m_life;
     Form1 *m_form = nullptr;
+    QPointer<ShelfWindow> m_shelf;
     QTimer m_saveSize;
     bool m_fitted = false;
 };
