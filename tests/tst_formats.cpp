@@ -170,15 +170,7 @@ Input TestFormats::makeInput(const QString &name, double seconds, int frequency,
                              const QString &title)
 {
     const QString path = m_dir.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        QStringList{
-            QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds)}
-            + arguments + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), path});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+    if (!MakeSound(path, seconds, frequency, rate, 1, arguments))
         return {};
     const QJsonObject audio = Probe(path)[QLatin1String("streams")].toArray().first().toObject();
     const qint64 stated = path.endsWith(QLatin1String(".m4a")) ? audio[QLatin1String("duration_ts")].toInteger() : -1;

@@ -203,6 +203,96 @@ double SweepError(const QVector<float> &output, const QVector<float> &sweep, qin
     return error / power;
 }
 
+// Damages four frames from the middle of an MP3 (MPEG-1 layer III at 128
+// kb/s and 44.1 kHz) or ADTS file's bytes: each keeps its header and loses
+// what follows it (an MP3 frame's header is 4 bytes, ADTS's up to 9). A
+// frame is where the next one follows it.
+void DamageMiddleFrames(QByteArray &bytes, bool mp3)
+{
+    const qsizetype header = mp3 ? 4 : 9;
+    const auto frameLength = [&](qsizetype at) -> qsizetype {
+        if (quint8(bytes[at]) != 0xFF)
+            return 0;
+        if (mp3)
+            return quint8(bytes[at + 1]) == 0xFB && (quint8(bytes[at + 2]) & 0xFC) == 0x90
+                ? 417 + ((quint8(bytes[at + 2]) >> 1) & 1)
+                : 0;
+        return (quint8(bytes[at + 1]) & 0xF6) == 0xF0 ? AdtsFrames(bytes.mid(at), 0, 1).size() : 0;
+    };
+    qsizetype at = bytes.size() / 2;
+    for (int frames = 0; frames < 4 && at + 1000 < bytes.size(); ++at) {
+        const qsizetype length = frameLength(at);
+        if (length < 48 || frameLength(at + length) == 0)
+            continue;
+        for (qsizetype j = at + header; j < at + 48; ++j)
+            bytes[j] = char((j * 7919) & 0xFF);
+        ++frames;
+        at += 300;
+    }
+}
+
+// Two stereo sounds of seconds each, a.<format> and damaged.<format> (its
+// middle frames damaged), in folder; their paths, or none.
+QStringList DamagedPair(const QDir &folder, const char *format, double seconds)
+{
+    const QString a = folder.filePath(QStringLiteral("a.") + QLatin1String(format));
+    const QString b = folder.filePath(QStringLiteral("damaged.") + QLatin1String(format));
+    const bool mp3 = QLatin1String(format) == QLatin1String("mp3");
+    const QStringList codec = mp3 ? QStringList{"-c:a", "libmp3lame", "-b:a", "128k"} : QStringList{"-c:a", "aac"};
+    if (!MakeSound(a, seconds, 500, kRate, 2, codec) || !MakeSound(b, seconds, 900, kRate, 2, codec))
+        return {};
+    QByteArray bytes = ReadAll(b);
+    DamageMiddleFrames(bytes, mp3);
+    if (!WriteAll(b, bytes))
+        return {};
+    return {a, b};
+}
+
+// A join run in this process, as the window runs it, whose re-encoding is
+// cut into segments of two seconds or more: a join of a few seconds runs
+// the encoders asked for. duringJoin, when set, is called at every yield
+// with the last progress shown.
+struct JoinHere
+{
+    JoinHere(const QStringList &inputs, const QString &folder, JoinOptions options)
+        : host(inputs, folder + QLatin1Char('/'), nullptr, std::move(options))
+    {
+        environment.leastSegment = 2;
+    }
+    struct Host : ListJoinHost
+    {
+        using ListJoinHost::ListJoinHost;
+        bool abandoned() const override
+        {
+            if (duringJoin)
+                duringJoin(progress());
+            return false;
+        }
+        std::function<void(const ProgressReport &)> duringJoin;
+    };
+    JoinOutcome run()
+    {
+        JoinEngine engine(host, dialogs, environment, QStringLiteral("tst_hostile"));
+        return engine.run();
+    }
+    // What the join said when it failed.
+    QString warning() const { return dialogs.texts(ScriptedDialogs::Warning).join(QLatin1Char('\n')); }
+    Host host;
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+};
+
+// Whether a join of this process has started the encoder of a second
+// segment: its log is in the join's folder in TEMP.
+bool SecondSegmentStarted()
+{
+    const QDir temp(TestEnv::tempDir());
+    const QStringList folders = temp.entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs);
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+        return QFileInfo::exists(temp.filePath(folder + QStringLiteral("/joinlog-2.txt")));
+    });
+}
+
 // What the program printed on its standard output, with "/" and "\n" on
 // every system.
 QString Printed(Program &program)
@@ -220,9 +310,15 @@ class TestHostile : public QObject
 {
     Q_OBJECT
 
+private:
+    QByteArray m_tone; // a 2 s ADTS tone at 700 Hz
+
 private slots:
+    void initTestCase();
     void faultsFound_data();
     void faultsFound();
+    void damagedFrameInASegment_data();
+    void damagedFrameInASegment();
     void shortAdtsInputs_data();
     void shortAdtsInputs();
     void surroundWithStereo();
@@ -237,6 +333,14 @@ private slots:
     void stopAroundPlacing_data();
     void stopAroundPlacing();
 };
+
+void TestHostile::initTestCase()
+{
+    QTemporaryDir work;
+    const QString tone = work.filePath(QStringLiteral("tone.aac"));
+    QVERIFY(Tone(tone, 700, kRate, 2));
+    m_tone = ReadAll(tone);
+}
 
 void TestHostile::faultsFound_data()
 {
@@ -282,56 +386,23 @@ void TestHostile::faultsFound_data()
 
     // A damaged frame in the middle of an MP3 or ADTS file whose headers are
     // whole: the first look counts its samples without decoding it, so the
-    // encoder meets the damage, with one encoder or with two (35 s each).
-    const auto damagedFrame = [](const char *format, const QStringList &options) {
-        return Arrange([format, options](const QDir &work) -> QStringList {
-            const QString a = work.filePath(QStringLiteral("a.") + QLatin1String(format));
-            const QString b = work.filePath(QStringLiteral("damaged.") + QLatin1String(format));
-            const bool mp3 = QLatin1String(format) == QLatin1String("mp3");
-            const QStringList codec =
-                mp3 ? QStringList{"-c:a", "libmp3lame", "-b:a", "128k"} : QStringList{"-c:a", "aac"};
-            if (!MakeSound(a, 35, 500, kRate, 2, codec) || !MakeSound(b, 35, 900, kRate, 2, codec))
-                return {};
-            QByteArray bytes = ReadAll(b);
-            // Four frames from the middle on keep their headers and lose what
-            // follows them (an MP3 frame's header is 4 bytes, ADTS's up to 9).
-            // A frame is where the next one follows it.
-            const qsizetype header = mp3 ? 4 : 9;
-            const auto frameLength = [&](qsizetype at) -> qsizetype {
-                if (quint8(bytes[at]) != 0xFF)
-                    return 0;
-                if (mp3) // MPEG-1 layer III at 128 kb/s and 44.1 kHz
-                    return quint8(bytes[at + 1]) == 0xFB && (quint8(bytes[at + 2]) & 0xFC) == 0x90
-                        ? 417 + ((quint8(bytes[at + 2]) >> 1) & 1)
-                        : 0;
-                return (quint8(bytes[at + 1]) & 0xF6) == 0xF0 ? AdtsFrames(bytes.mid(at), 0, 1).size() : 0;
-            };
-            qsizetype at = bytes.size() / 2;
-            for (int frames = 0; frames < 4 && at + 1000 < bytes.size(); ++at) {
-                const qsizetype length = frameLength(at);
-                if (length < 48 || frameLength(at + length) == 0)
-                    continue;
-                for (qsizetype j = at + header; j < at + 48; ++j)
-                    bytes[j] = char((j * 7919) & 0xFF);
-                ++frames;
-                at += 300;
-            }
-            if (!WriteAll(b, bytes))
-                return {};
-            return options + QStringList{QStringLiteral("-o"), QStringLiteral("out"), a, b};
-        });
-    };
-    const QString damage = QStringLiteral("This file cannot be joined: its audio is damaged: a frame at 1");
+    // encoder meets the damage (by encoders at once: damagedFrameInASegment),
+    // and the message says where, halfway into the 5 s file.
+    const QString damage = QStringLiteral("This file cannot be joined: its audio is damaged: a frame at 2.");
     for (const char *format : {"mp3", "aac"}) {
         if (!makesMp3 && QLatin1String(format) == QLatin1String("mp3"))
             continue;
-        for (const char *jobs : {"1", "2"})
-            QTest::addRow("damaged frame of a counted .%s, re-encoded by %s", format, jobs)
-                << damagedFrame(format, {"--reencode", "--jobs", jobs})
-                << Check([damage, named = QStringLiteral("damaged.") + QLatin1String(format)](const Result &r) {
-                       Refused(damage)(r);
-                       QVERIFY2(r.err.contains(named), qPrintable(r.err));
-                   });
+        QTest::addRow("damaged frame of a counted .%s, re-encoded", format)
+            << Arrange([format](const QDir &work) -> QStringList {
+                   const QStringList pair = DamagedPair(work, format, 5);
+                   if (pair.isEmpty())
+                       return {};
+                   return QStringList{QStringLiteral("--reencode"), QStringLiteral("-o"), QStringLiteral("out")} + pair;
+               })
+            << Check([damage, named = QStringLiteral("damaged.") + QLatin1String(format)](const Result &r) {
+                   Refused(damage)(r);
+                   QVERIFY2(r.err.contains(named), qPrintable(r.err));
+               });
     }
 
     // An ADTS frame cut short, as a download that broke off leaves it: read
@@ -609,6 +680,42 @@ void TestHostile::faultsFound()
     QCOMPARE(Names(program.temp.path()), QStringList());
 }
 
+void TestHostile::damagedFrameInASegment_data()
+{
+    QTest::addColumn<QString>("format");
+    // (The Windows tests' own ffmpeg makes no MP3.)
+    if (HasEncoder(QStringLiteral("libmp3lame")))
+        QTest::newRow("MP3") << "mp3";
+    QTest::newRow("ADTS") << "aac";
+}
+
+// The damaged frame of faultsFound met by one of two encoders at once, each
+// on a segment of the joined stream: the inputs that encoder read are
+// decoded to name the file and where in it.
+void TestHostile::damagedFrameInASegment()
+{
+    QFETCH(QString, format);
+    QTemporaryDir work;
+    const QDir dir(work.path());
+    const QStringList inputs = DamagedPair(dir, format.toLatin1().constData(), 5);
+    QVERIFY(!inputs.isEmpty());
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    JoinOptions options;
+    options.reencode = true;
+    options.jobs = 2;
+    JoinHere join(inputs, dir.filePath(QStringLiteral("out")), options);
+    bool segmented = false;
+    join.host.duringJoin = [&](const ProgressReport &) { segmented = segmented || SecondSegmentStarted(); };
+    QCOMPARE(join.run(), JoinOutcome::Failed);
+    QVERIFY(segmented);
+    const QString said = join.warning();
+    QVERIFY2(said.contains(QStringLiteral("This file cannot be joined: its audio is damaged: a frame at 2.")),
+             qPrintable(said));
+    QVERIFY2(said.contains(inputs[1]), qPrintable(said));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    QCOMPARE(Names(TestEnv::tempDir()), QStringList());
+}
+
 void TestHostile::shortAdtsInputs_data()
 {
     QTest::addColumn<int>("firstFrames"); // of the first input; 0: a whole tone
@@ -638,8 +745,8 @@ void TestHostile::shortAdtsInputs()
     QTemporaryDir work;
     const QDir dir(work.path());
     const QString tone = dir.filePath(QStringLiteral("tone.aac"));
-    QVERIFY(Tone(tone, 700, kRate, 2));
-    const QByteArray toneBytes = ReadAll(tone);
+    QVERIFY(WriteAll(tone, m_tone));
+    const QByteArray &toneBytes = m_tone;
     QStringList names;
     QByteArray joined;
     qint64 inputs = 0; // decoded samples: an ADTS frame gives 1024
@@ -778,51 +885,52 @@ void TestHostile::outputFolderMoved()
     QFETCH(FolderFate, fate);
     QTemporaryDir work;
     QDir dir(work.path());
-    // Long enough for two segments.
-    for (const char *name : {"a.wav", "b.wav"})
-        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 35, 440, kRate, 1, {}));
+    QStringList inputs;
+    for (const char *name : {"a.wav", "b.wav"}) {
+        inputs << dir.filePath(QString::fromLatin1(name));
+        QVERIFY(MakeSound(inputs.last(), 5, 440, kRate, 1, {}));
+    }
     QVERIFY(dir.mkdir(QStringLiteral("out")));
-    Program program;
-    program.start(work.path(), {"--join", "--jobs", QString::number(jobs), "-o", "out", "a.wav", "b.wav"});
-    // The encoders are held still while the folder goes: a quick machine
-    // would otherwise end the join first. One encoder writes the hidden
-    // output itself: held once it has written into it; the segments'
-    // encoders write into the join's folder.
-    QList<qint64> encoders;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QFileInfoList files = QDir(dir.filePath(QStringLiteral("out")))
-                                            .entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            return files.size() == 1 && (jobs > 1 || files[0].size() > 0)
-                && !(encoders = EncoderGroups(jobs > 1 ? program.temp.path() : work.path())).isEmpty();
-        }(),
-        60000);
-    for (const qint64 encoder : std::as_const(encoders))
-        QVERIFY(HoldGroup(encoder));
-    QVERIFY(program.process.state() == QProcess::Running);
+    JoinOptions options;
+    options.jobs = jobs;
+    JoinHere join(inputs, dir.filePath(QStringLiteral("out")), options);
     const bool deleted = fate == FolderFate::Deleted || fate == FolderFate::DeletedMadeAgain;
-    if (deleted)
-        QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).removeRecursively());
-    else
-        QVERIFY(dir.rename(QStringLiteral("out"), QStringLiteral("moved")));
-    if (fate == FolderFate::RenamedNewAtItsName || fate == FolderFate::DeletedMadeAgain)
-        QVERIFY(dir.mkdir(QStringLiteral("out")));
-    for (const qint64 encoder : std::as_const(encoders))
-        QVERIFY(ReleaseGroup(encoder));
-    QVERIFY(program.finish());
-    const QString err = program.err();
+    // The folder goes while the join runs its encoders. One encoder writes
+    // the hidden output itself: the folder goes once it has written into
+    // it, the encoder held meanwhile if it still runs. The segments'
+    // encoders write into the join's folder.
+    bool gone = false;
+    join.host.duringJoin = [&](const ProgressReport &report) {
+        if (gone || report.phase != ProgressReport::Phase::Joining)
+            return;
+        const QFileInfoList files =
+            QDir(dir.filePath(QStringLiteral("out"))).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (files.size() != 1 || (jobs == 1 && files[0].size() == 0))
+            return;
+        const QList<qint64> encoders = EncoderGroups(jobs > 1 ? TestEnv::tempDir() : work.path());
+        for (const qint64 encoder : encoders)
+            HoldGroup(encoder);
+        gone = deleted ? QDir(dir.filePath(QStringLiteral("out"))).removeRecursively()
+                       : dir.rename(QStringLiteral("out"), QStringLiteral("moved"));
+        if (fate == FolderFate::RenamedNewAtItsName || fate == FolderFate::DeletedMadeAgain)
+            dir.mkdir(QStringLiteral("out"));
+        for (const qint64 encoder : encoders)
+            ReleaseGroup(encoder);
+    };
+    const JoinOutcome outcome = join.run();
+    QVERIFY(gone);
     if (deleted) {
-        QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("The output folder was deleted")), qPrintable(err));
+        QCOMPARE(outcome, JoinOutcome::Failed);
+        QVERIFY2(join.warning().contains(QStringLiteral("The output folder was deleted")), qPrintable(join.warning()));
     } else {
-        QVERIFY2(program.process.exitCode() == 0, qPrintable(err));
+        QVERIFY2(outcome == JoinOutcome::Joined, qPrintable(join.warning()));
         QCOMPARE(Names(dir.filePath(QStringLiteral("moved"))), QStringList{QStringLiteral("joined.aac")});
         const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("moved/joined.aac")));
-        QVERIFY2(samples >= 70 * kRate && samples < 70 * kRate + 2048, qPrintable(QString::number(samples)));
+        QVERIFY2(samples >= 10 * kRate && samples < 10 * kRate + 2048, qPrintable(QString::number(samples)));
     }
     if (QFileInfo::exists(dir.filePath(QStringLiteral("out"))))
         QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
-    QCOMPARE(Names(program.temp.path()), QStringList());
+    QCOMPARE(Names(TestEnv::tempDir()), QStringList());
 }
 
 void TestHostile::outputNameTakenMeanwhile_data()
@@ -904,22 +1012,25 @@ void TestHostile::fullDisk_data()
     QTest::addColumn<QString>("full");      // "out" or "temp": the folder on a small disk
     QTest::addColumn<QString>("size");      // of that disk
     QTest::addColumn<QString>("extension"); // of the inputs
-    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("format");    // of the output
+    QTest::addColumn<bool>("reencode");
+    QTest::addColumn<int>("jobs");
     QTest::addColumn<QString>("says");
     const QString output = QStringLiteral("The disk of the output folder is full");
     const QString temporary = QStringLiteral("The disk of the join's temporary folder is full");
-    // 1 MB: room for the encoder's own copy and a start, not for the whole
-    // join (80 s of stereo AAC take about 1.3 MB).
-    QTest::newRow("output folder, re-encoded by two encoders")
-        << "out" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "2"} << output;
-    QTest::newRow("output folder, re-encoded by one")
-        << "out" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "1"} << output;
-    QTest::newRow("temporary folder, re-encoded by two encoders")
-        << "temp" << "1m" << "wav" << QStringList{"--reencode", "--jobs", "2"} << temporary;
-    QTest::newRow("temporary folder, copied")
-        << "temp" << "1m" << "m4a" << QStringList{"--format", "m4a"} << temporary;
-    QTest::newRow("temporary folder too small for the encoder")
-        << "temp" << "200k" << "m4a" << QStringList() << temporary;
+    // The inputs' 24 s of stereo AAC take about 380 kB: more than a disk of
+    // 256 kB holds, or than one of 512 kB holds beside the encoder's own copy
+    // (the system's ffmpeg, about 300 kB); 200 kB do not hold that copy.
+    const auto row = [](const char *tag, const char *full, const char *size, const char *extension, const char *format,
+                        bool reencode, int jobs, const QString &says) {
+        QTest::newRow(tag) << QString::fromLatin1(full) << QString::fromLatin1(size) << QString::fromLatin1(extension)
+                           << QString::fromLatin1(format) << reencode << jobs << says;
+    };
+    row("output folder, re-encoded by two encoders", "out", "256k", "wav", "aac", true, 2, output);
+    row("output folder, re-encoded by one", "out", "256k", "wav", "aac", true, 1, output);
+    row("temporary folder, re-encoded by two encoders", "temp", "512k", "wav", "aac", true, 2, temporary);
+    row("temporary folder, copied", "temp", "512k", "m4a", "m4a", false, 0, temporary);
+    row("temporary folder too small for the encoder", "temp", "200k", "m4a", "aac", false, 0, temporary);
 }
 
 // A disk that fills during the join is named as the cause, whichever part
@@ -929,32 +1040,36 @@ void TestHostile::fullDisk()
     QFETCH(QString, full);
     QFETCH(QString, size);
     QFETCH(QString, extension);
-    QFETCH(QStringList, options);
+    QFETCH(QString, format);
+    QFETCH(bool, reencode);
+    QFETCH(int, jobs);
     QFETCH(QString, says);
     QTemporaryDir work;
     const QDir dir(work.path());
     QStringList inputs;
     for (const int frequency : {440, 660}) {
         inputs << dir.filePath(QStringLiteral("%1.%2").arg(frequency).arg(extension));
-        QVERIFY(MakeSound(inputs.last(), 40, frequency, kRate, 2,
-                          extension == QLatin1String("wav") ? QStringList()
-                                                            : QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}));
+        QVERIFY(MakeSound(inputs.last(), 12, frequency, kRate, 2,
+                          extension == QLatin1String("wav")
+                              ? QStringList()
+                              : QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}));
     }
     SmallDisk disk(dir.filePath(full), QStringLiteral("size=") + size);
     if (!disk.mounted())
         QSKIP("mounting a small disk needs root (and a system that allows it)");
     QVERIFY(dir.mkpath(QStringLiteral("out")));
-    Program program;
-    program.start(work.path(),
-                  QStringList{QStringLiteral("--join"), QStringLiteral("-o"), QStringLiteral("out")} + options + inputs,
-                  full == QLatin1String("temp") ? disk.folder() : QString());
-    QVERIFY(program.finish());
-    const QString err = program.err();
-    QVERIFY2(program.process.exitCode() == 1, qPrintable(err));
-    QVERIFY2(err.contains(says), qPrintable(err));
-    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    std::optional<TestEnv::ScopedVariable> temp;
     if (full == QLatin1String("temp"))
-        QCOMPARE(Names(disk.folder()), QStringList());
+        temp.emplace("TEMP", QFile::encodeName(disk.folder()));
+    JoinOptions options;
+    options.format = *FormatFromWord(format);
+    options.reencode = reencode;
+    options.jobs = jobs;
+    JoinHere join(inputs, dir.filePath(QStringLiteral("out")), options);
+    QCOMPARE(join.run(), JoinOutcome::Failed);
+    QVERIFY2(join.warning().contains(says), qPrintable(join.warning()));
+    QCOMPARE(Names(dir.filePath(QStringLiteral("out"))), QStringList());
+    QCOMPARE(Names(full == QLatin1String("temp") ? disk.folder() : TestEnv::tempDir()), QStringList());
 }
 
 // A count of encoders far beyond the cores is bounded, and the user told.
@@ -963,7 +1078,7 @@ void TestHostile::jobsBeyondTheBound()
     QTemporaryDir work;
     const QDir dir(work.path());
     for (const char *name : {"a.wav", "b.wav"})
-        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 40, 440, kRate, 1, {}));
+        QVERIFY(MakeSound(dir.filePath(QString::fromLatin1(name)), 2, 440, kRate, 1, {}));
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     Program program;
     program.start(work.path(), {"--join", "--jobs", "99999", "-o", "out", "a.wav", "b.wav"});
@@ -974,7 +1089,7 @@ void TestHostile::jobsBeyondTheBound()
     QVERIFY2(err.contains(QStringLiteral("--jobs 99999 is more than this machine can use: at most %1 encoders").arg(most)),
              qPrintable(err));
     const qint64 samples = DecodedSamples(dir.filePath(QStringLiteral("out/joined.aac")));
-    QVERIFY2(samples >= 80 * kRate && samples < 80 * kRate + 2048, qPrintable(QString::number(samples)));
+    QVERIFY2(samples >= 4 * kRate && samples < 4 * kRate + 2048, qPrintable(QString::number(samples)));
 }
 
 void TestHostile::stopAroundPlacing_data()

@@ -882,8 +882,7 @@ void TestJoin::withoutReencoding()
 
 // A long re-encoding shows the share written in texts of the run's pattern
 // (when they add the time left and the stop is the progress test's part),
-// the window is served while the output is checked, and the bar only moves
-// forward across the whole join.
+// and the bar only moves forward across the whole join.
 void TestJoin::progressOfALongRun()
 {
     QTemporaryDir user;
@@ -895,26 +894,7 @@ void TestJoin::progressOfALongRun()
     Window w;
     w.setUp({longTone, longTone}, Folder(user.path()));
     Recorder recorder(w);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 checkStart = -1;
-    qint64 checkEnd = -1;
-    recorder.onChange = [&](const Seen &s) {
-        const bool checking = s.text.startsWith(QLatin1String("Checking the joined file"));
-        if (checking && checkStart < 0)
-            checkStart = clock.elapsed();
-        else if (!checking && checkStart >= 0 && checkEnd < 0)
-            checkEnd = clock.elapsed();
-    };
-    int ticksWhileChecking = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ticksWhileChecking += w.progressBar().caption().startsWith(QLatin1String("Checking the joined file"));
-    });
-    ticker.start();
     w.click();
-    ticker.stop();
     QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
 
     static const QRegularExpression runText(QStringLiteral(
@@ -948,12 +928,8 @@ void TestJoin::progressOfALongRun()
     QCOMPARE(w.progressBar().caption(), QStringLiteral("Progress Bar"));
     QCOMPARE(w.progressBar().progress(), 0.0);
     // When the time left and the stop are told is the progress texts' own
-    // test; here they only have to read as the pattern says.
-    // The window is served while the joined file is checked, when the check
-    // lasts long enough to see it (counting frames can be over at once).
-    if (checkEnd - checkStart > 100)
-        QVERIFY2(ticksWhileChecking >= 2,
-                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticksWhileChecking).arg(checkEnd - checkStart)));
+    // test; here they only have to read as the pattern says. That the window
+    // is served while the joined file is checked is RunServingEvents' test.
 }
 
 // How a row ends the program during a join.
@@ -972,8 +948,8 @@ void TestJoin::encodersAtOnce()
     QTemporaryDir user;
     const QString a = user.filePath(QStringLiteral("a.aac"));
     const QString b = user.filePath(QStringLiteral("b.aac"));
-    QVERIFY(MakeTone(a, 35, 300));
-    QVERIFY(MakeTone(b, 35, 700));
+    QVERIFY(MakeTone(a, 10, 300));
+    QVERIFY(MakeTone(b, 10, 700));
     Setting::setReencode(true);
     Setting::setJobs(jobs);
     const auto restore = qScopeGuard([] {
@@ -981,10 +957,14 @@ void TestJoin::encodersAtOnce()
         Setting::setJobs(0);
     });
     Window w;
+    // Segments of a few seconds: a short join is long enough to share.
+    w.environment.leastSegment = 2;
     w.setUp({a, b}, Folder(user.path()));
+    // Looked at whenever the join yields: at the first yield after the
+    // encoders start, each of them still runs.
     qsizetype most = 0;
     QTimer watcher;
-    watcher.setInterval(20);
+    watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] { most = std::max(most, EncoderGroups(m_temp).size()); });
     watcher.start();
     w.click();
@@ -1027,7 +1007,7 @@ void TestJoin::stoppingAJoin()
               "console)");
     LongJoin join;
     join.jobs = 2;
-    QVERIFY(join.make(300));
+    QVERIFY(join.make(60));
     Window w;
     QElapsedTimer clock;
     clock.start();
@@ -1069,7 +1049,7 @@ void TestJoin::escapeDuringAJoin()
     QFETCH(bool, duringChecks);
     QFETCH(QString, focus);
     LongJoin join;
-    QVERIFY(join.make(120));
+    QVERIFY(join.make(60));
     Window w;
     w.dialogs.questionAnswers << stop;
     join.run(
@@ -1099,7 +1079,7 @@ void TestJoin::escapeDuringAJoin()
         QCOMPARE(ReadAll(join.output), QByteArray("an earlier result"));
     } else {
         QCOMPARE(w.dialogs.messages(), QStringList{QStringLiteral("Done.")});
-        QVERIFY(DecodedSamples(join.output) > 2 * 119 * kRate);
+        QVERIFY(DecodedSamples(join.output) > 2 * 59 * kRate);
     }
     // The answer does not carry over to the next join.
     w.dialogs.shown.clear();
@@ -1114,7 +1094,7 @@ void TestJoin::escapeDuringAJoin()
 void TestJoin::stopButtonDuringAJoin()
 {
     LongJoin join;
-    QVERIFY(join.make(120));
+    QVERIFY(join.make(60));
     Window w;
     QPushButton &button = w.button("PushButton2");
     QCOMPARE(button.text(), QStringLiteral("Start Joining"));

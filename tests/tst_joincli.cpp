@@ -84,6 +84,9 @@ private:
     QTemporaryDir m_user;
     QString m_a, m_b;
     qint64 m_aSamples = 0, m_bSamples = 0;
+    // Five minutes: a join of it is still at work when it is stopped.
+    QTemporaryDir m_longFolder;
+    QString m_long;
 };
 
 void TestJoinCli::initTestCase()
@@ -93,6 +96,8 @@ void TestJoinCli::initTestCase()
     QVERIFY(MakeTone(m_a, 2.0, 440) && MakeTone(m_b, 3.0, 660));
     m_aSamples = DecodedSamples(m_a);
     m_bSamples = DecodedSamples(m_b);
+    m_long = m_longFolder.filePath(QStringLiteral("long.aac"));
+    QVERIFY(MakeTone(m_long, 300, 300));
 }
 
 void TestJoinCli::frontEndOrWindow_data()
@@ -479,7 +484,7 @@ void TestJoinCli::signalStopsTheJoin()
     QFETCH(int, signal);
     QTemporaryDir work;
     const QString longTone = work.filePath(QStringLiteral("long.aac"));
-    QVERIFY(MakeTone(longTone, 300, 300));
+    QVERIFY(QFile::copy(m_long, longTone));
     const QString output = work.filePath(QStringLiteral("joined.aac"));
     QVERIFY(WriteAll(output, "an earlier result"));
 
@@ -506,7 +511,7 @@ void TestJoinCli::killedProgramTakesItsEncoder()
 {
     QTemporaryDir work;
     const QString longTone = work.filePath(QStringLiteral("long.aac"));
-    QVERIFY(MakeTone(longTone, 300, 300));
+    QVERIFY(QFile::copy(m_long, longTone));
     Program killed;
     // Re-encoding: the encoder is still at work when the program is killed.
     killed.start(work.path(),

@@ -1,7 +1,13 @@
+#include "base/ProgramLife.h"
 #include "join/JoinPlan.h"
 #include "join/JoinProgress.h"
 
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -37,6 +43,7 @@ private slots:
     void plan();
     void runTexts_data();
     void runTexts();
+    void workServesEvents();
 };
 
 void TestJoinPlan::plan_data()
@@ -156,5 +163,20 @@ void TestJoinPlan::runTexts()
     QTEST(host.progress().text, "text");
 }
 
-QTEST_APPLESS_MAIN(TestJoinPlan)
+// Work that takes long (the checks of the inputs and of the output) runs
+// off the window's thread, and the window is served until it is done: here
+// the work waits for an event that only a served event loop delivers.
+void TestJoinPlan::workServesEvents()
+{
+    std::atomic<bool> served{false};
+    QTimer::singleShot(0, [&] { served = true; });
+    const bool seen = RunServingEvents([&] {
+        for (int i = 0; i < 10000 && !served; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return served.load();
+    });
+    QVERIFY(seen);
+}
+
+QTEST_GUILESS_MAIN(TestJoinPlan)
 #include "tst_joinplan.moc"

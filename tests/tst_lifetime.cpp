@@ -274,14 +274,14 @@ void TestLifetime::closeDuringFolderWalk()
     // The program's open folders show their real path: the temporary folder
     // may be reached through a link.
     const QString tree = QFileInfo(temporary.path()).canonicalFilePath();
-    for (int i = 0; i < 300; ++i) {
-        for (int j = 0; j < 150; ++j)
+    for (int i = 0; i < 100; ++i) {
+        for (int j = 0; j < 100; ++j)
             QVERIFY(QDir().mkpath(tree + QStringLiteral("/album %1/disc %2").arg(i).arg(j)));
     }
     startProgram({tree});
     const pid_t program = static_cast<pid_t>(m_program.processId());
 
-    // Watched from the start: a quick machine walks the tree in about a second.
+    // Watched from the start: a quick machine walks the tree in a moment.
     QElapsedTimer walking;
     walking.start();
     while (!HoldsOpenBelow(program, tree) && m_program.state() == QProcess::Running && walking.elapsed() < 30000)
@@ -291,13 +291,24 @@ void TestLifetime::closeDuringFolderWalk()
     // whole quick walk; what this test shows is then not there to see.
     if (walking.elapsed() >= 30000)
         QSKIP("The walk was not seen: it was over, or never began, in the time this test was not running.");
-    // The window is shown before the walk begins.
-    const xcb_window_t window = m_x.waitForWindow("Marrowtune", 20000);
+    // Held still until the close is asked, so that it comes during the walk
+    // however quick the machine.
+    QCOMPARE(::kill(program, SIGSTOP), 0);
+    auto resume = qScopeGuard([program] { ::kill(program, SIGCONT); });
+    // The window is shown before the walk begins (should the system not
+    // have it yet, the program goes on until it has).
+    xcb_window_t window = m_x.waitForWindow("Marrowtune", 2000);
+    if (!window) {
+        ::kill(program, SIGCONT);
+        window = m_x.waitForWindow("Marrowtune", 20000);
+    }
     QVERIFY(window);
 
     // The close ends the program without waiting for the walk, and normally;
     // no time is asserted, so a loaded machine or a sanitizer build passes.
     m_x.askToClose(window);
+    resume.dismiss();
+    QCOMPARE(::kill(program, SIGCONT), 0);
     QVERIFY(m_program.waitForFinished(10000));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);

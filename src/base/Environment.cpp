@@ -52,6 +52,11 @@ std::optional<QString> Environment::addressWidth() const
     return std::nullopt;
 }
 
+std::optional<double> Environment::leastSegmentSeconds() const
+{
+    return std::nullopt;
+}
+
 QString Environment::applicationFile(const QString &relativePath) const
 {
     QString rel = relativePath;

@@ -38,6 +38,9 @@ public:
     virtual QString encoderSlotRoot() const;
     // The address width to pick the build with; nothing: ask the system.
     virtual std::optional<QString> addressWidth() const;
+    // The shortest segment, in seconds, that a long re-encoding is cut into
+    // for encoders at once; nothing: the join's own. Tests cut short joins.
+    virtual std::optional<double> leastSegmentSeconds() const;
 
     // folder + separator + relativePath inside the application folder.
     QString applicationFile(const QString &relativePath) const;

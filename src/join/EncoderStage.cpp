@@ -18,7 +18,7 @@
 #include <cmath>
 
 EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks,
-                           int jobs, EncoderSlots *slots)
+                           int jobs, EncoderSlots *slots, double leastSegmentSeconds)
     : m_workspace(workspace), m_job(job), m_slots(slots)
 {
     QList<qint64> estimates;
@@ -33,7 +33,8 @@ EncoderStage::EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job
     // A copy is as fast as the disk: nothing to share.
     if (job.plan.copies() || job.mp4)
         return;
-    const QList<Segment> segments = PlanSegments(estimates, JoinSegmentPolicy(job.plan.rate, encodersFor(jobs)));
+    const QList<Segment> segments =
+        PlanSegments(estimates, JoinSegmentPolicy(job.plan.rate, encodersFor(jobs), leastSegmentSeconds));
     if (segments.size() > 1)
         m_segments = std::make_unique<SegmentedEncode>(workspace, job.plan, job.encoderName, job.inputs, estimates,
                                                        segments, encodersFor(jobs));

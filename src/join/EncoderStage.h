@@ -4,6 +4,7 @@
 #include "join/JoinPlan.h"
 #include "join/JoinRequest.h"
 #include "join/MediaProbe.h"
+#include "join/SegmentPlan.h"
 #include "join/ShellAndWait.h"
 
 #include <QList>
@@ -31,8 +32,9 @@ class EncoderStage
 public:
     // jobs: encoders at once; 0 for one per core. slots, when given, are
     // shared with other joins: a re-encoding waits for one before it starts.
+    // No segment is shorter than leastSegmentSeconds.
     EncoderStage(const JoinWorkspace &workspace, const EncoderJob &job, const QList<AudioLength> &firstLooks, int jobs,
-                 EncoderSlots *slots = nullptr);
+                 EncoderSlots *slots = nullptr, double leastSegmentSeconds = kLeastSegmentSeconds);
     ~EncoderStage();
     EncoderStage(const EncoderStage &) = delete;
     EncoderStage &operator=(const EncoderStage &) = delete;

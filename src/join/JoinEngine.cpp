@@ -22,6 +22,7 @@
 #include "join/JoinWorkspace.h"
 #include "join/Mp4Output.h"
 #include "join/OutputCheck.h"
+#include "join/SegmentPlan.h"
 #include "join/TemporaryOutput.h"
 
 #include <QFileInfo>
@@ -282,7 +283,8 @@ StageResult JoinEngine::encode(StepTrap &trap, Join &join)
                        join.options.format,
                        join.output->path()};
     join.stage = std::make_unique<EncoderStage>(*join.workspace, command, join.facts, join.options.jobs,
-                                                join.options.encoderSlots.get());
+                                                join.options.encoderSlots.get(),
+                                                m_environment.leastSegmentSeconds().value_or(kLeastSegmentSeconds));
     EncoderStage &stage = *join.stage;
     EncoderProgress progress(stage.progressFiles(), stage.encodeSeconds(), int(join.items.size()), join.plan.copies(),
                              m_host.stopHint());

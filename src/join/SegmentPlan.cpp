@@ -3,13 +3,13 @@
 #include "join/JoinPlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
 
 constexpr qint64 kWarmUpSeconds = 12;
 constexpr qint64 kTailFrames = 4;
-constexpr qint64 kLeastSeconds = 30;
 constexpr int kMostInputs = 64;
 // Decoding and resampling a second of MP3 takes about a fifth of what
 // encoding it takes.
@@ -36,12 +36,12 @@ qint64 Segment::keptFrames() const
     return (end - start) / kFrameSamples + (start == 0 ? 1 : 0);
 }
 
-SegmentPolicy JoinSegmentPolicy(int rate, int jobs)
+SegmentPolicy JoinSegmentPolicy(int rate, int jobs, double leastSeconds)
 {
     return {jobs,
             WholeFrames(kWarmUpSeconds * rate),
             kTailFrames * kFrameSamples,
-            kLeastSeconds * rate,
+            std::llround(leastSeconds * rate),
             kMostInputs,
             kDecodeShare,
             WholeFrames(rate / 2)};

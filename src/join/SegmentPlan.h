@@ -50,11 +50,14 @@ struct SegmentPolicy
     qint64 snapMargin = 0;
 };
 
+// The shortest segment of a join's, in seconds.
+inline constexpr double kLeastSegmentSeconds = 30;
+
 // The policy for a join at the output's rate with jobs encoders: a warm-up
-// of at least 12 s, a tail of a few frames, segments of at least 30 s, at
-// most 64 inputs each; a warm-up moved to the next input's start (half a
-// second into it) where that saves decoding.
-SegmentPolicy JoinSegmentPolicy(int rate, int jobs);
+// of at least 12 s, a tail of a few frames, segments of at least
+// leastSeconds, at most 64 inputs each; a warm-up moved to the next input's
+// start (half a second into it) where that saves decoding.
+SegmentPolicy JoinSegmentPolicy(int rate, int jobs, double leastSeconds = kLeastSegmentSeconds);
 
 // Cuts a stream of inputs of the given (estimated) lengths into segments:
 // one per encoder, more when there are many inputs (even for one encoder,

@@ -31,9 +31,8 @@ bool MakeSound(const QString &path, double seconds, int frequency, int rate, int
         QStringList{
             QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds),
-            QStringLiteral("-ac"), QString::number(channels)}
-            + codec + QStringList{path});
+            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(frequency).arg(rate).arg(seconds)}
+            + codec + QStringList{QStringLiteral("-ac"), QString::number(channels), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 

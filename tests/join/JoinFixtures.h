@@ -17,6 +17,8 @@ inline constexpr int kRate = 44100;
 bool MakeTone(const QString &path, double seconds, int frequency = 440);
 // Writes a sine tone with the given rate, channels and ffmpeg codec
 // arguments (for example {"-c:a", "pcm_alaw"}) in the format the name says.
+// The arguments may add inputs of their own (a cover: {"-i", picture,
+// "-map", ...}) before the output's options.
 bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec);
 // Whether the tests' ffmpeg has this encoder (the Windows tools lack the
 // ones that need a library of their own, such as libmp3lame).

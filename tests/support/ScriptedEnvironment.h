@@ -34,6 +34,7 @@ public:
     QString probeModuleFolder() const override { return probeFolder; }
     QString encoderSlotRoot() const override { return slotRoot; }
     std::optional<QString> addressWidth() const override { return width; }
+    std::optional<double> leastSegmentSeconds() const override { return leastSegment; }
 
     // The build tree by default: it holds the sample clips and the skin.
     QString appFolder;
@@ -46,4 +47,6 @@ public:
     QString probeFolder;
     QString slotRoot = QStringLiteral(":/encoder");
     std::optional<QString> width;
+    // Segments of a few seconds let a short join run encoders at once.
+    std::optional<double> leastSegment;
 };

@@ -6,9 +6,11 @@
 
 namespace TestEnv {
 
+// Where the user finds the settings: a file named after the program in
+// the configuration folder (not the program's own word for it).
 QString settingsStore()
 {
-    return SettingsStorePath(QLatin1String(kSettingsApp));
+    return QDir(configDir()).filePath(QStringLiteral("marrowtune/marrowtune.ini"));
 }
 
 QSettings::Format settingsStoreFormat()
