@@ -257,8 +257,8 @@ private:
 void TestBook::initTestCase()
 {
     // The written files are read back with the program's own module.
-    QString problem;
-    QVERIFY2(LoadAudioChecker(ScriptedEnvironment().probeModuleFolder(), &problem), qPrintable(problem));
+    const QString problem = LoadAudioChecker(ScriptedEnvironment().probeModuleFolder());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     m_picture = m_dir.filePath(QStringLiteral("cover.png"));
     QVERIFY(
         Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

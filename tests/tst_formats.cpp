@@ -34,7 +34,10 @@ struct Join
     {
         using ListJoinHost::ListJoinHost;
         bool abandoned() const override { return stopAt && stopAt(); }
+        // As Escape's Yes: the user stopped the join, the program goes on.
+        bool stopRequested() const override { return asked && abandoned(); }
         std::function<bool()> stopAt;
+        bool asked = false;
     };
     JoinOutcome run()
     {
@@ -426,18 +429,23 @@ void TestFormats::rewriteFailureNamesTheFile()
 void TestFormats::stopWhileWritingMp4_data()
 {
     QTest::addColumn<bool>("mixed");
-    QTest::newRow("copied") << false;
-    QTest::newRow("re-encoded") << true;
+    QTest::addColumn<bool>("asked"); // by the user, who is told; else the program ends
+    QTest::newRow("copied") << false << false;
+    QTest::newRow("re-encoded") << true << false;
+    QTest::newRow("copied, asked by the user") << false << true;
+    QTest::newRow("re-encoded, asked by the user") << true << true;
 }
 
 void TestFormats::stopWhileWritingMp4()
 {
     QFETCH(bool, mixed);
+    QFETCH(bool, asked);
     QTemporaryDir out;
     const QString output = out.filePath(QStringLiteral("joined.m4b"));
     QVERIFY(WriteAll(output, "left by an earlier join"));
     const QList<Input> &inputs = mixed ? m_mixed : m_plain;
     Join join({inputs[0].path, inputs[1].path}, out.path(), JoinOptions::Format::M4b);
+    join.host.asked = asked;
     bool sawMp4 = false;
     join.host.stopAt = [&] {
         // A hidden file that has begun as an MP4 file.
@@ -448,7 +456,8 @@ void TestFormats::stopWhileWritingMp4()
     };
     QCOMPARE(join.run(), JoinOutcome::Stopped);
     QVERIFY(sawMp4);
-    QVERIFY(join.dialogs.shown.isEmpty());
+    QCOMPARE(join.dialogs.messages(), asked ? QStringList{QStringLiteral("Joining stopped.")} : QStringList());
+    QCOMPARE(join.dialogs.shown.size(), asked ? 1 : 0);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("joined.m4b")});
     QCOMPARE(ReadAll(output), QByteArray("left by an earlier join"));

@@ -103,16 +103,17 @@ void TestProvision::carriedBuildIsTheSystemTool()
 void TestProvision::writtenOnlyWhenAbsent()
 {
     const QString tool = m_temp.filePath(ToolFileName());
-    bool written = false;
-    QVERIFY(ProvisionTool(tool, m_tool, &written).valid());
-    QVERIFY(written);
+    const ProvisionedTool first = ProvisionTool(tool, m_tool);
+    QVERIFY(first.handle.valid());
+    QVERIFY(first.written);
     QCOMPARE(ReadAll(tool), m_tool);
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(tool).constData(), &before), 0);
     QCOMPARE(before.st_mode & 07777, 0700u);
 
-    QVERIFY(ProvisionTool(tool, m_tool, &written).valid());
-    QVERIFY(!written);
+    const ProvisionedTool again = ProvisionTool(tool, m_tool);
+    QVERIFY(again.handle.valid());
+    QVERIFY(!again.written);
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(tool).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -179,9 +180,8 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
         QSKIP("this planted tool cannot be set up here");
     const auto planted = Snapshot(elsewhere.path());
 
-    bool written = false;
-    const FileHandle fd = ProvisionTool(tool, m_tool, &written);
-    QVERIFY(fd.valid() && written);
+    const ProvisionedTool provisioned = ProvisionTool(tool, m_tool);
+    QVERIFY(provisioned.handle.valid() && provisioned.written);
 
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(tool).constData(), &st), 0);
@@ -200,7 +200,7 @@ void TestProvision::plantedToolIsReplacedAndNeverRun()
 void TestProvision::toolReplacedAfterTheCheckNeverRuns()
 {
     const QString tool = m_temp.filePath(ToolFileName());
-    const FileHandle fd = ProvisionTool(tool, m_tool);
+    const FileHandle fd = ProvisionTool(tool, m_tool).handle;
     QVERIFY(fd.valid());
     QTemporaryDir elsewhere;
     const QString replacement = m_temp.filePath(QStringLiteral("replacement"));

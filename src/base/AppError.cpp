@@ -19,15 +19,23 @@ int AppError::numberForErrno(int err, Subject subject)
     case ELOOP:
     case ENAMETOOLONG:
         return subject == Subject::ProgramFile ? FileNotFound : PathNotFound;
+    case ENOEXEC:
+        // A file that is no program is not found as one, as Windows says.
+        return subject == Subject::ProgramFile ? FileNotFound : General;
     default:
         return General;
     }
 }
 
+QString AppError::errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
 AppError AppError::fromErrno(int err, const QString &what)
 {
     const int number = numberForErrno(err);
-    QString text = QString::fromLocal8Bit(std::strerror(err));
+    QString text = errnoText(err);
     if (!what.isEmpty())
         text = what + QStringLiteral(": ") + text;
     return AppError(text, number);

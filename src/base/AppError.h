@@ -27,6 +27,8 @@ public:
     // The one map from errno values to the numbers above (General where none
     // fits).
     static int numberForErrno(int err, Subject subject = Subject::Path);
+    // An errno value in the C library's words ("No such file or directory").
+    static QString errnoText(int err);
     // From an errno value: the C library's message, mapped to the numbers above
     // where one fits, optionally preceded by what was being done.
     static AppError fromErrno(int err, const QString &what = QString());

@@ -16,24 +16,8 @@
 
 namespace {
 
-int ErrorNumberFor(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_EXE_FORMAT:
-        return AppError::FileNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return AppError::PermissionDenied;
-    default:
-        return AppError::General;
-    }
-}
-
 // The C library's number for a system error, so that the reason reads as
-// it does on Linux (strerror).
+// it does on Linux (strerror) and AppError's one map gives its number.
 int ErrnoFor(DWORD error)
 {
     switch (error) {
@@ -244,9 +228,10 @@ ChildProcess::~ChildProcess()
 int ChildProcess::start(const Launch &launch, int *systemError)
 {
     if (const DWORD error = d->start(launch)) {
+        const int err = ErrnoFor(error);
         if (systemError)
-            *systemError = ErrnoFor(error);
-        return ErrorNumberFor(error);
+            *systemError = err;
+        return AppError::numberForErrno(err, AppError::Subject::ProgramFile);
     }
     return 0;
 }

@@ -78,24 +78,24 @@ QString SuggestedTitle(const QString &firstInput, const QString &moduleFolder)
     return TagsFor({}, InspectMedia(firstInput, QString(), moduleFolder), false).title;
 }
 
-QString BookFolderCover(const QStringList &inputs, const QString &moduleFolder, QString *note)
+FolderCoverChoice BookFolderCover(const QStringList &inputs, const QString &moduleFolder)
 {
     BookDetails picture;
     picture.coverFile = FolderCover(inputs);
     if (picture.coverFile.isEmpty())
-        return QString();
+        return {};
     const MediaFacts first = RunServingEvents([&] { return InspectMedia(inputs.first(), QString(), moduleFolder); });
     if (first.coverStream >= 0)
-        return QString();
+        return {};
     try {
         CheckCover(picture, moduleFolder);
     } catch (const AppError &error) {
-        *note = QStringLiteral("%1 in the book's folder was not made its cover. %2")
+        return {QString(),
+                QStringLiteral("%1 in the book's folder was not made its cover. %2")
                     .arg(QFileInfo(picture.coverFile).fileName(),
-                         error.description().section(QStringLiteral("\r\r"), 0, 0));
-        return QString();
+                         error.description().section(QStringLiteral("\r\r"), 0, 0))};
     }
-    return picture.coverFile;
+    return {picture.coverFile, QString()};
 }
 
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,

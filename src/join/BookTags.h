@@ -40,9 +40,15 @@ QString SuggestedTitle(const QString &firstInput, const QString &moduleFolder);
 
 // The picture in the book's folder (FolderCover) when the first input has
 // no cover of its own: the cover of a book whose user chose none. One that
-// will not do as a cover (CheckCover) is left out, and note says why: the
-// user did not ask for it, so it fails no join. "" when there is none.
-QString BookFolderCover(const QStringList &inputs, const QString &moduleFolder, QString *note);
+// will not do as a cover (CheckCover) is left out, and the note says why:
+// the user did not ask for it, so it fails no join. file is "" when there is
+// none.
+struct FolderCoverChoice
+{
+    QString file;
+    QString note;
+};
+FolderCoverChoice BookFolderCover(const QStringList &inputs, const QString &moduleFolder);
 
 // One chapter of the output: the input it lies in, where it starts in that
 // input's audio (in samples at the output's rate), which of the input's own

@@ -4,8 +4,6 @@
 #include "base/ChildProcess.h"
 #include "join/JoinWorkspace.h"
 
-#include <cstring>
-
 RunResult RunEncoder(const JoinWorkspace &workspace, const QStringList &arguments, const std::function<bool()> &stop,
                      const std::function<void()> &onPoll)
 {
@@ -28,29 +26,41 @@ QString StartFailureText(int number)
 
 QString StartFailureText(const RunResult &result)
 {
-    return result.startErrno != 0 ? QString::fromLocal8Bit(std::strerror(result.startErrno))
-                                  : StartFailureText(result.startError);
+    return result.startErrno != 0 ? AppError::errnoText(result.startErrno) : StartFailureText(result.startError);
 }
 
 QString RunEndText(const RunResult &result)
 {
-    if (result.status == RunResult::Status::NotStarted)
+    switch (result.status) {
+    case RunResult::Status::NotStarted:
         return QStringLiteral("the encoder could not be started: %1").arg(StartFailureText(result));
-    if (result.status == RunResult::Status::Lost)
+    case RunResult::Status::Lost:
         return QStringLiteral("how it ended cannot be told");
-    if (result.signal != 0) {
-        return QStringLiteral("it was stopped by signal %1 (%2)").arg(result.signal).arg(SignalText(result.signal));
+    case RunResult::Status::Stopped:
+        return QStringLiteral("it was stopped before it ended");
+    case RunResult::Status::Exited:
+        break;
     }
+    if (result.signal != 0)
+        return QStringLiteral("it was stopped by signal %1 (%2)").arg(result.signal).arg(SignalText(result.signal));
     return QStringLiteral("exit code %1").arg(result.exitCode);
 }
 
 std::optional<RunFailure> RunFailureOf(const RunResult &result)
 {
-    if (result.status == RunResult::Status::NotStarted)
+    // Only a run that exited tells an exit code: one that was stopped, or
+    // whose end is unknown, never reads as a success.
+    switch (result.status) {
+    case RunResult::Status::NotStarted:
         return RunFailure{QStringLiteral("The encoder could not be started (%1).").arg(StartFailureText(result)),
                           false};
-    if (result.status == RunResult::Status::Lost)
+    case RunResult::Status::Lost:
         return RunFailure{QStringLiteral("The encoder ended, but how it ended cannot be told."), true};
+    case RunResult::Status::Stopped:
+        return RunFailure{QStringLiteral("The encoder was stopped before it ended."), true};
+    case RunResult::Status::Exited:
+        break;
+    }
     if (result.signal != 0)
         return RunFailure{QStringLiteral("The encoder stopped: %1.").arg(RunEndText(result)), true};
     if (result.exitCode != 0)

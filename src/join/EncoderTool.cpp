@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include <utility>
+
 namespace {
 
 // "64" or "32" for a machine or architecture name, "" for one we do not know.
@@ -75,17 +77,13 @@ QString CarriedToolVersion(const QString &slotRoot, const QString &slot)
     return QString::fromUtf8(version.readAll()).trimmed();
 }
 
-FileHandle ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written)
+ProvisionedTool ProvisionTool(const QString &toolPath, const QByteArray &tool)
 {
-    if (written)
-        *written = false;
     if (FileHandle found = OpenTrustedProgram(toolPath, tool))
-        return found;
+        return {std::move(found), false};
     WriteFileReplacing(toolPath, tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (written)
-        *written = true;
     FileHandle fresh = OpenTrustedProgram(toolPath, tool);
     if (!fresh)
         throw AppError(QStringLiteral("%1 changed while it was written").arg(toolPath), AppError::PermissionDenied);
-    return fresh;
+    return {std::move(fresh), true};
 }

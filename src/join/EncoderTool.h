@@ -32,11 +32,18 @@ QString CarriedToolVersion(const QString &slotRoot, const QString &slot);
 // The tool's file name in the temporary folder.
 QString ToolFileName();
 
+// The tool in place: a read-only descriptor of the file that passed the
+// check, to start it by (what the path names later may differ), and whether
+// that file was written now.
+struct ProvisionedTool
+{
+    FileHandle handle;
+    bool written = false;
+};
+
 // Makes sure toolPath holds exactly the carried tool. A file found there is
 // used only when it is a regular file of this user's, not writable by group
 // or others, executable and byte-identical to tool; anything else is replaced
-// by a new file (mode 0700). Returns a read-only descriptor of the file that
-// passed that check, to start it by (what the path names later may differ);
-// written tells whether a file was written. Throws AppError when the tool
-// cannot be put in place.
-FileHandle ProvisionTool(const QString &toolPath, const QByteArray &tool, bool *written = nullptr);
+// by a new file (mode 0700). Throws AppError when the tool cannot be put in
+// place.
+ProvisionedTool ProvisionTool(const QString &toolPath, const QByteArray &tool);

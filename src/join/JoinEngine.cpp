@@ -215,8 +215,11 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
             return JoinFailure::stop();
     }
     // The book's folder gives the cover the user and the first input do not.
-    if (join.mp4() && join.options.book.coverFile.isEmpty())
-        join.options.book.coverFile = BookFolderCover(join.items, m_environment.probeModuleFolder(), &join.note);
+    if (join.mp4() && join.options.book.coverFile.isEmpty()) {
+        const FolderCoverChoice cover = BookFolderCover(join.items, m_environment.probeModuleFolder());
+        join.options.book.coverFile = cover.file;
+        join.note = cover.note;
+    }
     return std::nullopt;
 }
 

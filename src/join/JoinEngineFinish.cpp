@@ -46,20 +46,21 @@ StageResult JoinEngine::writeMp4(Join &join)
     const JoinedStream stream = JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
                                                join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts,
                                                join.verdict.contributions, join.plan.copies());
-    QString reason;
-    std::optional<TemporaryOutput> mp4;
+    WrittenMp4 mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
             const QString module = m_environment.probeModuleFolder();
             const Mp4Extras extras =
                 PrepareMp4(stream, join.chapters(), join.options.book, join.workspace->folder(), module);
             join.chapterCount = extras.titles.size();
-            mp4 = WriteMp4(stream, extras, join.options.format, join.output->place(), *join.workspace, join.stop,
-                           module, &reason);
+            mp4 =
+                WriteMp4(stream, extras, join.options.format, join.output->place(), *join.workspace, join.stop, module);
         }))
         return joiningFailed(join, failure->text, true);
-    if (!mp4)
-        return joiningFailed(join, reason, true);
-    join.output = std::move(mp4);
+    if (mp4.failure && mp4.failure->stopped)
+        return mp4.failure;
+    if (mp4.failure)
+        return joiningFailed(join, mp4.failure->text, true);
+    join.output = std::move(mp4.file);
     return std::nullopt;
 }
 

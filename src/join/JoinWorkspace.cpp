@@ -148,7 +148,7 @@ JoinWorkspace::JoinWorkspace(const QByteArray &tool)
                            AppError::PermissionDenied);
     }
     m_toolPath = m_folder->file(ToolFileName());
-    m_tool = ProvisionTool(m_toolPath, tool);
+    m_tool = ProvisionTool(m_toolPath, tool).handle;
 }
 
 WaitOptions JoinWorkspace::toolRun(std::function<bool()> stop) const

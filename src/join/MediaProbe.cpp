@@ -18,11 +18,13 @@ using MeasureFunction = void (*)(const QString *, int, const std::atomic<bool> *
 using InspectFunction = void (*)(const QString *, const QString *, MediaFacts *);
 using PictureFunction = void (*)(const QByteArray *, int, PictureFacts *);
 
+// The module's functions, all of them or none; with none, why.
 struct ModuleFunctions
 {
     MeasureFunction measure = nullptr;
     InspectFunction inspect = nullptr;
     PictureFunction picture = nullptr;
+    QString problem;
 };
 
 AudioLength Failed(const QString &problem)
@@ -36,7 +38,7 @@ AudioLength Failed(const QString &problem)
 // and in the installed library folder; the first that loads is kept. Loaded
 // once, by whichever thread asks first; a load that failed (for lack of
 // memory, say) is tried again by the next call.
-const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
+ModuleFunctions LoadModule(const QString &moduleFolder)
 {
     static std::mutex mutex;
     static ModuleFunctions loaded;
@@ -69,28 +71,26 @@ const ModuleFunctions &LoadModule(const QString &moduleFolder, QString *problem)
         if (failure.isEmpty())
             failure = library.errorString();
     }
-    *problem = failure.isEmpty()
+    ModuleFunctions missing;
+    missing.problem = failure.isEmpty()
         ? QStringLiteral("the audio checker (marrowtune-probe) is not installed: it is "
                          "neither in %1 nor in %2")
               .arg(QDir::toNativeSeparators(folders.at(folders.size() - 2)), QDir::toNativeSeparators(folders.last()))
         : QStringLiteral("the audio checker cannot be loaded (%1)").arg(failure);
-    return loaded;
+    return missing;
 }
 
 } // namespace
 
-bool LoadAudioChecker(const QString &moduleFolder, QString *problem)
+QString LoadAudioChecker(const QString &moduleFolder)
 {
-    return LoadModule(moduleFolder, problem).measure != nullptr;
+    return LoadModule(moduleFolder).problem;
 }
 
 std::future<void> PreloadAudioChecker(const QString &moduleFolder)
 {
     try {
-        return std::async(std::launch::async, [moduleFolder] {
-            QString problem;
-            LoadAudioChecker(moduleFolder, &problem);
-        });
+        return std::async(std::launch::async, [moduleFolder] { LoadAudioChecker(moduleFolder); });
     } catch (const std::system_error &) {
         return {};
     }
@@ -112,12 +112,11 @@ AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &m
     if (QFileInfo(path).size() == 0)
         return Failed(QStringLiteral("the file is empty"));
 
-    QString problem;
-    const MeasureFunction measure = LoadModule(moduleFolder, &problem).measure;
-    if (!measure)
-        return Failed(problem);
+    const ModuleFunctions module = LoadModule(moduleFolder);
+    if (!module.measure)
+        return Failed(module.problem);
     AudioLength result;
-    measure(&path, static_cast<int>(mode), stop, &result);
+    module.measure(&path, static_cast<int>(mode), stop, &result);
     return result;
 }
 
@@ -128,17 +127,21 @@ MediaFacts InspectMedia(const QString &path, const QString &reference, const QSt
         result.problem = QStringLiteral("it is not a regular file");
         return result;
     }
-    const InspectFunction inspect = LoadModule(moduleFolder, &result.problem).inspect;
-    if (inspect)
-        inspect(&path, &reference, &result);
+    const ModuleFunctions module = LoadModule(moduleFolder);
+    if (module.inspect)
+        module.inspect(&path, &reference, &result);
+    else
+        result.problem = module.problem;
     return result;
 }
 
 PictureFacts InspectPicture(const QByteArray &bytes, int maxSide, const QString &moduleFolder)
 {
     PictureFacts result;
-    const PictureFunction picture = LoadModule(moduleFolder, &result.problem).picture;
-    if (picture)
-        picture(&bytes, maxSide, &result);
+    const ModuleFunctions module = LoadModule(moduleFolder);
+    if (module.picture)
+        module.picture(&bytes, maxSide, &result);
+    else
+        result.problem = module.problem;
     return result;
 }

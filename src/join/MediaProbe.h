@@ -78,9 +78,9 @@ enum class MeasureMode {
 AudioLength MeasureAudio(const QString &path, MeasureMode mode, const QString &moduleFolder = QString(),
                          const std::atomic<bool> *stop = nullptr);
 
-// Loads the module now (in the calling thread); false with problem set when
-// it cannot be loaded.
-bool LoadAudioChecker(const QString &moduleFolder, QString *problem);
+// Loads the module now (in the calling thread); why it cannot be loaded, or
+// "" once it is.
+QString LoadAudioChecker(const QString &moduleFolder);
 // Starts loading the module on a thread of its own (its libraries take a
 // while to load), to be ready when the first file is measured; the future
 // ends with the load. An invalid future when no thread can start: the

@@ -316,9 +316,8 @@ QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extra
     return CheckWritten(facts, stated, extras.titles, extras.starts);
 }
 
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format,
-                                        const OutputPlace &output, JoinWorkspace &workspace,
-                                        const std::function<bool()> &stop, const QString &moduleFolder, QString *reason)
+WrittenMp4 WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format, const OutputPlace &output,
+                    JoinWorkspace &workspace, const std::function<bool()> &stop, const QString &moduleFolder)
 {
     // Noted beside the stream's file: a join that dies now leaves both for a
     // later one to remove.
@@ -326,17 +325,18 @@ std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Ext
     const RunResult run =
         RunEncoder(workspace, WrapInMp4Arguments(stream.path, extras, format, mp4.path(), stream.rate), stop);
     if (run.stopped())
-        *reason = QStringLiteral("The join was stopped.");
-    else if (!run.succeeded())
-        *reason =
+        return {std::nullopt, JoinFailure::stop()};
+    QString reason;
+    if (!run.succeeded())
+        reason =
             QStringLiteral("The encoder stopped with an error while it wrote the MP4 file (%1).").arg(RunEndText(run));
     else if (!mp4.isOurs())
-        *reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
+        reason = QStringLiteral("The MP4 file was replaced by another while it was written.");
     else
-        *reason = CheckMp4(mp4.path(), stream, extras, moduleFolder);
-    if (!reason->isEmpty())
-        return std::nullopt;
-    return mp4;
+        reason = CheckMp4(mp4.path(), stream, extras, moduleFolder);
+    if (!reason.isEmpty())
+        return {std::nullopt, JoinFailure::failed(reason)};
+    return {std::move(mp4), std::nullopt};
 }
 
 JoinedStream JoinedStreamOf(const QString &path, int rate, qint64 samples, qint64 leadIn, const QStringList &items,

@@ -2,6 +2,7 @@
 
 #include "base/BookDetails.h"
 #include "base/OutputFormats.h"
+#include "join/JoinRequest.h"
 #include "join/MediaProbe.h"
 #include "join/TemporaryOutput.h"
 
@@ -77,15 +78,21 @@ void CheckCover(const BookDetails &book, const QString &moduleFolder);
 // Returns what is wrong, or "" when nothing is.
 QString CheckMp4(const QString &file, const JoinedStream &stream, const Mp4Extras &extras, const QString &moduleFolder);
 
+// The MP4 file WriteMp4 made and checked, or why there is none: a stop, or
+// what went wrong.
+struct WrittenMp4
+{
+    std::optional<TemporaryOutput> file;
+    StageResult failure; // set exactly when file is not
+};
+
 // Puts a checked ADTS stream, unchanged, into an MP4 file of format beside output (a
 // temporary output of its own) with its extras (PrepareMp4's, in the
-// workspace's folder), in a run of its own, and checks it. Returns the
-// checked file; on failure (or a stop) it is gone and reason says why. Files
-// of its own go in the workspace. Throws AppError when a file cannot be made.
-std::optional<TemporaryOutput> WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format,
-                                        const OutputPlace &output, JoinWorkspace &workspace,
-                                        const std::function<bool()> &stop, const QString &moduleFolder,
-                                        QString *reason);
+// workspace's folder), in a run of its own, and checks it. On failure (or a
+// stop) the file is gone. Files of its own go in the workspace. Throws
+// AppError when a file cannot be made.
+WrittenMp4 WriteMp4(const JoinedStream &stream, const Mp4Extras &extras, OutputFormat format, const OutputPlace &output,
+                    JoinWorkspace &workspace, const std::function<bool()> &stop, const QString &moduleFolder);
 
 // The chapter title of an input: its title tag, else its file name without
 // the extension.

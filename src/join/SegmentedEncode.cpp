@@ -153,7 +153,7 @@ RunResult SegmentedEncode::run(const std::function<std::optional<qint64>(qsizety
             ++done;
         }
         if (done == m_segments.size())
-            return {};
+            return {RunResult::Status::Exited, 0, 0, 0, 0};
         DoEvents();
         if (onPoll)
             onPoll();
