@@ -1,7 +1,7 @@
 #include "base/AppError.h"
+#include "base/BookFields.h"
 #include "base/FileHelpers.h"
 #include "base/FolderCover.h"
-#include "base/BookFields.h"
 #include "base/OutputFormats.h"
 
 #include <QDir>
