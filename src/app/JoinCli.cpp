@@ -368,7 +368,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     // Without --jobs, the setting the window uses.
     const bool jobsAsked = options.jobs > 0;
     if (options.jobs == 0)
-        options.jobs = Setting::jobs();
+        options.jobs = Setting::jobs.get();
     if (options.jobs > EncoderStage::mostEncoders()) {
         err << kProgram << ": " << (jobsAsked ? QStringLiteral("--jobs %1") : QStringLiteral("the setting Jobs=%1"))
                                        .arg(options.jobs)
