@@ -652,7 +652,7 @@ void TestBook::partsKeepTheirChapters()
 void TestBook::windowBookDetails()
 {
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4b"));
+    Setting::outputFormat.set(OutputFormat::M4b);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append({m_tagged, m_parts[0]});
@@ -735,7 +735,7 @@ void TestBook::titlesFollowTheirFiles()
     QFETCH(QString, change);
     QFETCH(QStringList, chapters);
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4b"));
+    Setting::outputFormat.set(OutputFormat::M4b);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(m_tones);
@@ -992,7 +992,7 @@ void TestBook::folderPictureIsTheCover()
         output = run.output;
     } else {
         TestEnv::resetSettings();
-        Setting::setOutputFormat(QStringLiteral("m4b"));
+        Setting::outputFormat.set(OutputFormat::M4b);
         WindowFixture window;
         window.list().append(chapters);
         window.outputField().setText(out);
@@ -1073,7 +1073,7 @@ void TestBook::suggestedTitleNamesTheFile()
         QCOMPARE(Names(out), QStringList{name});
     } else {
         TestEnv::resetSettings();
-        Setting::setOutputFormat(format);
+        Setting::outputFormat.set(*FormatFromWord(format));
         WindowFixture window;
         window.list().append(inputs);
         window.outputField().setText(out);
@@ -1099,7 +1099,7 @@ void TestBook::suggestedTitleNamesTheFile()
 void TestBook::emptiedListForgetsTheBook()
 {
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4a"));
+    Setting::outputFormat.set(OutputFormat::M4a);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(m_parts);
@@ -1161,8 +1161,8 @@ void TestBook::doneSaysWhatWasMade()
     QFETCH(QString, inputs);
     QFETCH(QString, made);
     TestEnv::resetSettings();
-    Setting::setOutputFormat(format);
-    Setting::setReencode(reencode);
+    Setting::outputFormat.set(*FormatFromWord(format));
+    Setting::reencode.set(reencode);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(inputs == QLatin1String("parts") ? m_parts : m_tones.mid(1));
