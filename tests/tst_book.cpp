@@ -1,5 +1,6 @@
 #include "app/JoinCli.h"
 #include "base/AppInfo.h"
+#include "base/BookFields.h"
 #include "base/Settings.h"
 #include "join/BookTags.h"
 #include "join/JoinEngine.h"
@@ -56,6 +57,39 @@ QString ProbedTag(const QString &path, const QString &key)
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return QStringLiteral("(ffprobe failed)");
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+}
+
+// What the tests give each of the book's fields: the user's value (blank:
+// none) and the tagged input's tag, by the field's name. A new field needs
+// its values here.
+struct FieldValue
+{
+    QString user;
+    QString input;
+};
+
+const QHash<QString, FieldValue> &FieldValues()
+{
+    static const QHash<QString, FieldValue> values{
+        {QStringLiteral("title"), {QStringLiteral("My Book"), QStringLiteral("Their Album")}},
+        {QStringLiteral("author"), {QStringLiteral("An Author"), QStringLiteral("Their Artist")}},
+        {QStringLiteral("narrator"), {QStringLiteral("A Narrator"), QStringLiteral("Their Reader")}},
+        {QStringLiteral("year"), {QStringLiteral("2024"), QStringLiteral("1999")}},
+        {QStringLiteral("genre"), {QString(), QStringLiteral("Drama")}},
+        {QStringLiteral("comment"), {QStringLiteral("Line one\nline = two;"), QStringLiteral("Their words")}},
+    };
+    return values;
+}
+
+// ffmpeg's options that give the tagged input its tags: each field's under
+// its first key read.
+QStringList TheirTags()
+{
+    QStringList options;
+    for (const BookFieldInfo &field : BookFields())
+        options << QStringLiteral("-metadata")
+                << QStringLiteral("%1=%2").arg(field.readKeys.first(), FieldValues().value(field.name).input);
+    return options;
 }
 
 // A run of the command line: its exit status, its error output and the
@@ -219,6 +253,8 @@ private slots:
     void fileNameStem();
     void detailsRoundTrip_data();
     void detailsRoundTrip();
+    void firstInputsTags_data();
+    void firstInputsTags();
     void badCoverFailsTheJoin_data();
     void badCoverFailsTheJoin();
     void commandLineDetailsAndName();
@@ -269,31 +305,11 @@ void TestBook::initTestCase()
                 QStringLiteral("color=c=red:size=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1"), other}));
     m_tagged = m_dir.filePath(QStringLiteral("tagged.m4a"));
     QVERIFY(Ffmpeg(Tone(2)
-                   + QStringList{QStringLiteral("-i"),
-                                 other,
-                                 QStringLiteral("-map"),
-                                 QStringLiteral("0:a"),
-                                 QStringLiteral("-map"),
-                                 QStringLiteral("1:v"),
-                                 QStringLiteral("-c:a"),
-                                 QStringLiteral("aac"),
-                                 QStringLiteral("-c:v"),
-                                 QStringLiteral("copy"),
-                                 QStringLiteral("-disposition:v"),
-                                 QStringLiteral("attached_pic"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("album=Their Album"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("artist=Their Artist"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("composer=Their Reader"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("date=1999"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("genre=Drama"),
-                                 QStringLiteral("-metadata"),
-                                 QStringLiteral("comment=Their words"),
-                                 m_tagged}));
+                   + QStringList{QStringLiteral("-i"), other, QStringLiteral("-map"), QStringLiteral("0:a"),
+                                 QStringLiteral("-map"), QStringLiteral("1:v"), QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"), QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                 QStringLiteral("-disposition:v"), QStringLiteral("attached_pic")}
+                   + TheirTags() + QStringList{m_tagged}));
     m_plain = m_dir.filePath(QStringLiteral("plain.aac"));
     QVERIFY(MakeTone(m_plain, 1.5));
     // Two parts of a book, each with three chapters of its own at 0, 1 and
@@ -392,15 +408,8 @@ void TestBook::detailsRoundTrip()
     QFETCH(QString, cover);
     BookDetails details;
     if (userDetails) {
-        details = {QStringLiteral("My Book"),
-                   QStringLiteral("An Author"),
-                   QStringLiteral("A Narrator"),
-                   QStringLiteral("2024"),
-                   QStringLiteral(""),
-                   QStringLiteral("Line one\nline = two;"),
-                   QString(),
-                   false,
-                   {}};
+        for (const BookFieldInfo &field : BookFields())
+            details.*field.member = FieldValues().value(field.name).user;
         details.coverFile = cover == QLatin1String("picture") ? m_picture : m_tagged;
     }
     QTemporaryDir out;
@@ -410,15 +419,15 @@ void TestBook::detailsRoundTrip()
     QCOMPARE(join.copied, !reencode);
     const MediaFacts facts = InspectMedia(join.output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
+    // Every tag each field is written as.
+    for (const BookFieldInfo &field : BookFields()) {
+        QVERIFY2(FieldValues().contains(field.name), "a field without values to test");
+        const FieldValue value = FieldValues().value(field.name);
+        const QString expected = userDetails && !value.user.isEmpty() ? value.user : value.input;
+        for (const QLatin1String key : field.writtenKeys)
+            QVERIFY2(facts.tag(key) == expected, qPrintable(QStringLiteral("%1: %2").arg(key, facts.tag(key))));
+    }
     const QString title = userDetails ? QStringLiteral("My Book") : QStringLiteral("Their Album");
-    QCOMPARE(facts.title, title);
-    QCOMPARE(facts.album, title);
-    QCOMPARE(facts.artist, userDetails ? QStringLiteral("An Author") : QStringLiteral("Their Artist"));
-    QCOMPARE(facts.albumArtist, facts.artist);
-    QCOMPARE(facts.composer, userDetails ? QStringLiteral("A Narrator") : QStringLiteral("Their Reader"));
-    QCOMPARE(facts.date, userDetails ? QStringLiteral("2024") : QStringLiteral("1999"));
-    QCOMPARE(facts.genre, QStringLiteral("Drama")); // the user gave none: the input's
-    QCOMPARE(facts.comment, userDetails ? QStringLiteral("Line one\nline = two;") : QStringLiteral("Their words"));
     const MediaFacts tagged = InspectMedia(m_tagged);
     QCOMPARE(facts.cover, cover == QLatin1String("picture") ? ReadAll(m_picture) : tagged.cover);
     QVERIFY(!facts.cover.isEmpty());
@@ -431,6 +440,48 @@ void TestBook::detailsRoundTrip()
     QVERIFY(ProbedTag(join.output, QStringLiteral("encoder")).startsWith(OwnOutputMark() + QLatin1Char(';')));
     QVERIFY(IsMarkedOutput(join.output));
     QCOMPARE(MarkedSourceRecord(join.output), SourceRecord({m_tagged, m_plain}));
+}
+
+void TestBook::firstInputsTags_data()
+{
+    QTest::addColumn<QStringList>("tags"); // the first input's, as key=value
+    QTest::addColumn<bool>("audiobook");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("the album is the title") << QStringList{"title=Track", "album=Book"} << false << "title"
+                                            << "Book";
+    QTest::newRow("no album, no title") << QStringList{"title=Track"} << false << "title"
+                                        << "";
+    QTest::newRow("the artist first") << QStringList{"album_artist=Band", "artist=Singer"} << false << "author"
+                                      << "Singer";
+    QTest::newRow("else the album artist") << QStringList{"album_artist=Band"} << false << "author"
+                                           << "Band";
+    QTest::newRow("a blank artist gives way") << QStringList{"artist= ", "album_artist=Band"} << false << "author"
+                                              << "Band";
+    QTest::newRow("a blank comment gives way") << QStringList{"comment= ", "description=Words"} << false << "comment"
+                                               << "Words";
+    QTest::newRow("an audiobook's genre") << QStringList{} << true << "genre"
+                                          << "Audiobook";
+    QTest::newRow("an album's genre") << QStringList{} << false << "genre"
+                                      << "";
+    QTest::newRow("the input's genre first") << QStringList{"genre=Drama"} << true << "genre"
+                                             << "Drama";
+}
+
+// What the first input's tags suggest for each field, where the user gives
+// nothing: the row's keys in order, the first that is not blank.
+void TestBook::firstInputsTags()
+{
+    QFETCH(QStringList, tags);
+    QFETCH(bool, audiobook);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    MediaFacts lead;
+    for (const QString &tag : std::as_const(tags))
+        lead.tags.insert(tag.section(QLatin1Char('='), 0, 0), tag.section(QLatin1Char('='), 1));
+    const BookFieldInfo *row = BookFieldByName(field);
+    QVERIFY(row);
+    QCOMPARE(TagsFor({}, lead, audiobook).*row->member, value);
 }
 
 // A cover that is neither a picture nor a file with one fails the join
@@ -497,13 +548,13 @@ void TestBook::commandLineDetailsAndName()
     QCOMPARE(printed.trimmed(), QDir::toNativeSeparators(output));
     const MediaFacts facts = InspectMedia(output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
-    QCOMPARE(facts.title, QStringLiteral("Dune: Part 1/2?"));
-    QCOMPARE(facts.album, QStringLiteral("Dune: Part 1/2?"));
-    QCOMPARE(facts.artist, QStringLiteral("Frank H"));
-    QCOMPARE(facts.composer, QStringLiteral("Scott B"));
-    QCOMPARE(facts.date, QStringLiteral("1965"));
-    QCOMPARE(facts.genre, QStringLiteral("Sci-Fi"));
-    QCOMPARE(facts.comment, QStringLiteral("A desert planet"));
+    QCOMPARE(facts.tag(QLatin1String("title")), QStringLiteral("Dune: Part 1/2?"));
+    QCOMPARE(facts.tag(QLatin1String("album")), QStringLiteral("Dune: Part 1/2?"));
+    QCOMPARE(facts.tag(QLatin1String("artist")), QStringLiteral("Frank H"));
+    QCOMPARE(facts.tag(QLatin1String("composer")), QStringLiteral("Scott B"));
+    QCOMPARE(facts.tag(QLatin1String("date")), QStringLiteral("1965"));
+    QCOMPARE(facts.tag(QLatin1String("genre")), QStringLiteral("Sci-Fi"));
+    QCOMPARE(facts.tag(QLatin1String("comment")), QStringLiteral("A desert planet"));
     QCOMPARE(facts.cover, ReadAll(m_picture));
     QCOMPARE(ChapterTitles(facts), (QStringList{QStringLiteral("part1"), QStringLiteral("part2")}));
 
@@ -553,7 +604,7 @@ void TestBook::partsKeepTheirChapters()
     QCOMPARE(join.copied, !reencode);
     const MediaFacts facts = InspectMedia(join.output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
-    QCOMPARE(facts.genre, QStringLiteral("Audiobook")); // neither the user nor the parts give one
+    QCOMPARE(facts.tag(QLatin1String("genre")), QStringLiteral("Audiobook")); // neither the user nor the parts give one
     QCOMPARE(ChapterTitles(facts),
              (QStringList{QStringLiteral("Part 1, chapter 1"), QStringLiteral("Part 1, chapter 2"),
                           QStringLiteral("Part 1, chapter 3"), QStringLiteral("Part 2, chapter 1"),
@@ -601,7 +652,7 @@ void TestBook::partsKeepTheirChapters()
 void TestBook::windowBookDetails()
 {
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4b"));
+    Setting::outputFormat.set(OutputFormat::M4b);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append({m_tagged, m_parts[0]});
@@ -631,9 +682,9 @@ void TestBook::windowBookDetails()
     QCOMPARE(window.dialogs.messages(), QStringList{QStringLiteral("Done.")});
     const MediaFacts facts = InspectMedia(output);
     QVERIFY2(facts.ok, qPrintable(facts.problem));
-    QCOMPARE(facts.title, QStringLiteral("Window: Book"));
-    QCOMPARE(facts.composer, QStringLiteral("Someone"));
-    QCOMPARE(facts.artist, QStringLiteral("Their Artist"));
+    QCOMPARE(facts.tag(QLatin1String("title")), QStringLiteral("Window: Book"));
+    QCOMPARE(facts.tag(QLatin1String("composer")), QStringLiteral("Someone"));
+    QCOMPARE(facts.tag(QLatin1String("artist")), QStringLiteral("Their Artist"));
     QCOMPARE(ChapterTitles(facts).first(), QStringLiteral("Opening"));
     QCOMPARE(ChapterTitles(facts).size(), 4);
 
@@ -684,7 +735,7 @@ void TestBook::titlesFollowTheirFiles()
     QFETCH(QString, change);
     QFETCH(QStringList, chapters);
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4b"));
+    Setting::outputFormat.set(OutputFormat::M4b);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(m_tones);
@@ -941,7 +992,7 @@ void TestBook::folderPictureIsTheCover()
         output = run.output;
     } else {
         TestEnv::resetSettings();
-        Setting::setOutputFormat(QStringLiteral("m4b"));
+        Setting::outputFormat.set(OutputFormat::M4b);
         WindowFixture window;
         window.list().append(chapters);
         window.outputField().setText(out);
@@ -1022,7 +1073,7 @@ void TestBook::suggestedTitleNamesTheFile()
         QCOMPARE(Names(out), QStringList{name});
     } else {
         TestEnv::resetSettings();
-        Setting::setOutputFormat(format);
+        Setting::outputFormat.set(*FormatFromWord(format));
         WindowFixture window;
         window.list().append(inputs);
         window.outputField().setText(out);
@@ -1038,7 +1089,7 @@ void TestBook::suggestedTitleNamesTheFile()
         QCOMPARE(QFileInfo(output).fileName(), kept);
         TestEnv::resetSettings();
     }
-    QCOMPARE(InspectMedia(output).title,
+    QCOMPARE(InspectMedia(output).tag(QLatin1String("title")),
              format == QLatin1String("aac") ? QString() : QStringLiteral("Suggested: Book"));
 }
 
@@ -1048,7 +1099,7 @@ void TestBook::suggestedTitleNamesTheFile()
 void TestBook::emptiedListForgetsTheBook()
 {
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4a"));
+    Setting::outputFormat.set(OutputFormat::M4a);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(m_parts);
@@ -1079,8 +1130,8 @@ void TestBook::emptiedListForgetsTheBook()
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4a")});
     const MediaFacts facts = InspectMedia(out.filePath(QStringLiteral("joined.m4a")));
     QVERIFY2(facts.ok, qPrintable(facts.problem));
-    QCOMPARE(facts.title, QString());
-    QCOMPARE(facts.artist, QString());
+    QCOMPARE(facts.tag(QLatin1String("title")), QString());
+    QCOMPARE(facts.tag(QLatin1String("artist")), QString());
     QCOMPARE(facts.cover, QByteArray());
     TestEnv::resetSettings();
 }
@@ -1110,8 +1161,8 @@ void TestBook::doneSaysWhatWasMade()
     QFETCH(QString, inputs);
     QFETCH(QString, made);
     TestEnv::resetSettings();
-    Setting::setOutputFormat(format);
-    Setting::setReencode(reencode);
+    Setting::outputFormat.set(*FormatFromWord(format));
+    Setting::reencode.set(reencode);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append(inputs == QLatin1String("parts") ? m_parts : m_tones.mid(1));

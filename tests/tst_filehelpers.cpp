@@ -1,4 +1,5 @@
 #include "base/AppError.h"
+#include "base/BookFields.h"
 #include "base/FileHelpers.h"
 #include "base/FolderCover.h"
 #include "base/OutputFormats.h"
@@ -30,6 +31,7 @@ private slots:
     void folderCover_data();
     void folderCover();
     void outputFormatRows();
+    void bookFieldRows();
 
 private:
     static void touch(const QString &path)
@@ -244,6 +246,39 @@ void TestFileHelpers::outputFormatRows()
     // The setting's word is matched exactly, as it is written.
     QCOMPARE(FormatFromWord(u"M4B"), std::nullopt);
     QCOMPARE(FormatFromWord(u""), std::nullopt);
+}
+
+// A row added to the book's fields must stay apart from the others: its
+// member, option, dialog field and written tags are its own, and the
+// details' comparison sees it.
+void TestFileHelpers::bookFieldRows()
+{
+    QSet<QString> names, objectNames, labels, written;
+    QList<QString BookDetails::*> members;
+    for (const BookFieldInfo &field : BookFields()) {
+        const QString name = field.name;
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        QVERIFY2(!members.contains(field.member), qPrintable(name));
+        QVERIFY2(!objectNames.contains(field.objectName), qPrintable(name));
+        QVERIFY2(!labels.contains(field.label), qPrintable(name));
+        names << name;
+        members << field.member;
+        objectNames << field.objectName;
+        labels << field.label;
+        QCOMPARE(BookFieldByName(name), &field);
+        QVERIFY2(!field.readKeys.isEmpty() && !field.writtenKeys.isEmpty(), qPrintable(name));
+        for (const QLatin1String key : field.writtenKeys) {
+            QVERIFY2(!written.contains(key), qPrintable(key));
+            written << key;
+        }
+        QVERIFY2(!field.valueName.isEmpty() && !BookFieldHelp(field).isEmpty(), qPrintable(name));
+        BookDetails changed;
+        changed.*field.member = QStringLiteral("x");
+        QVERIFY2(changed != BookDetails(), qPrintable(name));
+    }
+    // An option's name alone, and only the text fields'.
+    QCOMPARE(BookFieldByName(u"--title"), nullptr);
+    QCOMPARE(BookFieldByName(u"cover"), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestFileHelpers)

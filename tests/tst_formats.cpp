@@ -469,7 +469,7 @@ void TestFormats::stopWhileWritingMp4()
 void TestFormats::windowUsesTheChosenFormat()
 {
     TestEnv::resetSettings();
-    Setting::setOutputFormat(QStringLiteral("m4a"));
+    Setting::outputFormat.set(OutputFormat::M4a);
     QTemporaryDir out;
     WindowFixture window;
     window.list().append({m_plain[0].path, m_plain[1].path});

@@ -57,6 +57,20 @@ bool Tone(const QString &path, int frequency, int rate, double seconds)
     return MakeSound(path, seconds, frequency, rate, 1, {QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
+// Runs an earlier join a row arranges; says why when it failed, since the
+// row can only return nothing then.
+bool EarlierJoin(const QString &folder, const QStringList &arguments)
+{
+    Program earlier;
+    earlier.start(folder, QStringList{QStringLiteral("--join")} + arguments);
+    const bool finished = earlier.finish();
+    if (finished && earlier.process.exitCode() == 0)
+        return true;
+    qWarning("the earlier join failed (%s, exit %d): %s", finished ? "finished" : "did not finish",
+             earlier.process.exitCode(), qPrintable(earlier.err()));
+    return false;
+}
+
 // Where a row's join writes, and what it said.
 struct Result
 {
@@ -504,9 +518,7 @@ void TestHostile::faultsFound_data()
         if (!Tone(work.filePath(QStringLiteral("out/a.aac")), 400, kRate, 2)
             || !Tone(work.filePath(QStringLiteral("out/b.aac")), 800, kRate, 3))
             return {};
-        Program earlier;
-        earlier.start(work.filePath(QStringLiteral("out")), {"--join", "--format", "m4a", "."});
-        if (!earlier.finish() || earlier.process.exitCode() != 0)
+        if (!EarlierJoin(work.filePath(QStringLiteral("out")), {"--format", "m4a", "."}))
             return {};
         // And the hidden temporary output of a join that is running there,
         // and a newer output kept beside the earlier one.
@@ -538,11 +550,7 @@ void TestHostile::faultsFound_data()
                 || !Tone(work.filePath(QStringLiteral("book/02 Chapter.aac")), 600, kRate, 2)
                 || !Tone(work.filePath(QStringLiteral("book/03 Chapter.m4a")), 800, kRate, 2))
                 return {};
-            Program earlier;
-            earlier.start(work.path(),
-                          QStringList{QStringLiteral("--join"), QStringLiteral("--title"), QStringLiteral("My Book")}
-                              + book);
-            if (!earlier.finish() || earlier.process.exitCode() != 0
+            if (!EarlierJoin(work.path(), QStringList{QStringLiteral("--title"), QStringLiteral("My Book")} + book)
                 || !QFileInfo::exists(work.filePath(QStringLiteral("book/My Book.m4b"))))
                 return {};
             return QStringList{QStringLiteral("--title"), QStringLiteral("My Book (corrected)")} + book;

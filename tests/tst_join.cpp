@@ -151,11 +151,11 @@ struct LongJoin
     }
     void run(Window &w, const std::function<void()> &duringRun, bool duringChecks = false)
     {
-        Setting::setReencode(true);
-        Setting::setJobs(jobs);
+        Setting::reencode.set(true);
+        Setting::jobs.set(jobs);
         const auto restore = qScopeGuard([] {
-            Setting::setReencode(false);
-            Setting::setJobs(0);
+            Setting::reencode.set(false);
+            Setting::jobs.set(0);
         });
         w.setUp({tone, tone}, Folder(out.path()));
         w.dialogs.choiceAnswers << 0; // replace the earlier output
@@ -655,11 +655,11 @@ void TestJoin::causesNamed()
         QVERIFY(MakeTone(first, 120, 300) && QFile::copy(first, last));
     else
         QVERIFY(QFile::copy(m_a, first) && QFile::copy(m_b, last));
-    Setting::setReencode(longRun);
-    Setting::setJobs(2);
+    Setting::reencode.set(longRun);
+    Setting::jobs.set(2);
     const auto restore = qScopeGuard([] {
-        Setting::setReencode(false);
-        Setting::setJobs(0);
+        Setting::reencode.set(false);
+        Setting::jobs.set(0);
     });
 
     Window w;
@@ -837,8 +837,8 @@ void TestJoin::withoutReencoding()
         twins << user.filePath(QStringLiteral("untagged-") + tone.name);
         QVERIFY(MakeSound(twins.last(), tone.seconds, tone.frequency, kRate, 2, {"-c:a", "aac"}));
     }
-    Setting::setReencode(reencode);
-    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+    Setting::reencode.set(reencode);
+    const auto restore = qScopeGuard([] { Setting::reencode.set(false); });
 
     Window w;
     w.setUp(items, Folder(user.path()));
@@ -888,8 +888,8 @@ void TestJoin::progressOfALongRun()
     QTemporaryDir user;
     const QString longTone = user.filePath(QStringLiteral("long.aac"));
     QVERIFY(MakeTone(longTone, 240, 300));
-    Setting::setReencode(true);
-    const auto restore = qScopeGuard([] { Setting::setReencode(false); });
+    Setting::reencode.set(true);
+    const auto restore = qScopeGuard([] { Setting::reencode.set(false); });
 
     Window w;
     w.setUp({longTone, longTone}, Folder(user.path()));
@@ -950,11 +950,11 @@ void TestJoin::encodersAtOnce()
     const QString b = user.filePath(QStringLiteral("b.aac"));
     QVERIFY(MakeTone(a, 10, 300));
     QVERIFY(MakeTone(b, 10, 700));
-    Setting::setReencode(true);
-    Setting::setJobs(jobs);
+    Setting::reencode.set(true);
+    Setting::jobs.set(jobs);
     const auto restore = qScopeGuard([] {
-        Setting::setReencode(false);
-        Setting::setJobs(0);
+        Setting::reencode.set(false);
+        Setting::jobs.set(0);
     });
     Window w;
     // Segments of a few seconds: a short join is long enough to share.

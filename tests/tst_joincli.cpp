@@ -1,5 +1,6 @@
 #include "marrowtune_config.h"
 #include "app/JoinCli.h"
+#include "base/AppInfo.h"
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
 #include "support/TestEnv.h"
@@ -46,6 +47,28 @@ QString Shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What the arguments were read as, in one line: the usage error, or the
+// files and each option given.
+QString Read(const CommandLineRequest &request)
+{
+    if (request.action == CommandLineRequest::Action::UsageError)
+        return QStringLiteral("error: ") + request.error;
+    QStringList read{QStringLiteral("files=") + request.files.join(QLatin1Char('|'))};
+    if (!request.output.isEmpty())
+        read << QStringLiteral("output=") + request.output;
+    if (request.options.format != OutputFormat::Aac)
+        read << QStringLiteral("format=") + FormatInfo(request.options.format).word;
+    if (request.options.jobs != 0)
+        read << QStringLiteral("jobs=%1").arg(request.options.jobs);
+    if (!request.options.book.title.isEmpty())
+        read << QStringLiteral("title=") + request.options.book.title;
+    if (!request.options.book.author.isEmpty())
+        read << QStringLiteral("author=") + request.options.book.author;
+    if (request.noClobber)
+        read << QStringLiteral("no-clobber");
+    return read.join(QLatin1Char(' '));
+}
+
 // The real program, run the way a user runs it from a shell.
 struct Program : ProgramRun
 {
@@ -63,8 +86,11 @@ private slots:
     void initTestCase();
     void frontEndOrWindow_data();
     void frontEndOrWindow();
+    void parsingForms_data();
+    void parsingForms();
     void usage_data();
     void usage();
+    void helpListsEveryOption();
     void joinsFilesAndFolders();
     void skippedCountsWhatIsLeftOut_data();
     void skippedCountsWhatIsLeftOut();
@@ -111,6 +137,12 @@ void TestJoinCli::frontEndOrWindow_data()
     QTest::newRow("short help") << QStringList{"-h"} << true;
     QTest::newRow("unknown long option") << QStringList{"--frobnicate"} << true;
     QTest::newRow("after --") << QStringList{"--", "--join"} << false;
+    QTest::newRow("a lone dash is a file") << QStringList{"-", "a.aac"} << false;
+    QTest::newRow("short value joined on") << QStringList{"-j2", "a.aac"} << true;
+    QTest::newRow("short options together") << QStringList{"-nj", "2", "a.aac"} << true;
+    QTest::newRow("short output folder joined on") << QStringList{"-o/tmp", "a.aac"} << true;
+    QTest::newRow("Qt's option sharing a letter") << QStringList{"-name", "x", "a.aac"} << false;
+    QTest::newRow("Qt's style option") << QStringList{"-style", "fusion", "a.aac"} << false;
 }
 
 void TestJoinCli::frontEndOrWindow()
@@ -118,6 +150,46 @@ void TestJoinCli::frontEndOrWindow()
     QFETCH(QStringList, arguments);
     QFETCH(bool, frontEnd);
     QCOMPARE(IsCommandLineRun(arguments), frontEnd);
+}
+
+void TestJoinCli::parsingForms_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("long option, value apart") << QStringList{"--join", "--jobs", "2", "a", "b"} << "files=a|b jobs=2";
+    QTest::newRow("long option, value joined") << QStringList{"--join", "--jobs=2", "a", "b"} << "files=a|b jobs=2";
+    QTest::newRow("short option, value apart") << QStringList{"--join", "-j", "2", "a"} << "files=a jobs=2";
+    QTest::newRow("short option, value joined on") << QStringList{"--join", "-j2", "a"} << "files=a jobs=2";
+    QTest::newRow("short options together")
+        << QStringList{"--join", "-nj", "3", "-o", "out", "a"} << "files=a output=out jobs=3 no-clobber";
+    QTest::newRow("value holding '='") << QStringList{"--join", "--title=A=B", "a"} << "files=a title=A=B";
+    QTest::newRow("value named like an option")
+        << QStringList{"--join", "--title", "--author", "a"} << "files=a title=--author";
+    QTest::newRow("the last of an option given twice")
+        << QStringList{"--join", "--format", "m4a", "--format=m4b", "a"} << "files=a format=m4b";
+    QTest::newRow("files among options") << QStringList{"a", "--join", "b", "-n", "c"} << "files=a|b|c no-clobber";
+    QTest::newRow("-- then files named like options")
+        << QStringList{"--join", "a", "--", "--author", "-n", "-"} << "files=a|--author|-n|-";
+    QTest::newRow("a lone dash is a file") << QStringList{"--join", "-", "a"} << "files=-|a";
+    QTest::newRow("missing value, long") << QStringList{"--join", "a", "--title"}
+                                         << "error: option '--title' requires an argument";
+    QTest::newRow("missing value, short among others")
+        << QStringList{"--join", "a", "-nj"} << "error: option '-j' requires an argument";
+    QTest::newRow("unknown long option") << QStringList{"--join", "--bogus=1", "a"}
+                                         << "error: unrecognized option '--bogus'";
+    QTest::newRow("unknown short option") << QStringList{"--join", "-x", "a"} << "error: unrecognized option '-x'";
+    QTest::newRow("value to an option that takes none")
+        << QStringList{"--join=yes", "a"} << "error: Unexpected value after '--join'.";
+    QTest::newRow("unknown format") << QStringList{"--join", "--format", "ogg", "a"}
+                                    << "error: unknown format 'ogg': aac, m4a or m4b";
+    QTest::newRow("an option after --") << QStringList{"--", "--join", "a"} << "error: nothing to do without --join";
+}
+
+void TestJoinCli::parsingForms()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, read);
+    QCOMPARE(Read(ParseCommandLine(arguments)), read);
 }
 
 void TestJoinCli::usage_data()
@@ -143,6 +215,10 @@ void TestJoinCli::usage_data()
                                        << "invalid number of jobs 'two'";
     QTest::newRow("no join") << QStringList{"-o", "x", "a.aac"} << 2 << ""
                              << "nothing to do without --join";
+    QTest::newRow("books and files") << QStringList{"--books", "shelf", "a.aac"} << 2 << ""
+                                     << "--books takes one folder and no files";
+    QTest::newRow("books and a title") << QStringList{"--books", "shelf", "--title", "T"} << 2 << ""
+                                       << "--title cannot be given with --books";
     QTest::newRow("no files") << QStringList{"--join"} << 1 << ""
                               << "marrowtune: No files added.\n";
     QTest::newRow("one file") << QStringList{"--join", "a.aac"} << 1 << ""
@@ -160,6 +236,35 @@ void TestJoinCli::usage()
     QCOMPARE(RunCommandLine(arguments, outStream, errStream, false), status);
     QVERIFY2(out.isEmpty() ? outText.isEmpty() : outText.contains(out), qPrintable(outText));
     QVERIFY2(err.isEmpty() ? errText.isEmpty() : errText.contains(err), qPrintable(errText));
+}
+
+// What a user looks for in --help: every option, each format's word and
+// description from the formats table, and the exit statuses.
+void TestJoinCli::helpListsEveryOption()
+{
+    QString outText, errText;
+    QTextStream outStream(&outText), errStream(&errText);
+    QCOMPARE(RunCommandLine({QStringLiteral("--help")}, outStream, errStream, false), 0);
+    QVERIFY(errText.isEmpty());
+    const char *options[] = {"--join",     "-o, --output",
+                             "--format",   "--reencode",
+                             "-j, --jobs", "-n, --no-clobber",
+                             "--title",    "--author",
+                             "--narrator", "--year",
+                             "--genre",    "--comment",
+                             "--cover",    "--chapters-from-files",
+                             "-h, --help", "--version"};
+    for (const char *option : options)
+        QVERIFY2(outText.contains(QLatin1String(option)), option);
+    // The descriptions are wrapped: words are compared, not lines.
+    const QString words = outText.simplified();
+    for (const OutputFormatInfo &format : OutputFormats()) {
+        QVERIFY2(words.contains(QStringLiteral("%1 (%2)").arg(format.word, format.help)), format.word.data());
+        QVERIFY(words.contains(JoinOutputName(format.extension)));
+    }
+    QVERIFY2(words.contains(QStringLiteral("Exit status: 0 when the files were joined, 1 when the join was refused "
+                                           "or failed, 2 for a usage error, 128 + N when signal N stopped the join.")),
+             qPrintable(outText));
 }
 
 // Relative paths, a folder walked like a dropped one, and the result.

@@ -175,7 +175,7 @@ void TestLook::rememberedSizeWithinScreen()
 {
     QFETCH(QSize, remembered);
     if (remembered.isValid())
-        Setting::setWindowSize(remembered);
+        Setting::windowSize.set(remembered);
     MainWindow window(m_dialogs, m_environment, m_life);
     window.setObjectName(QStringLiteral("MainWindow"));
     window.load();

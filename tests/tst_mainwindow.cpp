@@ -211,12 +211,12 @@ void TestMainWindow::windowGrowsFromTheDesignedSize()
         QCOMPARE(window.minimumSizeHint(), window.size());
         left = window.size() + QSize(120, 60);
         window.resize(left);
-        QTRY_COMPARE(Setting::windowSize(), left);
+        QTRY_COMPARE(Setting::windowSize.get(), left);
     }
     MainWindow again(dialogs, environment, life);
     QCOMPARE(again.size(), left);
     // A size smaller than the designed one, edited by hand, opens at the designed size.
-    Setting::setWindowSize(QSize(100, 80));
+    Setting::windowSize.set(QSize(100, 80));
     MainWindow small(dialogs, environment, life);
     QCOMPARE(small.size(), small.minimumSizeHint());
     QVERIFY(dialogs.shown.isEmpty());
@@ -623,7 +623,7 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     perCore->trigger();
     emit output->aboutToShow();
     QVERIFY(perCore->isChecked() && !other->isVisible());
-    QCOMPARE(Setting::jobs(), 0);
+    QCOMPARE(Setting::jobs.get(), 0);
     QVERIFY(dialogs.errorReports().isEmpty());
 
     QVERIFY(window.close());

@@ -2,6 +2,7 @@
 #include "app/ShelfCli.h"
 
 #include "base/AppInfo.h"
+#include "base/BookFields.h"
 #include "base/Console.h"
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
@@ -17,6 +18,7 @@
 
 #include "marrowtune_config.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -29,19 +31,17 @@ namespace {
 
 const QString kProgram = QStringLiteral("marrowtune");
 
-// Greedy wrapping at the help's width, for the paragraphs that name the
-// formats: head starts the first line, indent blanks each further one.
-QString Wrapped(const QString &head, const QString &body, int indent = 0)
+// Greedy wrapping at the help's width, for its paragraphs.
+QString Wrapped(const QString &body)
 {
     constexpr qsizetype kWidth = 79;
-    QString text = head;
+    QString text;
     qsizetype lineStart = 0;
     const QStringList words = body.split(QLatin1Char(' '));
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (i > 0 && text.size() - lineStart + 1 + words[i].size() > kWidth) {
             text += QLatin1Char('\n');
             lineStart = text.size();
-            text += QString(indent, QLatin1Char(' '));
         } else if (i > 0) {
             text += QLatin1Char(' ');
         }
@@ -55,13 +55,14 @@ QString Wrapped(const QString &head, const QString &body, int indent = 0)
 // audiobooks' words.
 struct FormatTexts
 {
-    QStringList described, names, mp4Words, mp4Names, chapterWords;
+    QStringList words, described, names, mp4Words, mp4Names, chapterWords;
 };
 
 FormatTexts HelpFormatTexts()
 {
     FormatTexts texts;
     for (const OutputFormatInfo &format : OutputFormats()) {
+        texts.words << format.word;
         texts.described << QStringLiteral("%1 (%2)").arg(format.word, format.help);
         texts.names << JoinOutputName(format.extension);
         if (format.mp4) {
@@ -74,61 +75,114 @@ FormatTexts HelpFormatTexts()
     return texts;
 }
 
+// The book's text options, each setting one of its details.
+struct BookOption
+{
+    QString name;
+    QString valueName;
+    QString BookDetails::*field;
+    QString description;
+};
+
+// The book's text options are its fields' rows; its cover is a file.
+QList<BookOption> BookOptions()
+{
+    QList<BookOption> options;
+    for (const BookFieldInfo &field : BookFields())
+        options.append({QString(field.name), QString(field.valueName), field.member, BookFieldHelp(field)});
+    options.append({QStringLiteral("cover"), QStringLiteral("FILE"), &BookDetails::coverFile,
+                    QStringLiteral("the book's cover: a JPEG or PNG picture, or a file with a cover (without it: the "
+                                   "first file's cover, else a picture in its folder named cover, folder or front, or "
+                                   "the only one)")});
+    return options;
+}
+
+// The front end's options, in the order --help lists them.
+QList<QCommandLineOption> FrontEndOptions(const FormatTexts &formats, const QList<BookOption> &book)
+{
+    QList<QCommandLineOption> options{
+        {QStringLiteral("join"),
+         QStringLiteral("join the FILEs without opening the window; a folder stands for the audio in it and below "
+                        "it")},
+        {QStringLiteral("books"),
+         QStringLiteral("make one book of each book folder below DIR (a folder that holds audio, with its CD1, "
+                        "CD2... or Part 1, Part 2... sub-folders), several at once, into each book's folder or "
+                        "--output; books made from the same files before are not made again"),
+         QStringLiteral("DIR")},
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("write the joined file into DIR (default: the current folder)"),
+         QStringLiteral("DIR")},
+        {QStringLiteral("format"), ListedOr(formats.described) + QStringLiteral("; the output is named joined.FORMAT"),
+         QStringLiteral("FORMAT")},
+        {QStringLiteral("reencode"), QStringLiteral("re-encode even when the files could be joined without it")},
+        {{QStringLiteral("j"), QStringLiteral("jobs")},
+         QStringLiteral("run N encoders at once on parts of a long re-encoding (default: the setting Jobs, else one "
+                        "per core; 1 runs a single encoder)"),
+         QStringLiteral("N")},
+        {{QStringLiteral("n"), QStringLiteral("no-clobber")},
+         QStringLiteral("do not replace a joined file that is already there (without it, an earlier file is "
+                        "replaced, and the error output says so)")},
+    };
+    for (const BookOption &option : book)
+        options.append(QCommandLineOption(option.name, option.description, option.valueName));
+    options.append({
+        {QStringLiteral("chapters-from-files"),
+         QStringLiteral("one chapter per file (%1), even for files that hold chapters of their own (those are kept "
+                        "otherwise)")
+             .arg(ListedAnd(formats.chapterWords))},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("display this help and exit")},
+        {QStringLiteral("version"), QStringLiteral("output version information and exit")},
+    });
+    return options;
+}
+
+// What the front end reads its arguments and writes its help with.
+struct FrontEnd
+{
+    FormatTexts formats = HelpFormatTexts();
+    QList<BookOption> book = BookOptions();
+    QList<QCommandLineOption> options = FrontEndOptions(formats, book);
+};
+
+void AddFrontEnd(QCommandLineParser &parser, const QList<QCommandLineOption> &options)
+{
+    // As GNU tools read them: "-nj2" is -n -j 2, and a long option takes two
+    // dashes.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOptions(options);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("a file to join, or a folder (see Folders below); - is a file of that "
+                                                "name, and after -- every argument is a FILE"),
+                                 QStringLiteral("[FILE...]"));
+}
+
 QString HelpText()
 {
-    const FormatTexts formats = HelpFormatTexts();
+    const FrontEnd frontEnd;
+    const FormatTexts &formats = frontEnd.formats;
+    QCommandLineParser parser;
+    AddFrontEnd(parser, frontEnd.options);
+    // The parser's usage line names the program as it was started (from a
+    // launcher, its full path) and shows one form of it: this names both.
+    const QString generated = parser.helpText();
+    QStringList bookNames;
+    for (const BookOption &option : frontEnd.book)
+        bookNames << QStringLiteral("--") + option.name;
+    bookNames << QStringLiteral("--chapters-from-files");
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
-                          "  or:  marrowtune --join [--output DIR] [--format FORMAT] [--reencode]\n"
-                          "                         [--no-clobber] [--jobs N] [BOOK OPTION...] FILE...\n")
-        + Wrapped(QString(),
-                  QStringLiteral("Join AAC files, in the order given, into one file named %1 (or %2: see --format), "
-                                 "or after the book's title: --title, else, for %3, the first file's album tag.")
+                          "  or:  marrowtune --join [OPTION...] FILE...\n"
+                          "  or:  marrowtune --books DIR [OPTION...]\n")
+        + Wrapped(QStringLiteral("Join AAC files, in the order given, into one file named %1 (or %2: see --format), "
+                                 "or after the book's title: --title, else, for %3, the first file's album tag. "
+                                 "Without --join the window opens.")
                       .arg(formats.names.first(), formats.names.mid(1).join(QStringLiteral(", ")),
                            ListedAnd(formats.mp4Words)))
-        + QStringLiteral("Without --join the window opens.\n"
-                         "\n"
-                         "  --join            join the FILEs without opening the window; a folder\n"
-                         "                    stands for the audio in it and below it\n"
-                         "  -o, --output DIR  write the joined file into DIR (default: the current\n"
-                         "                    folder)\n")
-        + Wrapped(QStringLiteral("      --format FORMAT  "),
-                  ListedOr(formats.described) + QStringLiteral("; the output is named joined.FORMAT"), 20)
-        + QStringLiteral("      --reencode    re-encode even when the files could be joined without\n"
-                         "                    it\n"
-                         "  -j, --jobs N      run N encoders at once on parts of a long re-encoding\n"
-                         "                    (default: the setting Jobs, else one per core; 1 runs\n"
-                         "                    a single encoder)\n"
-                         "  -n, --no-clobber  do not replace a joined file that is already there\n"
-                         "                    (without it, an earlier file is replaced, and the\n"
-                         "                    error output says so)\n"
-                         "\n")
-        + Wrapped(QString(),
-                  QStringLiteral("Book options (for %1; a detail not given is taken from the first "
-                                 "file's tags):")
-                      .arg(ListedAnd(formats.mp4Words)))
-        + QStringLiteral("      --title TEXT    the book's title (and album); the output is named\n"
-                         "                      TEXT.FORMAT, characters a file name cannot hold replaced\n"
-                         "      --author TEXT   its author (artist and album artist)\n"
-                         "      --narrator TEXT its narrator (composer)\n"
-                         "      --year TEXT     its year\n")
-        + Wrapped(QStringLiteral("      --genre TEXT    "),
-                  QStringLiteral("its genre (%1: Audiobook when none is given)").arg(ListedAnd(formats.chapterWords)),
-                  22)
-        + QStringLiteral("      --comment TEXT  its description\n"
-                         "      --cover FILE    its cover: a JPEG or PNG picture, or a file with a cover\n"
-                         "                      (without it: the first file's cover, else a picture in\n"
-                         "                      its folder named cover, folder or front, or the only one)\n")
-        + Wrapped(QStringLiteral("      --chapters-from-files  "),
-                  QStringLiteral("one chapter per file (%1), even for files that hold chapters of their own (those "
-                                 "are kept otherwise)")
-                      .arg(ListedAnd(formats.chapterWords)),
-                  22)
-        + QStringLiteral("\n"
-                         "  -h, --help        display this help and exit\n"
-                         "      --version     output version information and exit\n"
-                         "\n")
-        + Wrapped(QString(),
-                  QStringLiteral("Folders: a folder stands for the audio files in it and below it (by their "
+        + generated.mid(generated.indexOf(QLatin1Char('\n')) + 1) + QLatin1Char('\n')
+        + Wrapped(QStringLiteral("The book's options (%1) are for %2; a detail not given is taken from the first "
+                                 "file's tags.")
+                      .arg(ListedAnd(bookNames), ListedAnd(formats.mp4Words)))
+        + QLatin1Char('\n')
+        + Wrapped(QStringLiteral("Folders: a folder stands for the audio files in it and below it (by their "
                                  "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural order, "
                                  "except hidden ones (name or folder starting with \".\"), names starting with "
                                  "\"~\", names that are not valid UTF-8 and earlier outputs (%1, and any %2 file "
@@ -140,6 +194,58 @@ QString HelpText()
                          "\n"
                          "Exit status: 0 when the files were joined, 1 when the join was refused or\n"
                          "failed, 2 for a usage error, 128 + N when signal N stopped the join.\n");
+}
+
+// An option by its name as it is typed: one dash for a letter, two for a
+// word. (An unknown "--x" is told as "-x": the parser keeps no dashes.)
+QString Typed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// The parser's refusal in the words of GNU tools where they have some.
+QString ParseError(const QCommandLineParser &parser, const QList<QCommandLineOption> &options)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("unrecognized option '%1'").arg(Typed(unknown.first()));
+    // A value can be missing only at the end, so from the last option found:
+    // it was given once more than it has values.
+    const QStringList found = parser.optionNames();
+    for (const QCommandLineOption &option : options) {
+        if (found.isEmpty() || option.valueName().isEmpty() || !option.names().contains(found.last()))
+            continue;
+        const auto given = std::count_if(found.cbegin(), found.cend(),
+                                         [&](const QString &name) { return option.names().contains(name); });
+        if (parser.values(option).size() < given)
+            return QStringLiteral("option '%1' requires an argument").arg(Typed(found.last()));
+    }
+    // A value given to an option that takes none.
+    return parser.errorText();
+}
+
+// True for a single-dash word that reads wholly as the front end's short
+// options: letters that take no value, and perhaps last one that does, its
+// value joined on or the next argument.
+bool IsShortOptionWord(const QString &word, const QList<QCommandLineOption> &options)
+{
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        const QString letter = word.mid(i, 1);
+        const auto option = std::find_if(options.cbegin(), options.cend(),
+                                         [&](const QCommandLineOption &o) { return o.names().contains(letter); });
+        if (option == options.cend())
+            return false;
+        if (!option->valueName().isEmpty())
+            return true;
+    }
+    return word.size() > 1;
+}
+
+int UsageError(QTextStream &err, const QString &text)
+{
+    err << kProgram << ": " << text << '\n' << "Try '" << kProgram << " --help' for more information.\n";
+    err.flush();
+    return 2;
 }
 
 // The progress line on the error output, which it shares with the messages:
@@ -182,151 +288,130 @@ private:
     bool m_lineOpen = false;
 };
 
-// "aac, m4a or m4b"
-QString FormatWords()
-{
-    QStringList words;
-    for (const OutputFormatInfo &format : OutputFormats())
-        words << format.word;
-    return ListedOr(words);
-}
-
-int UsageError(QTextStream &err, const QString &text)
-{
-    err << kProgram << ": " << text << '\n' << "Try '" << kProgram << " --help' for more information.\n";
-    err.flush();
-    return 2;
-}
-
-// The book's text options and the field each one sets.
-QString *BookField(BookDetails &book, const QString &option)
-{
-    const std::pair<const char *, QString BookDetails::*> fields[] = {
-        {"--title", &BookDetails::title},       {"--author", &BookDetails::author},
-        {"--narrator", &BookDetails::narrator}, {"--year", &BookDetails::year},
-        {"--genre", &BookDetails::genre},       {"--comment", &BookDetails::comment},
-        {"--cover", &BookDetails::coverFile},
-    };
-    for (const auto &[name, field] : fields) {
-        if (option == QLatin1String(name))
-            return &(book.*field);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool IsCommandLineRun(const QStringList &arguments)
 {
+    const FrontEnd frontEnd;
     for (const QString &a : arguments) {
         if (a == QLatin1String("--"))
             return false;
-        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h") || a == QLatin1String("-o")
-            || a == QLatin1String("-n") || a == QLatin1String("-j"))
+        if (a.startsWith(QLatin1String("--"))
+            || (a.startsWith(QLatin1Char('-')) && IsShortOptionWord(a, frontEnd.options)))
             return true;
     }
     return false;
 }
 
-int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressLine)
+CommandLineRequest ParseCommandLine(const QStringList &arguments)
 {
-    bool join = false;
-    QString books;
-    bool formatGiven = false;
-    QString output;
-    JoinOptions options;
-    bool noClobber = false;
-    QStringList files;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-            files << a;
-        } else if (a == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << HelpText();
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--version")) {
-            out << kProgram << ' ' << QStringLiteral(MARROWTUNE_VERSION) << '\n';
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--join")) {
-            join = true;
-        } else if (a == QLatin1String("--books")) {
-            if (++i == arguments.size())
-                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-            books = arguments[i];
-        } else if (a == QLatin1String("--output") || a == QLatin1String("-o")) {
-            if (++i == arguments.size())
-                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-            output = arguments[i];
-        } else if (a.startsWith(QLatin1String("--output="))) {
-            output = a.mid(9);
-        } else if (a == QLatin1String("--format") || a.startsWith(QLatin1String("--format="))) {
-            QString word;
-            if (a.startsWith(QLatin1String("--format=")))
-                word = a.mid(9);
-            else if (++i < arguments.size())
-                word = arguments[i];
-            else
-                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-            const std::optional<OutputFormat> format = FormatFromWord(word);
-            if (!format)
-                return UsageError(err, QStringLiteral("unknown format '%1': %2").arg(word, FormatWords()));
-            options.format = *format;
-            formatGiven = true;
-        } else if (a == QLatin1String("--reencode")) {
-            options.reencode = true;
-        } else if (a == QLatin1String("--jobs") || a == QLatin1String("-j") || a.startsWith(QLatin1String("--jobs="))) {
-            // Encoders at once: a count of one or more.
-            QString count;
-            if (a.startsWith(QLatin1String("--jobs=")))
-                count = a.mid(7);
-            else if (++i < arguments.size())
-                count = arguments[i];
-            else
-                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-            bool ok = false;
-            options.jobs = count.toInt(&ok);
-            if (!ok || options.jobs < 1)
-                return UsageError(err, QStringLiteral("invalid number of jobs '%1': a whole number from 1").arg(count));
-        } else if (a == QLatin1String("--no-clobber") || a == QLatin1String("-n")) {
-            noClobber = true;
-        } else if (QString *field = BookField(options.book, a.section(QLatin1Char('='), 0, 0))) {
-            // The book's details: "--title TEXT" or "--title=TEXT".
-            if (a.contains(QLatin1Char('=')))
-                *field = a.section(QLatin1Char('='), 1, -1);
-            else if (++i < arguments.size())
-                *field = arguments[i];
-            else
-                return UsageError(err, QStringLiteral("option '%1' requires an argument").arg(a));
-        } else if (a == QLatin1String("--chapters-from-files")) {
-            options.book.chaptersFromFiles = true;
-        } else {
-            return UsageError(err, QStringLiteral("unrecognized option '%1'").arg(a));
+    const FrontEnd frontEnd;
+    QCommandLineParser parser;
+    AddFrontEnd(parser, frontEnd.options);
+    CommandLineRequest request;
+    // The arguments as the caller read them (on Windows, from the command
+    // line's own text), after the program's name the parser skips.
+    const bool parsed = parser.parse(QStringList{kProgram} + arguments);
+    // --help and --version answer whatever else is given.
+    if (parser.isSet(QStringLiteral("help"))) {
+        request.action = CommandLineRequest::Action::Help;
+        return request;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        request.action = CommandLineRequest::Action::Version;
+        return request;
+    }
+    if (!parsed) {
+        request.error = ParseError(parser, frontEnd.options);
+        return request;
+    }
+    JoinOptions &join = request.options;
+    for (const QString &word : parser.values(QStringLiteral("format"))) {
+        const std::optional<OutputFormat> format = FormatFromWord(word);
+        if (!format) {
+            request.error = QStringLiteral("unknown format '%1': %2").arg(word, ListedOr(frontEnd.formats.words));
+            return request;
+        }
+        join.format = *format;
+    }
+    // Encoders at once: a count of one or more.
+    for (const QString &count : parser.values(QStringLiteral("jobs"))) {
+        bool ok = false;
+        join.jobs = count.toInt(&ok);
+        if (!ok || join.jobs < 1) {
+            request.error = QStringLiteral("invalid number of jobs '%1': a whole number from 1").arg(count);
+            return request;
         }
     }
-    if (!books.isEmpty()) {
-        if (join || !files.isEmpty())
-            return UsageError(err, QStringLiteral("--books takes one folder and no files"));
-        if (!options.book.title.isEmpty())
-            return UsageError(
-                err, QStringLiteral("--title cannot be given with --books: each book is named after its own title"));
-        ShelfOptions shelf;
-        shelf.join = options;
-        if (!formatGiven)
-            shelf.join.format = OutputFormat::M4b;
-        if (!shelf.join.book.coverFile.isEmpty())
-            shelf.join.book.coverFile = QDir::current().absoluteFilePath(shelf.join.book.coverFile);
-        shelf.outputFolder = output.isEmpty() ? QString() : QDir::current().absoluteFilePath(output);
-        shelf.keepExisting = noClobber;
-        shelf.jobs = options.jobs > 0 ? options.jobs : Setting::jobs();
-        return RunShelf(QDir::current().absoluteFilePath(books), shelf, out, err, progressLine);
+    join.reencode = parser.isSet(QStringLiteral("reencode"));
+    for (const BookOption &option : frontEnd.book)
+        join.book.*option.field = parser.value(option.name);
+    join.book.chaptersFromFiles = parser.isSet(QStringLiteral("chapters-from-files"));
+    request.output = parser.value(QStringLiteral("output"));
+    request.noClobber = parser.isSet(QStringLiteral("no-clobber"));
+    request.files = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("books"))) {
+        request.books = parser.value(QStringLiteral("books"));
+        if (parser.isSet(QStringLiteral("join")) || !request.files.isEmpty())
+            request.error = QStringLiteral("--books takes one folder and no files");
+        else if (parser.isSet(QStringLiteral("title")))
+            request.error =
+                QStringLiteral("--title cannot be given with --books: each book is named after its own title");
+        else
+            request.action = CommandLineRequest::Action::Books;
+        // A shelf is made of audiobooks unless another format is asked for.
+        if (!parser.isSet(QStringLiteral("format")))
+            join.format = OutputFormat::M4b;
+        return request;
     }
-    if (!join)
-        return UsageError(err, QStringLiteral("nothing to do without --join"));
+    if (!parser.isSet(QStringLiteral("join"))) {
+        request.error = QStringLiteral("nothing to do without --join");
+        return request;
+    }
+    request.action = CommandLineRequest::Action::Join;
+    return request;
+}
+
+namespace {
+
+// --books: the options of one join for every book.
+int RunBooks(const CommandLineRequest &request, QTextStream &out, QTextStream &err, bool progressLine)
+{
+    ShelfOptions shelf;
+    shelf.join = request.options;
+    if (!shelf.join.book.coverFile.isEmpty())
+        shelf.join.book.coverFile = QDir::current().absoluteFilePath(shelf.join.book.coverFile);
+    shelf.outputFolder = request.output.isEmpty() ? QString() : QDir::current().absoluteFilePath(request.output);
+    shelf.keepExisting = request.noClobber;
+    shelf.jobs = request.options.jobs > 0 ? request.options.jobs : Setting::jobs.get();
+    return RunShelf(QDir::current().absoluteFilePath(request.books), shelf, out, err, progressLine);
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressLine)
+{
+    CommandLineRequest request = ParseCommandLine(arguments);
+    switch (request.action) {
+    case CommandLineRequest::Action::Help:
+        out << HelpText();
+        out.flush();
+        return 0;
+    case CommandLineRequest::Action::Version:
+        out << kProgram << ' ' << QStringLiteral(MARROWTUNE_VERSION) << '\n';
+        out.flush();
+        return 0;
+    case CommandLineRequest::Action::UsageError:
+        return UsageError(err, request.error);
+    case CommandLineRequest::Action::Books:
+        return RunBooks(request, out, err, progressLine);
+    case CommandLineRequest::Action::Join:
+        break;
+    }
+    JoinOptions &options = request.options;
+    const QString &output = request.output;
+    const bool noClobber = request.noClobber;
+    const QStringList &files = request.files;
 
     ConsoleDialogs console(&err, kProgram);
     ProgressLine progress(err, progressLine);
@@ -393,7 +478,7 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     // Without --jobs, the setting the window uses.
     const bool jobsAsked = options.jobs > 0;
     if (options.jobs == 0)
-        options.jobs = Setting::jobs();
+        options.jobs = Setting::jobs.get();
     if (options.jobs > EncoderStage::mostEncoders()) {
         err << kProgram << ": " << (jobsAsked ? QStringLiteral("--jobs %1") : QStringLiteral("the setting Jobs=%1"))
                                        .arg(options.jobs)

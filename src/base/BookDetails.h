@@ -25,14 +25,15 @@ struct EditedChapterTitle
 
 // What the user tells about an audiobook: the output's tags, its cover and
 // the chapters' titles. A blank field takes the first input's tag (title and
-// artist as before); the user's values win.
+// artist as before); the user's values win. The text fields are the rows of
+// BookFields(): their tags, their place in the dialog and their option.
 struct BookDetails
 {
     QString title;
-    QString author;   // the artist and album artist
-    QString narrator; // the composer, where audiobook players look for it
+    QString author;
+    QString narrator;
     QString year;
-    QString genre; // blank: "Audiobook"
+    QString genre;
     QString comment;
     // A JPEG or PNG file, or an input whose cover is taken; "" for the first
     // input's cover, else the picture in the book's folder, if there is one.
@@ -43,12 +44,8 @@ struct BookDetails
     // own title, wherever the file is in the list.
     QList<EditedChapterTitle> chapterTitles;
 
-    bool operator==(const BookDetails &other) const
-    {
-        return title == other.title && author == other.author && narrator == other.narrator && year == other.year
-            && genre == other.genre && comment == other.comment && coverFile == other.coverFile
-            && chaptersFromFiles == other.chaptersFromFiles && chapterTitles == other.chapterTitles;
-    }
+    // Every text field (as BookFields() lists them) and the rest alike.
+    bool operator==(const BookDetails &other) const;
     bool operator!=(const BookDetails &other) const { return !(*this == other); }
 };
 

@@ -51,11 +51,6 @@ std::optional<OutputFormat> FormatFromWord(QStringView word)
     return std::nullopt;
 }
 
-QString DefaultFormatWord()
-{
-    return OutputFormats().front().word;
-}
-
 QString ListedOr(const QStringList &items)
 {
     return Listed(items, QStringLiteral(" or "));

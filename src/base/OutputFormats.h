@@ -36,8 +36,6 @@ const QList<OutputFormatInfo> &OutputFormats();
 const OutputFormatInfo &FormatInfo(OutputFormat format);
 // The format a word names (exactly, in lower case); nothing for any other.
 std::optional<OutputFormat> FormatFromWord(QStringView word);
-// The default format's word, for a word that names none.
-QString DefaultFormatWord();
 
 // "a, b or c" and "a, b and c", for the texts that list formats.
 QString ListedOr(const QStringList &items);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <optional>
+
 namespace {
 
 QString keyPath(const QString &section, const QString &key)
@@ -13,15 +15,26 @@ QString keyPath(const QString &section, const QString &key)
     return section + QLatin1Char('/') + key;
 }
 
-} // namespace
-
-QString ReadSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue)
+// Absent is nothing, which an empty text is not.
+std::optional<QString> ReadStoredSetting(const QString &appName, const QString &section, const QString &key)
 {
     const std::unique_ptr<QSettings> store = OpenSettingsStore(appName, false);
     const QString path = keyPath(section, key);
     if (!store->contains(path))
-        return defaultValue;
+        return std::nullopt;
     return store->value(path).toString();
+}
+
+std::optional<QString> ReadStoredSetting(const QString &key)
+{
+    return ReadStoredSetting(QString::fromLatin1(kSettingsApp), QString::fromLatin1(kSettingsSection), key);
+}
+
+} // namespace
+
+QString ReadSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue)
+{
+    return ReadStoredSetting(appName, section, key).value_or(defaultValue);
 }
 
 void WriteSetting(const QString &appName, const QString &section, const QString &key, const QString &value)
@@ -37,7 +50,7 @@ void WriteSetting(const QString &appName, const QString &section, const QString 
 
 QString ReadSetting(const QString &key, const QString &defaultValue)
 {
-    return ReadSetting(QString::fromLatin1(kSettingsApp), QString::fromLatin1(kSettingsSection), key, defaultValue);
+    return ReadStoredSetting(key).value_or(defaultValue);
 }
 
 void WriteSetting(const QString &key, const QString &value)
@@ -45,137 +58,85 @@ void WriteSetting(const QString &key, const QString &value)
     WriteSetting(QString::fromLatin1(kSettingsApp), QString::fromLatin1(kSettingsSection), key, value);
 }
 
-namespace Setting {
-
 namespace {
-const QString kText1 = QStringLiteral("Text1");
-const QString kExtension = QStringLiteral("Extension");
-const QString kLastFolder = QStringLiteral("LastFolder");
-const QString kLastFolderDot = QStringLiteral("LastFolderDot");
-const QString kSnapshot = QStringLiteral("Snapshot");
-const QString kOutputFormat = QStringLiteral("OutputFormat");
-const QString kReencode = QStringLiteral("Reencode");
-const QString kJobs = QStringLiteral("Jobs");
-const QString kAddFolder = QStringLiteral("AddFolder");
-const QString kAddFilter = QStringLiteral("AddFilter");
-const QString kWindowSize = QStringLiteral("WindowSize");
+
+// Each stored type's text form: encode gives the text to store, decode the
+// value a stored text holds, or nothing when it holds none.
+template<typename T>
+struct SettingCodec;
+
+template<>
+struct SettingCodec<QString>
+{
+    static QString encode(const QString &value) { return value; }
+    static std::optional<QString> decode(const QString &text) { return text; }
+};
+
+template<>
+struct SettingCodec<bool>
+{
+    static QString encode(bool value) { return BoolText(value); }
+    static std::optional<bool> decode(const QString &text)
+    {
+        if (text == BoolText(true))
+            return true;
+        if (text == BoolText(false))
+            return false;
+        return std::nullopt;
+    }
+};
+
+// A count: only a positive number is one; none is written as "".
+template<>
+struct SettingCodec<int>
+{
+    static QString encode(int value) { return value > 0 ? QString::number(value) : QString(); }
+    static std::optional<int> decode(const QString &text)
+    {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+    }
+};
+
+template<>
+struct SettingCodec<QSize>
+{
+    static QString encode(const QSize &value) { return QStringLiteral("%1x%2").arg(value.width()).arg(value.height()); }
+    static std::optional<QSize> decode(const QString &text)
+    {
+        const QStringList parts = text.split(QLatin1Char('x'));
+        bool wide = false;
+        bool high = false;
+        const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+        return wide && high && size.width() > 0 && size.height() > 0 ? std::optional<QSize>(size) : std::nullopt;
+    }
+};
+
+template<>
+struct SettingCodec<OutputFormat>
+{
+    static QString encode(OutputFormat value) { return FormatInfo(value).word; }
+    static std::optional<OutputFormat> decode(const QString &text) { return FormatFromWord(text); }
+};
+
 } // namespace
 
-QString outputFormat()
+template<typename T>
+T SettingKey<T>::get(const T &fallback) const
 {
-    const QString format = ReadSetting(kOutputFormat, QString());
-    return FormatFromWord(format) ? format : DefaultFormatWord();
+    const std::optional<QString> stored = ReadStoredSetting(m_name);
+    return stored ? SettingCodec<T>::decode(*stored).value_or(fallback) : fallback;
 }
 
-void setOutputFormat(const QString &format)
+template<typename T>
+void SettingKey<T>::set(const T &value) const
 {
-    WriteSetting(kOutputFormat, format);
+    WriteSetting(m_name, SettingCodec<T>::encode(value));
 }
 
-bool reencode()
-{
-    return ReadSetting(kReencode, QString()) == BoolText(true);
-}
-
-void setReencode(bool reencode)
-{
-    WriteSetting(kReencode, BoolText(reencode));
-}
-
-int jobs()
-{
-    bool ok = false;
-    const int jobs = ReadSetting(kJobs, QString()).trimmed().toInt(&ok);
-    return ok && jobs > 0 ? jobs : 0;
-}
-
-void setJobs(int jobs)
-{
-    WriteSetting(kJobs, jobs > 0 ? QString::number(jobs) : QString());
-}
-
-QString outputFolder(const QString &fallback)
-{
-    return ReadSetting(kText1, fallback);
-}
-
-void setOutputFolder(const QString &text)
-{
-    WriteSetting(kText1, text);
-}
-
-QString extension()
-{
-    return ReadSetting(kExtension, QStringLiteral("aac"));
-}
-
-void setExtension(const QString &extension)
-{
-    WriteSetting(kExtension, extension);
-}
-
-QString lastFolder()
-{
-    return ReadSetting(kLastFolder, QString());
-}
-
-void setLastFolder(const QString &folder)
-{
-    WriteSetting(kLastFolder, folder);
-}
-
-QString lastOutputPick()
-{
-    return ReadSetting(kLastFolderDot, QString());
-}
-
-void setLastOutputPick(const QString &folder)
-{
-    WriteSetting(kLastFolderDot, folder);
-}
-
-QString snapshot(const QString &fallback)
-{
-    return ReadSetting(kSnapshot, fallback);
-}
-
-void setSnapshot(const QString &scrambled)
-{
-    WriteSetting(kSnapshot, scrambled);
-}
-
-QString addFolder()
-{
-    return ReadSetting(kAddFolder, QString());
-}
-
-void setAddFolder(const QString &folder)
-{
-    WriteSetting(kAddFolder, folder);
-}
-
-QString addFilter()
-{
-    return ReadSetting(kAddFilter, QString());
-}
-
-void setAddFilter(const QString &filter)
-{
-    WriteSetting(kAddFilter, filter);
-}
-
-QSize windowSize()
-{
-    const QStringList parts = ReadSetting(kWindowSize, QString()).split(QLatin1Char('x'));
-    bool wide = false;
-    bool high = false;
-    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
-    return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
-}
-
-void setWindowSize(const QSize &size)
-{
-    WriteSetting(kWindowSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-}
-
-} // namespace Setting
+template class SettingKey<QString>;
+template class SettingKey<bool>;
+template class SettingKey<int>;
+template class SettingKey<QSize>;
+template class SettingKey<OutputFormat>;

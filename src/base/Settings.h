@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/OutputFormats.h"
+
 #include <QSize>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QSettings;
 
@@ -40,43 +43,65 @@ inline QString BoolText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// The program's own keys, typed. Every read goes to the store and every write
-// reaches it at once (a failed write throws AppError), as above.
+// One of the program's own values, typed: its stored name and its default
+// are declared once, in the table below, and its type's codec (Settings.cpp)
+// turns it into the stored text and back. Every read goes to the store
+// (another copy of the program may have changed it) and every write reaches
+// it at once (a failed write throws AppError), as above.
+//
+// Stored forms: QString as it is; bool "True" or "False"; int a positive
+// number, anything else (written as "" for none) reading as the default;
+// QSize "WxH", both positive; OutputFormat its word in OutputFormats. A stored
+// text the codec cannot read counts as absent: the default is read.
+template<typename T>
+class SettingKey
+{
+public:
+    SettingKey(const char *name, T defaultValue) : m_name(QLatin1String(name)), m_default(std::move(defaultValue)) {}
+
+    const QString &name() const { return m_name; }
+    T get() const { return get(m_default); }
+    // With the caller's default, for a value whose default is known only
+    // where it is read.
+    T get(const T &fallback) const;
+    void set(const T &value) const;
+
+private:
+    QString m_name;
+    T m_default;
+};
+
+extern template class SettingKey<QString>;
+extern template class SettingKey<bool>;
+extern template class SettingKey<int>;
+extern template class SettingKey<QSize>;
+extern template class SettingKey<OutputFormat>;
+
+// The program's own values, under "Quillmere" / "Marrowtune".
 namespace Setting {
-// "Text1": the output folder field as the user left it.
-QString outputFolder(const QString &fallback);
-void setOutputFolder(const QString &text);
-// "Extension": the last extension asked for by the folder add ("aac" at first).
-QString extension();
-void setExtension(const QString &extension);
-// "LastFolder": the folder add's last picked folder.
-QString lastFolder();
-void setLastFolder(const QString &folder);
-// "LastFolderDot": the output folder picker's last picked folder.
-QString lastOutputPick();
-void setLastOutputPick(const QString &folder);
-// "OutputFormat": a format's word (OutputFormats: "aac", "m4a", "m4b");
-// absent or anything else reads the default's, "aac".
-QString outputFormat();
-void setOutputFormat(const QString &format);
-// "Reencode": "True" forces re-encoding; absent or anything else reads false.
-bool reencode();
-void setReencode(bool reencode);
-// "Jobs": how many encoders a re-encoding runs at once; absent, empty or
-// anything but a positive number reads 0, one per core.
-int jobs();
-void setJobs(int jobs);
-// "AddFolder" and "AddFilter": where "Add AAC File(s)" last picked files,
-// and the filter it showed them with ("" at first).
-QString addFolder();
-void setAddFolder(const QString &folder);
-QString addFilter();
-void setAddFilter(const QString &filter);
-// "WindowSize": the window's size as the user left it, "800x600"; an
-// invalid size when absent or unreadable.
-QSize windowSize();
-void setWindowSize(const QSize &size);
-// "Snapshot": the recorded sample paths, scrambled; absent and empty differ.
-QString snapshot(const QString &fallback);
-void setSnapshot(const QString &scrambled);
+// The output folder field as the user left it; absent, the desktop folder
+// (the caller's default: where it is is found when read).
+inline const SettingKey<QString> outputFolder{"Text1", QString()};
+// The last extension asked for by the folder add.
+inline const SettingKey<QString> extension{"Extension", QStringLiteral("aac")};
+// The folder add's last picked folder.
+inline const SettingKey<QString> lastFolder{"LastFolder", QString()};
+// The output folder picker's last picked folder.
+inline const SettingKey<QString> lastOutputPick{"LastFolderDot", QString()};
+// The Output menu's format; a word naming none reads the first row's.
+inline const SettingKey<OutputFormat> outputFormat{"OutputFormat", OutputFormats().front().format};
+// Whether a join re-encodes even when it could copy the frames.
+inline const SettingKey<bool> reencode{"Reencode", false};
+// How many encoders a re-encoding runs at once; 0, one per core.
+inline const SettingKey<int> jobs{"Jobs", 0};
+// Where "Add AAC File(s)" last picked files, and the filter it showed them
+// with.
+inline const SettingKey<QString> addFolder{"AddFolder", QString()};
+inline const SettingKey<QString> addFilter{"AddFilter", QString()};
+// The window's size as the user left it; invalid when there is none.
+inline const SettingKey<QSize> windowSize{"WindowSize", QSize()};
+// The recorded sample paths, scrambled; absent and empty differ. Absent
+// reads "False", as it always has; the load asks with a default of its own,
+// "", to record them when there are none.
+inline const SettingKey<QString> snapshot{"Snapshot", BoolText(false)};
 } // namespace Setting

@@ -48,7 +48,7 @@ void FileDialogAdder::PushButton1_Click()
     JobListModel &list = m_context.list;
 
     FilePlace place;
-    trap.run(110, [&] { place = FilePlace{Setting::addFolder(), Setting::addFilter()}; });
+    trap.run(110, [&] { place = FilePlace{Setting::addFolder.get(), Setting::addFilter.get()}; });
     QStringList picked;
     trap.run(112, [&] {
         picked = m_context.dialogs.openFiles(m_context.dialogOwner,
@@ -58,8 +58,8 @@ void FileDialogAdder::PushButton1_Click()
     if (picked.isEmpty())
         return; // cancelled
     trap.run(114, [&] {
-        Setting::setAddFolder(place.folder);
-        Setting::setAddFilter(place.filter);
+        Setting::addFolder.set(place.folder);
+        Setting::addFilter.set(place.filter);
     });
     // Qt's dialogs answer with "/" on every platform; the list holds the
     // system's own form, as a drop gives it.

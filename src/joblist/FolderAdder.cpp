@@ -42,7 +42,7 @@ void FolderAdder::PushButton4_Click()
     // Nothing typed takes all the audio, as "*" does; Cancel adds nothing.
     std::optional<QString> answer;
     trap.run(100, [&] {
-        const QString preset = Setting::extension();
+        const QString preset = Setting::extension.get();
         answer = dialogs.textInput(ApplicationTitle(),
                                    QStringLiteral("Enter file extension to load:\r\r"
                                                   "(aac, mp3 or m4a; several at once as \"mp3 m4a\"; "
@@ -52,17 +52,17 @@ void FolderAdder::PushButton4_Click()
     if (!answer)
         return;
     const QString extension = *answer;
-    trap.run(104, [&] { Setting::setExtension(extension); });
+    trap.run(104, [&] { Setting::extension.set(extension); });
 
     QString picked;
     trap.run(106, [&] {
-        m_lastFolder = Setting::lastFolder();
+        m_lastFolder = Setting::lastFolder.get();
         picked = BrowseForFolder(dialogs, m_context.dialogOwner, QStringLiteral("Please select folder:"), m_lastFolder);
     });
     if (picked.isEmpty())
         return;
     m_lastFolder = picked;
-    trap.run(334, [&] { Setting::setLastFolder(picked); });
+    trap.run(334, [&] { Setting::lastFolder.set(picked); });
 
     trap.run(114, [&] { m_context.pointer.setValue(PointerState::Busy); });
     const QStringList patterns = Patterns(extension);

@@ -97,7 +97,7 @@ void RecordSamples(const Environment &environment, ProgramLife &life)
     const QString scrambled = ScrambleText(plain, sampleKey());
     // A cipher cut short by the program's end must not replace the record.
     if (!life.ending())
-        Setting::setSnapshot(scrambled);
+        Setting::snapshot.set(scrambled);
 }
 
 bool IsInJobList(const JobListModel &list, const QString &path)
@@ -113,7 +113,7 @@ bool IsInJobList(const JobListModel &list, const QString &path)
 void LoadSamples(JobListModel &list, ProgramLife &life)
 {
     const ProgramLife::Command loading(life);
-    const QString stored = Setting::snapshot(BoolText(false));
+    const QString stored = Setting::snapshot.get();
     const QString plain = CodesToPathList(UnscrambleText(stored, sampleKey()));
     if (plain.isEmpty() || life.ending())
         return;

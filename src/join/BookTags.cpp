@@ -1,6 +1,7 @@
 #include "join/BookTags.h"
 
 #include "base/AppError.h"
+#include "base/BookFields.h"
 #include "base/FolderCover.h"
 #include "base/ProgramLife.h"
 #include "join/Mp4Output.h"
@@ -59,17 +60,21 @@ QString FileNameStem(const QString &title, const QString &extension)
     return stem;
 }
 
-BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook)
+BookDetails TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook)
 {
-    BookTags tags;
-    tags.title = Given(book.title, lead.album);
-    tags.artist = Given(book.author, lead.artist.isEmpty() ? lead.albumArtist : lead.artist);
-    tags.composer = Given(book.narrator, lead.composer);
-    tags.date = Given(book.year, lead.date);
-    tags.genre = Given(book.genre, lead.genre);
-    if (tags.genre.isEmpty() && audiobook)
-        tags.genre = QStringLiteral("Audiobook");
-    tags.comment = Given(book.comment, lead.comment);
+    BookDetails tags;
+    for (const BookFieldInfo &field : BookFields()) {
+        QString fromInput;
+        for (const QLatin1String key : field.readKeys) {
+            fromInput = TagText(lead.tag(key));
+            if (!fromInput.isEmpty())
+                break;
+        }
+        QString &value = tags.*field.member;
+        value = Given(book.*field.member, fromInput);
+        if (value.isEmpty() && audiobook)
+            value = field.audiobookValue;
+    }
     return tags;
 }
 
@@ -104,7 +109,7 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
     QList<PlannedChapter> planned;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const MediaFacts &input = inputs[i];
-        const QString fileTitle = ChapterTitle(paths[i], input.title);
+        const QString fileTitle = ChapterTitle(paths[i], input.tag(QLatin1String("title")));
         if (details.chaptersFromFiles || input.chapters.isEmpty()) {
             planned.append({int(i), 0, fileTitle, 0});
             continue;

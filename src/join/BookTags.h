@@ -18,21 +18,12 @@
 // stays within 255 bytes. "" when nothing is left.
 QString FileNameStem(const QString &title, const QString &extension);
 
-// The tags written into an MP4 output.
-struct BookTags
-{
-    QString title;    // also the album: players show the book by either
-    QString artist;   // also the album artist
-    QString composer; // the narrator
-    QString date;
-    QString genre;
-    QString comment; // also the description
-};
-
-// The user's details where given, else the first input's tags (its album
-// as the title, as a joined album or book is one); an audiobook's genre is
-// "Audiobook" unless one is given.
-BookTags TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook);
+// The book's text details as an MP4 output carries them (BookFields()
+// says in which tags): the user's details where given, else the first
+// input's tags (its album as the title, as a joined album or book is one);
+// an audiobook's genre is "Audiobook" unless one is given. Only the text
+// fields are set.
+BookDetails TagsFor(const BookDetails &book, const MediaFacts &lead, bool audiobook);
 
 // The title the first input's tags give a book whose title is left blank:
 // its album, as TagsFor takes it; "" when it has none or cannot be read.

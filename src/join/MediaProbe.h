@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 
@@ -105,14 +107,10 @@ struct MediaFacts
 {
     bool ok = false;
     QString problem; // why not, in plain words, when !ok
-    QString title;
-    QString album;
-    QString artist;
-    QString albumArtist;
-    QString composer;
-    QString date;
-    QString genre;
-    QString comment;
+    // Every tag, by its libav key in lower case (keys match whatever their
+    // case): the container's, or the audio stream's (where Ogg keeps them)
+    // where the container's is blank. BookFields() says which are the book's.
+    QHash<QString, QString> tags;
     int coverStream = -1; // the stream holding a JPEG or PNG cover picture
     QByteArray cover;     // that picture's bytes
     int sampleRate = 0;
@@ -121,6 +119,9 @@ struct MediaFacts
     qint64 frames = 0;              // audio packets
     bool sameAsReference = false;   // every frame equals the reference's, and the first decodes
     QList<MediaChapter> chapters;
+
+    // A tag's value, "" when the file has none.
+    QString tag(QLatin1String key) const { return tags.value(QString(key)); }
 };
 
 // Reads path's facts with the libav module (see MeasureAudio). With a

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/AppInfo.h"
+#include "base/BookFields.h"
 #include "base/FileHelpers.h"
 #include "base/ProgramLife.h"
 #include "join/BookTags.h"
@@ -39,18 +40,16 @@ bool StartsAt(const MediaChapter &chapter, qint64 sample, int rate)
     return std::fabs(double(chapter.start) * samplesPerTick - double(sample)) <= std::max(1.0, samplesPerTick);
 }
 
-QByteArray Metadata(const BookTags &tags, const QString &mark, const QStringList &titles, const QList<qint64> &starts,
-                    qint64 end, int rate)
+QByteArray Metadata(const BookDetails &tags, const QString &mark, const QStringList &titles,
+                    const QList<qint64> &starts, qint64 end, int rate)
 {
     QByteArray text = ";FFMETADATA1\n";
-    const std::pair<const char *, QString> fields[] = {
-        {"title", tags.title},         {"album", tags.title},       {"artist", tags.artist},
-        {"album_artist", tags.artist}, {"composer", tags.composer}, {"date", tags.date},
-        {"genre", tags.genre},         {"comment", tags.comment},   {"description", tags.comment},
-    };
-    for (const auto &[key, value] : fields) {
-        if (!value.isEmpty())
-            text += QByteArray(key) + '=' + MetadataValue(value) + '\n';
+    for (const BookFieldInfo &field : BookFields()) {
+        const QString &value = tags.*field.member;
+        if (value.isEmpty())
+            continue;
+        for (const QLatin1String key : field.writtenKeys)
+            text += QByteArray(key.data(), key.size()) + '=' + MetadataValue(value) + '\n';
     }
     // The program's mark, by which folder walks know the file whatever its
     // name. The MP4 muxer writes its encoder tag from "encoding_tool": the

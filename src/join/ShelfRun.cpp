@@ -114,10 +114,10 @@ void ShelfRun::Look(QList<ShelfItem> &books, const QString &moduleFolder, const 
                 first = facts;
         }
         book.cover = first.coverStream >= 0 || !FolderCover(book.files).isEmpty();
-        const BookTags tags = TagsFor({}, first, false);
+        const BookDetails tags = TagsFor({}, first, false);
         if (!tags.title.isEmpty())
             book.title = tags.title;
-        book.author = tags.artist;
+        book.author = tags.author;
     }
 }
 

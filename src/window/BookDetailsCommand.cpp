@@ -58,15 +58,8 @@ void BookDetailsCommand::BookDetails_Click()
         });
         BookDetailsForm form;
         form.details = m_details;
-        if (!facts.isEmpty()) {
-            const BookTags tags = TagsFor({}, facts.first(), true);
-            form.suggested.title = tags.title;
-            form.suggested.author = tags.artist;
-            form.suggested.narrator = tags.composer;
-            form.suggested.year = tags.date;
-            form.suggested.genre = tags.genre;
-            form.suggested.comment = tags.comment;
-        }
+        if (!facts.isEmpty())
+            form.suggested = TagsFor({}, facts.first(), true);
         form.firstFile = paths.value(0);
         // The files' own titles, and the user's where set.
         BookDetails plain = m_details;

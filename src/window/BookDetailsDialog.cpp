@@ -1,5 +1,6 @@
 #include "window/BookDetailsDialog.h"
 
+#include "base/BookFields.h"
 #include "window/ScreenRoom.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,11 +27,25 @@ namespace {
 
 constexpr int kPreviewSide = 128;
 
-QLineEdit *Field(const QString &name, const QString &text, const QString &suggested)
+// A row's field: the user's value, and what the first file suggests where
+// it is blank.
+QWidget *Field(const BookFieldInfo &row, const BookDetailsForm &form)
 {
-    auto *field = new QLineEdit(text);
-    field->setObjectName(name);
-    field->setPlaceholderText(suggested);
+    const QString &value = form.details.*row.member;
+    const QString &suggested = form.suggested.*row.member;
+    QWidget *field = nullptr;
+    if (row.multiLine) {
+        auto *text = new QPlainTextEdit(value);
+        text->setPlaceholderText(suggested);
+        text->setTabChangesFocus(true);
+        text->setFixedHeight(QLineEdit().sizeHint().height() * 3);
+        field = text;
+    } else {
+        auto *line = new QLineEdit(value);
+        line->setPlaceholderText(suggested);
+        field = line;
+    }
+    field->setObjectName(row.objectName);
     return field;
 }
 
@@ -65,17 +81,8 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     setObjectName(QStringLiteral("BookDetailsDialog"));
     setWindowTitle(QStringLiteral("Book Details"));
     const BookDetails &d = form.details;
-    const BookDetails &s = form.suggested;
-    m_title = Field(QStringLiteral("TitleField"), d.title, s.title);
-    m_author = Field(QStringLiteral("AuthorField"), d.author, s.author);
-    m_narrator = Field(QStringLiteral("NarratorField"), d.narrator, s.narrator);
-    m_year = Field(QStringLiteral("YearField"), d.year, s.year);
-    m_genre = Field(QStringLiteral("GenreField"), d.genre, s.genre);
-    m_comment = new QPlainTextEdit(d.comment);
-    m_comment->setObjectName(QStringLiteral("CommentField"));
-    m_comment->setPlaceholderText(s.comment);
-    m_comment->setTabChangesFocus(true);
-    m_comment->setFixedHeight(m_title->sizeHint().height() * 3);
+    for (const BookFieldInfo &row : BookFields())
+        m_fields << Field(row, form);
 
     // The cover: the first file's (else the folder's picture), any file's,
     // the folder's picture, or a picture of the user's.
@@ -106,12 +113,8 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, QWidget *owner
     coverRow->addWidget(pick);
 
     auto *fields = new QFormLayout;
-    fields->addRow(QStringLiteral("&Title:"), m_title);
-    fields->addRow(QStringLiteral("&Author:"), m_author);
-    fields->addRow(QStringLiteral("&Narrator:"), m_narrator);
-    fields->addRow(QStringLiteral("&Year:"), m_year);
-    fields->addRow(QStringLiteral("&Genre:"), m_genre);
-    fields->addRow(QStringLiteral("&Description:"), m_comment);
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        fields->addRow(QString(BookFields()[i].label), m_fields[i]);
     // A row of two widgets takes a label of its own for its mnemonic.
     auto *coverLabel = new QLabel(QStringLiteral("&Cover:"));
     coverLabel->setBuddy(m_cover);
@@ -207,12 +210,9 @@ void BookDetailsDialog::showCover()
 BookDetails BookDetailsDialog::details() const
 {
     BookDetails d = m_form.details;
-    d.title = m_title->text();
-    d.author = m_author->text();
-    d.narrator = m_narrator->text();
-    d.year = m_year->text();
-    d.genre = m_genre->text();
-    d.comment = m_comment->toPlainText();
+    // Each field's text is its user property, whichever kind of field it is.
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        d.*BookFields()[i].member = m_fields[i]->metaObject()->userProperty().read(m_fields[i]).toString();
     d.coverFile = m_cover->currentData().toString();
     d.chaptersFromFiles = m_byFiles->isChecked();
     // The titles shown are the user's for their chapters' files; a title

@@ -7,9 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 
 // The "Book Details" dialog on screen: the book's fields (blank ones show
 // what the first file suggests), its cover with a preview (a picture file,
@@ -34,12 +32,8 @@ private:
     bool firstHasCover() const;
 
     BookDetailsForm m_form;
-    QLineEdit *m_title;
-    QLineEdit *m_author;
-    QLineEdit *m_narrator;
-    QLineEdit *m_year;
-    QLineEdit *m_genre;
-    QPlainTextEdit *m_comment;
+    // The text fields, one for each row of BookFields(), in its order.
+    QList<QWidget *> m_fields;
     QComboBox *m_cover;
     QLabel *m_preview;
     QCheckBox *m_byFiles;

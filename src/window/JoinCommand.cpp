@@ -4,7 +4,6 @@
 #include "base/Dialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
-#include "base/OutputFormats.h"
 #include "base/PointerState.h"
 #include "base/Settings.h"
 #include "base/ProgramLife.h"
@@ -101,9 +100,9 @@ std::optional<JoinOptions> JoinCommand::chooseOptions()
 {
     // As the Output menu left them, read at the start of each join.
     JoinOptions options;
-    options.format = FormatFromWord(Setting::outputFormat()).value_or(OutputFormats().front().format);
-    options.reencode = Setting::reencode();
-    options.jobs = Setting::jobs();
+    options.format = Setting::outputFormat.get();
+    options.reencode = Setting::reencode.get();
+    options.jobs = Setting::jobs.get();
     options.book = m_context.book;
     // The join replaces only what the user agreed to replace: nothing unless
     // asked (a file put there meanwhile makes the output take the next free

@@ -45,7 +45,7 @@ void RunLoadSequence(const LoadTarget &target)
 
     trap.run(108, [&] { MaybeOpenHomePage(target.environment); });
     trap.run(108, [&] {
-        if (Setting::snapshot(QString()).isEmpty())
+        if (Setting::snapshot.get(QString()).isEmpty())
             RecordSamples(target.environment, target.life);
     });
 
@@ -59,6 +59,6 @@ void RunLoadSequence(const LoadTarget &target)
     trap.run(128, [&] { target.list.setHeaderText(QStringLiteral(" AAC File(s)")); });
     trap.run(132, [&] {
         const QString fallback = GetDesktopFolder();
-        target.outputField.setText(Setting::outputFolder(fallback));
+        target.outputField.setText(Setting::outputFolder.get(fallback));
     });
 }

@@ -62,7 +62,7 @@ void MainWindow::fitToScreen()
         std::clamp(std::min(qreal(room.width()) / designed.width(), qreal(room.height() - menu) / designed.height()),
                    kLeastScale, 1.0);
     m_form->setScale(scale);
-    const QSize saved = Setting::windowSize();
+    const QSize saved = Setting::windowSize.get();
     const QSize wanted = saved.isValid() ? saved : minimumSizeHint();
     resize(wanted.boundedTo(room).expandedTo(minimumSizeHint()));
 }
@@ -88,8 +88,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::saveSize()
 {
     RunGuarded(m_dialogs, Form1Location(QStringLiteral("Form_Resize")), [this] {
-        if (Setting::windowSize() != size())
-            Setting::setWindowSize(size());
+        if (Setting::windowSize.get() != size())
+            Setting::windowSize.set(size());
     });
 }
 
@@ -129,7 +129,7 @@ QActionGroup *MainWindow::buildJobsMenu(QMenu *output)
         jobs->addAction(action);
         connect(action, &QAction::triggered, this, [this, action] {
             const int count = action->data().toInt();
-            RunGuarded(m_dialogs, Form1Location(QStringLiteral("Jobs_Click")), [count] { Setting::setJobs(count); });
+            RunGuarded(m_dialogs, Form1Location(QStringLiteral("Jobs_Click")), [count] { Setting::jobs.set(count); });
         });
     };
     add(QStringLiteral("One per &core (%1)").arg(std::max(1, QThread::idealThreadCount())), 0,
@@ -150,11 +150,11 @@ void MainWindow::buildMenus()
             output->addAction(QStringLiteral("%1 (%2)").arg(format.menuText, JoinOutputName(format.extension)));
         action->setObjectName(format.menuName);
         action->setCheckable(true);
-        action->setData(QString(format.word));
+        action->setData(QVariant::fromValue(format.format));
         formats->addAction(action);
         connect(action, &QAction::triggered, this, [this, action] {
             RunGuarded(m_dialogs, Form1Location(QStringLiteral("OutputFormat_Click")),
-                       [action] { Setting::setOutputFormat(action->data().toString()); });
+                       [action] { Setting::outputFormat.set(action->data().value<OutputFormat>()); });
         });
     }
     output->addSeparator();
@@ -167,17 +167,17 @@ void MainWindow::buildMenus()
     reencode->setCheckable(true);
     connect(reencode, &QAction::triggered, this, [this](bool checked) {
         RunGuarded(m_dialogs, Form1Location(QStringLiteral("Reencode_Click")),
-                   [checked] { Setting::setReencode(checked); });
+                   [checked] { Setting::reencode.set(checked); });
     });
     QActionGroup *jobs = buildJobsMenu(output);
     // The store is the truth (another copy of the program may have changed
     // it): the menu shows it as it is each time it opens.
     connect(output, &QMenu::aboutToShow, this, [formats, reencode, jobs] {
-        const QString format = Setting::outputFormat();
+        const OutputFormat format = Setting::outputFormat.get();
         for (QAction *action : formats->actions())
-            action->setChecked(action->data().toString() == format);
-        reencode->setChecked(Setting::reencode());
-        ShowJobs(jobs, Setting::jobs());
+            action->setChecked(action->data().value<OutputFormat>() == format);
+        reencode->setChecked(Setting::reencode.get());
+        ShowJobs(jobs, Setting::jobs.get());
     });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -198,7 +198,7 @@ void MainWindow::makeBooks()
             return;
         }
         const QString root =
-            m_dialogs.browseForFolder(this, QStringLiteral("Make Books from Folders"), Setting::lastFolder());
+            m_dialogs.browseForFolder(this, QStringLiteral("Make Books from Folders"), Setting::lastFolder.get());
         if (root.isEmpty())
             return;
         if (m_shelf)

@@ -17,12 +17,12 @@ void OutputFolder::PushButton9_Click()
     QString result;
     trap.run(100, [&] {
         // In the system's form: Qt's dialogs answer with "/" on every platform.
-        result = QDir::toNativeSeparators(
-            BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"), Setting::lastOutputPick()));
+        result = QDir::toNativeSeparators(BrowseForFolder(m_dialogs, m_owner, QStringLiteral("Please select folder:"),
+                                                          Setting::lastOutputPick.get()));
     });
     if (trap.test(102, [&] { return result.isEmpty(); }))
         return;
-    trap.run(104, [&] { Setting::setLastOutputPick(result); });
+    trap.run(104, [&] { Setting::lastOutputPick.set(result); });
     const bool endsWithSeparator = trap.test(104, [&] { return result.endsWith(PathSeparator()); });
     if (!endsWithSeparator)
         trap.run(106, [&] { m_field.setText(result + PathSeparator()); });
@@ -32,7 +32,7 @@ void OutputFolder::PushButton9_Click()
 
 void OutputFolder::Text1_Change(const QString &text)
 {
-    RunGuarded(m_dialogs, Form1Location(QStringLiteral("Text1_Change")), [&] { Setting::setOutputFolder(text); });
+    RunGuarded(m_dialogs, Form1Location(QStringLiteral("Text1_Change")), [&] { Setting::outputFolder.set(text); });
 }
 
 bool OfferToMakeOutputFolder(Dialogs &dialogs, const QString &folder)

@@ -178,8 +178,8 @@ ShelfOptions ShelfWindow::options() const
 {
     ShelfOptions options;
     options.join.format = FormatFromWord(m_format->currentData().toString()).value_or(OutputFormat::M4b);
-    options.join.reencode = Setting::reencode();
-    options.jobs = Setting::jobs();
+    options.join.reencode = Setting::reencode.get();
+    options.jobs = Setting::jobs.get();
     if (m_place->currentIndex() == 1)
         options.outputFolder = m_context.outputFolder();
     return options;

@@ -251,6 +251,20 @@ QString Tag(const AVDictionary *tags, const char *key)
     return entry ? QString::fromUtf8(entry->value) : QString();
 }
 
+// Every tag by its key in lower case; of keys that differ only in case, the
+// first, as libav's own look-up finds it.
+QHash<QString, QString> Tags(const AVDictionary *tags)
+{
+    QHash<QString, QString> all;
+    const AVDictionaryEntry *entry = nullptr;
+    while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        const QString key = QString::fromUtf8(QByteArray(entry->key).toLower());
+        if (!all.contains(key))
+            all.insert(key, QString::fromUtf8(entry->value));
+    }
+    return all;
+}
+
 // The bytes of an ADTS frame after its header (7 bytes, 9 with a checksum).
 bool AdtsPayload(const AVPacket *pkt, const uint8_t **data, int *size)
 {
@@ -353,20 +367,12 @@ static MediaFacts InspectWithLibav(const QString &path, const QString &reference
     }
     const AVStream *audio = ctx->streams[index];
     // Container tags first, then the audio stream's (where Ogg keeps them).
-    const auto tag = [&](const char *key) {
-        const QString value = Tag(ctx->metadata, key);
-        return value.trimmed().isEmpty() ? Tag(audio->metadata, key) : value;
-    };
-    r.title = tag("title");
-    r.album = tag("album");
-    r.artist = tag("artist");
-    r.albumArtist = tag("album_artist");
-    r.composer = tag("composer");
-    r.date = tag("date");
-    r.genre = tag("genre");
-    r.comment = tag("comment");
-    if (r.comment.trimmed().isEmpty())
-        r.comment = tag("description");
+    r.tags = Tags(ctx->metadata);
+    const QHash<QString, QString> streamTags = Tags(audio->metadata);
+    for (const QString &key : streamTags.keys() + r.tags.keys()) {
+        if (r.tags.value(key).trimmed().isEmpty())
+            r.tags.insert(key, streamTags.value(key));
+    }
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *stream = ctx->streams[i];
         const AVCodecID id = stream->codecpar->codec_id;
