@@ -26,8 +26,28 @@ using namespace JoinFixtures;
 
 namespace {
 
-const QStringList kMp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
 const QStringList kAac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+
+// Chapters the join re-encodes: MP3, as most shelves hold them, where the
+// tests' ffmpeg makes MP3; else FLAC (the Windows test tools make no MP3).
+struct Reencoded
+{
+    QString extension;
+    QStringList codec;
+};
+const Reencoded &ReencodedChapters()
+{
+    static const Reencoded kind = HasEncoder(QStringLiteral("libmp3lame"))
+        ? Reencoded{QStringLiteral(".mp3"), {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}}
+        : Reencoded{QStringLiteral(".flac"), {QStringLiteral("-c:a"), QStringLiteral("flac")}};
+    return kind;
+}
+
+// name, with the re-encoded chapters' extension.
+QString Re(const QString &name)
+{
+    return name + ReencodedChapters().extension;
+}
 
 // What ffprobe reads of a file: as other players see it.
 QString Probed(const QStringList &arguments)
@@ -54,9 +74,9 @@ QStringList ChapterTitles(const QString &path)
 
 // A tagged sound: title and album as a ripper writes them.
 bool MakeChapter(const QString &path, int frequency, const QString &title, const QString &album = QString(),
-                 const QStringList &codec = kMp3, double seconds = 1)
+                 const QStringList &codec = {}, double seconds = 1)
 {
-    QStringList tags = codec;
+    QStringList tags = codec.isEmpty() ? ReencodedChapters().codec : codec;
     if (!title.isEmpty())
         tags << QStringLiteral("-metadata") << QStringLiteral("title=") + title;
     if (!album.isEmpty())
@@ -169,9 +189,9 @@ QString TestShelf::makeShelf(const QTemporaryDir &dir)
 {
     const QDir root(dir.filePath(QStringLiteral("shelf")));
     // Ripped from two CDs, tagged with the book's name.
-    const bool alpha = MakeChapter(root.filePath("Alpha/CD1/01.mp3"), 300, "Arrival", "The Alpha Saga")
-        && MakeChapter(root.filePath("Alpha/CD1/02.mp3"), 400, "Battle", "The Alpha Saga")
-        && MakeChapter(root.filePath("Alpha/CD2/01.mp3"), 500, "Coda", "The Alpha Saga");
+    const bool alpha = MakeChapter(root.filePath(Re("Alpha/CD1/01")), 300, "Arrival", "The Alpha Saga")
+        && MakeChapter(root.filePath(Re("Alpha/CD1/02")), 400, "Battle", "The Alpha Saga")
+        && MakeChapter(root.filePath(Re("Alpha/CD2/01")), 500, "Coda", "The Alpha Saga");
     // Untagged AAC chapters (copied) and the folder's cover.
     const bool beta = MakeChapter(root.filePath("Beta Book/01.m4a"), 600, QString(), QString(), kAac)
         && MakeChapter(root.filePath("Beta Book/02.m4a"), 700, QString(), QString(), kAac)
@@ -180,8 +200,8 @@ QString TestShelf::makeShelf(const QTemporaryDir &dir)
                               root.filePath("Beta Book/cover.jpg")})
             == 0;
     // A damaged second file.
-    const bool gamma = MakeChapter(root.filePath("Gamma/01.mp3"), 800, "One", "Gamma")
-        && WriteAll(root.filePath("Gamma/02.mp3"), QByteArray(20000, '\x5a'));
+    const bool gamma = MakeChapter(root.filePath(Re("Gamma/01")), 800, "One", "Gamma")
+        && WriteAll(root.filePath(Re("Gamma/02")), QByteArray(20000, '\x5a'));
     return alpha && beta && gamma ? root.path() : QString();
 }
 
@@ -199,7 +219,7 @@ void TestShelf::eachBookMadeOrFailedAlone()
     QCOMPARE(Names(out), (QStringList{QStringLiteral("Beta Book.m4b"), QStringLiteral("The Alpha Saga.m4b")}));
     QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
     QVERIFY2(run.err.contains(QStringLiteral("FAILED: ") + QDir::toNativeSeparators(QDir(shelf).filePath("Gamma")))
-                 && run.err.contains(QStringLiteral("02.mp3")),
+                 && run.err.contains(Re("02")),
              qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("3 books: 2 made, 0 already there, 1 failed")), qPrintable(run.err));
     // The discs in order, the tags' title and author; the folder's name and
@@ -246,8 +266,8 @@ void TestShelf::stoppedShelfResumes()
         ShelfItem book;
         book.folder = root.filePath(QStringLiteral("Book %1").arg(b + 1));
         for (int c = 0; c < 2; ++c) {
-            book.files << QDir(book.folder).filePath(QStringLiteral("%1.mp3").arg(c + 1));
-            QVERIFY(MakeChapter(book.files.last(), 300 + 100 * b + 10 * c, QString(), QString(), kMp3, 20));
+            book.files << QDir(book.folder).filePath(Re(QString::number(c + 1)));
+            QVERIFY(MakeChapter(book.files.last(), 300 + 100 * b + 10 * c, QString(), QString(), {}, 20));
         }
         books << book;
     }
@@ -263,7 +283,7 @@ void TestShelf::stoppedShelfResumes()
         QStringList made;
         for (const ShelfItem &book : books) {
             for (const QString &name : Names(book.folder)) {
-                if (!name.endsWith(QLatin1String(".mp3")))
+                if (!name.endsWith(ReencodedChapters().extension))
                     made << name;
             }
         }
@@ -342,7 +362,7 @@ void TestShelf::windowMakesTheTickedBooks()
     table->item(2, 0)->setCheckState(Qt::Checked);
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(report->text(), QStringLiteral("0 made, 2 already there, 1 failed."));
-    QVERIFY2(table->item(2, 5)->text().contains(QStringLiteral("02.mp3")), qPrintable(table->item(2, 5)->text()));
+    QVERIFY2(table->item(2, 5)->text().contains(Re("02")), qPrintable(table->item(2, 5)->text()));
 
     // Closed while it makes books: asked, and stopped on Yes.
     QVERIFY(QFile::remove(QDir(shelf).filePath(QStringLiteral("Alpha/The Alpha Saga.m4b"))));
