@@ -111,12 +111,8 @@ int RunShelf(const QString &root, const ShelfOptions &options, QTextStream &out,
     }
 
     QList<ShelfItem> books;
-    for (const ShelfBook &found : shelf.books) {
-        ShelfItem book;
-        book.folder = found.folder;
-        book.files = found.files;
-        books << book;
-    }
+    for (const ShelfBook &found : shelf.books)
+        books << ShelfItem::Found(found.folder, found.files);
     qsizetype looked = 0;
     ShelfRun::Look(books, environment.probeModuleFolder(), [&] {
         showLine(QStringLiteral("Reading the books' titles: %1 of %2").arg(++looked).arg(books.size()));

@@ -26,35 +26,20 @@
 namespace {
 
 // A book's join as the shelf runs it: its files, its output folder, the
-// shelf's stop; its share for the shelf's progress; no "Done." box.
-class BookHost : public JoinHost
+// shelf's stop; no "Done." box.
+class BookHost : public ListJoinHost
 {
 public:
-    BookHost(const ShelfItem &book, QString folder, JoinOptions options, const std::atomic<bool> &stop,
-             std::function<void(double)> onShare)
-        : m_items(book.files), m_folder(std::move(folder)), m_options(std::move(options)), m_stop(stop),
-          m_onShare(std::move(onShare))
+    BookHost(const ShelfItem &book, QString folder, JoinOptions options, const std::atomic<bool> &stop)
+        : ListJoinHost(book.files, std::move(folder), nullptr, std::move(options)), m_stop(stop)
     {
     }
 
-    int itemCount() const override { return static_cast<int>(m_items.size()); }
-    QString itemText(int position) const override { return m_items.at(position - 1); }
-    QString outputFolderText() const override { return m_folder; }
-    bool joinRunning() const override { return m_running; }
-    void setJoinRunning(bool running) override { m_running = running; }
-    void setPointer(int) override {}
-    void showProgress(const ProgressReport &report) override { m_onShare(report.share); }
     bool abandoned() const override { return m_stop; }
-    JoinOptions options() const override { return m_options; }
     void showDone(Dialogs &, const QString &, const JoinSummary &) override {}
 
 private:
-    QStringList m_items;
-    QString m_folder;
-    JoinOptions m_options;
     const std::atomic<bool> &m_stop;
-    std::function<void(double)> m_onShare;
-    bool m_running = false;
 };
 
 // A book's last message on one line: its parts, the rest in brackets.
@@ -195,8 +180,11 @@ void ShelfRun::makeBook(qsizetype index)
     join.jobs = 1;
     join.encoderSlots = m_slots;
     join.replacing = m_options.keepExisting ? JoinOptions::Replacing::Nothing : JoinOptions::Replacing::FoundAtStart;
-    BookHost host(book, OutputFolderOf(book, m_options), join, m_stop,
-                  [this, index](double share) { setBook(index, [share](ShelfItem &b) { b.share = share; }); });
+    BookHost host(book, OutputFolderOf(book, m_options), join, m_stop);
+    // Its share, for the shelf's progress.
+    host.onProgress = [this, index](const ProgressReport &report) {
+        setBook(index, [share = report.share](ShelfItem &b) { b.share = share; });
+    };
     // No one to ask while books are made: every question keeps what is
     // there, and the last message said is the book's reason.
     ConsoleDialogs dialogs(nullptr, QString());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class EncoderSlots;
 class Environment;
@@ -18,6 +19,15 @@ class Environment;
 // called, where its output goes and how far it got.
 struct ShelfItem
 {
+    // A book as found in its folder, not yet looked at.
+    static ShelfItem Found(QString folder, QStringList files)
+    {
+        ShelfItem book;
+        book.folder = std::move(folder);
+        book.files = std::move(files);
+        return book;
+    }
+
     QString folder;          // the book's folder
     QStringList files;       // its audio, in order
     QString title;           // its tags' title (album), else its folder's name

@@ -128,12 +128,8 @@ void ShelfWindow::load(const QString &root)
         m_context.dialogs, m_context.life, root,
         LocationText(QStringLiteral("Korvath"), QStringLiteral("ShelfWindow"), QStringLiteral("load")), IsMarkedOutput);
     m_books.clear();
-    for (const ShelfBook &found : shelf.books) {
-        ShelfItem book;
-        book.folder = found.folder;
-        book.files = found.files;
-        m_books << book;
-    }
+    for (const ShelfBook &found : shelf.books)
+        m_books << ShelfItem::Found(found.folder, found.files);
     qsizetype looked = 0;
     ShelfRun::Look(m_books, m_context.environment.probeModuleFolder(), [&] {
         m_found->setText(QStringLiteral("Reading the books: %1 of %2").arg(++looked).arg(m_books.size()));
