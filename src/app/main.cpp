@@ -9,7 +9,9 @@
 
 #include <QApplication>
 
-int main(int argc, char *argv[])
+namespace {
+
+int Run(int argc, char *argv[])
 {
     const QStringList arguments = ProgramArguments(argc, argv);
     if (IsCommandLineRun(arguments)) {
@@ -46,4 +48,12 @@ int main(int argc, char *argv[])
     if (life.ending())
         return 0;
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Everything of the run is gone and written by now.
+    EndProcess(Run(argc, argv));
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -71,4 +72,9 @@ void ProgramLife::handleTerminationSignals()
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(s, &action, nullptr);
     m_signals = std::move(pipe);
+}
+
+void EndProcess(int status)
+{
+    std::exit(status);
 }

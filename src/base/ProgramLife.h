@@ -27,6 +27,13 @@ auto RunServingEvents(Work &&work, const std::function<void()> &eachPass = {})
     return result.get();
 }
 
+// Ends the process with status, once main's objects are gone and the
+// console's streams are flushed. On Windows the DLLs' detach handlers are
+// skipped: MinGW's C++ runtime can wait there for good on a lock that a
+// thread held as it ended alongside (seen after a shelf's worker threads),
+// and the system frees all they would. On POSIX, exit().
+[[noreturn]] void EndProcess(int status);
+
 // The one owner of "the program is ending". A command that waits in yields
 // (a folder walk, a drop, the sample cipher, a join) registers while it runs.
 // An end request (the window closed, a termination signal) asks every running

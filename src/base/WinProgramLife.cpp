@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include <windows.h>
@@ -89,4 +91,12 @@ void ProgramLife::handleTerminationSignals()
     ::SetConsoleCtrlHandler(EndSources::consoleRequest, TRUE);
     QCoreApplication::instance()->installNativeEventFilter(sources.get());
     m_signals = std::move(sources);
+}
+
+void EndProcess(int status)
+{
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    // Not reached; the compiler cannot know.
+    std::_Exit(status);
 }
