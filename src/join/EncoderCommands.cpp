@@ -18,10 +18,15 @@ QString FileUrl(const QString &path)
 
 } // namespace
 
-QStringList ToolArguments()
+QStringList ToolArguments(ToolMessages messages)
 {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-            QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          messages == ToolMessages::Errors ? QStringLiteral("error") : QStringLiteral("info"),
+                          QStringLiteral("-y")};
+    // Without the progress line it writes over and over at that level.
+    if (messages == ToolMessages::Info)
+        arguments << QStringLiteral("-nostats");
+    return arguments;
 }
 
 QStringList ToolInput(const QString &format, const QString &path)
@@ -129,6 +134,39 @@ QStringList JoinArguments(const EncoderJob &command)
     else
         arguments << QStringLiteral("-f") << QStringLiteral("adts") << FileUrl(ForTool(command.output));
     return arguments;
+}
+
+QStringList SilenceDetectArguments(const QList<EncoderInput> &inputs, double noiseDb, double minSeconds)
+{
+    QStringList arguments = ToolArguments(ToolMessages::Info);
+    QString graph;
+    QString joined;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const EncoderInput &input = inputs[i];
+        arguments << ToolInput(input.format, input.path);
+        const QString stream = QStringLiteral("[%1:%2]").arg(i).arg(input.stream);
+        if (input.keep > 0) {
+            graph += QStringLiteral("%1atrim=end_sample=%2[a%3];").arg(stream).arg(input.keep).arg(i);
+            joined += QStringLiteral("[a%1]").arg(i);
+        } else {
+            joined += stream;
+        }
+    }
+    // The concat filter brings the inputs to one rate and layout itself;
+    // the stream's time is then its samples counted from the first.
+    if (inputs.size() > 1)
+        joined += QStringLiteral("concat=n=%1:v=0:a=1,").arg(inputs.size());
+    graph += joined
+        + QStringLiteral("asetpts=N/SR/TB,silencedetect=noise=%1dB:duration=%2[out]")
+              .arg(QString::number(noiseDb), QString::number(minSeconds));
+    return arguments
+        + QStringList{QStringLiteral("-filter_complex"),
+                      graph,
+                      QStringLiteral("-map"),
+                      QStringLiteral("[out]"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("null"),
+                      QStringLiteral("-")};
 }
 
 QStringList RewriteAsAdtsArguments(const QList<AdtsRewrite> &rewrites)

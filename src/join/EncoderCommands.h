@@ -12,9 +12,12 @@
 // reads them with (the concat list, the filter graph): one place to read
 // what the encoder is asked to do.
 
-// How every run of the carried tool starts: errors only in its log, nothing
-// read from a terminal, its outputs replaced.
-QStringList ToolArguments();
+// What a run of the carried tool writes in its log: its errors, or also
+// what its filters tell (the silences found).
+enum class ToolMessages { Errors, Info };
+// How every run of the carried tool starts: errors only in its log (or
+// what messages says), nothing read from a terminal, its outputs replaced.
+QStringList ToolArguments(ToolMessages messages = ToolMessages::Errors);
 // One input of a run: the local file path read as format, and no file or
 // address that it names.
 QStringList ToolInput(const QString &format, const QString &path);
@@ -70,6 +73,12 @@ struct EncoderJob
     qint64 take = -1;
 };
 QStringList JoinArguments(const EncoderJob &command);
+
+// The run that looks for silences in the inputs joined in order, writing
+// no output: each stretch of at least minSeconds below noiseDb is told in
+// the log (the silencedetect filter's lines), timed by the samples of the
+// joined stream from its start, as the join's output counts them.
+QStringList SilenceDetectArguments(const QList<EncoderInput> &inputs, double noiseDb, double minSeconds);
 
 // An MP4 file whose AAC frames are to be written, unchanged, as an ADTS file.
 struct AdtsRewrite

@@ -2,7 +2,16 @@
 
 #include "base/AppError.h"
 #include "base/ChildProcess.h"
+#include "join/JoinFiles.h"
 #include "join/JoinWorkspace.h"
+
+namespace {
+
+// The encoder's last messages added to a failure: lines, from the log's end.
+constexpr int kTailLines = 6;
+constexpr qint64 kTailBytes = 16 * 1024;
+
+} // namespace
 
 RunResult RunEncoder(const JoinWorkspace &workspace, const QStringList &arguments, const std::function<bool()> &stop,
                      const std::function<void()> &onPoll)
@@ -44,6 +53,14 @@ QString RunEndText(const RunResult &result)
     if (result.signal != 0)
         return QStringLiteral("it was stopped by signal %1 (%2)").arg(result.signal).arg(SignalText(result.signal));
     return QStringLiteral("exit code %1").arg(result.exitCode);
+}
+
+QString WithLastMessages(const QString &text, const QString &log)
+{
+    const QStringList tail = LastLines(log, kTailLines, kTailBytes);
+    if (tail.isEmpty())
+        return text;
+    return text + QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
 }
 
 std::optional<RunFailure> RunFailureOf(const RunResult &result)

@@ -26,6 +26,9 @@ QString StartFailureText(int number);
 // encoder could not be started: Exec format error").
 QString RunEndText(const RunResult &result);
 
+// text, followed by the encoder's last messages in log when it has any.
+QString WithLastMessages(const QString &text, const QString &log);
+
 // Why a run that did not succeed failed, as a join says it, and whether the
 // encoder's log may tell more; nothing for a run that succeeded.
 struct RunFailure

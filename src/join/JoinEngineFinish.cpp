@@ -7,18 +7,11 @@
 #include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/StepTrap.h"
+#include "join/EncoderRun.h"
 #include "join/JoinEngine.h"
 #include "join/JoinEngineState.h"
 #include "join/JoinFiles.h"
 #include "join/JoinProgress.h"
-
-namespace {
-
-// The encoder's last messages added to a failure: lines, from the log's end.
-constexpr int kTailLines = 6;
-constexpr qint64 kTailBytes = 16 * 1024;
-
-} // namespace
 
 StageResult JoinEngine::checkOutput(Join &join)
 {
@@ -95,13 +88,10 @@ JoinFailure JoinEngine::joiningFailed(const Join &join, const QString &reason, b
 {
     if (std::optional<JoinFailure> changed = changedUnderneath(join))
         return *changed;
-    QString text = QStringLiteral("Joining failed. ") + reason;
-    const QStringList tail = withLog && join.workspace
-        ? LastLines(join.stage ? join.stage->log() : join.workspace->file(JoinFileNames::log()), kTailLines, kTailBytes)
-        : QStringList();
-    if (!tail.isEmpty())
-        text += QStringLiteral("\r\rThe encoder's last messages:\r\n") + tail.join(QStringLiteral("\r\n"));
-    return {false, text};
+    const QString text = QStringLiteral("Joining failed. ") + reason;
+    if (!withLog || !join.workspace)
+        return {false, text};
+    return {false, WithLastMessages(text, join.stage ? join.stage->log() : join.workspace->file(JoinFileNames::log()))};
 }
 
 void JoinEngine::cleanUp(StepTrap &trap, Join &join)
