@@ -1,5 +1,6 @@
 #include "join/ShelfRun.h"
 
+#include "base/AppInfo.h"
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
 #include "base/FileHelpers.h"
@@ -41,6 +42,15 @@ public:
 private:
     const std::atomic<bool> &m_stop;
 };
+
+// Whether a book's join will re-encode, as far as its files' names tell:
+// only AAC is copied. The join's own plan decides; this only orders the work.
+bool LikelyReencoded(const ShelfItem &book, const JoinOptions &options)
+{
+    return options.reencode || std::any_of(book.files.cbegin(), book.files.cend(), [](const QString &file) {
+               return !AacExtensions().contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
+           });
+}
 
 // A book's last message on one line: its parts, the rest in brackets.
 QString OneLine(const QStringList &said)
@@ -213,12 +223,23 @@ void ShelfRun::run(const std::function<bool()> &stop, const std::function<void()
     m_next = 0;
     m_slots = std::make_shared<EncoderSlots>(EncoderStage::encodersFor(m_options.jobs));
     const qsizetype count = books().size();
+    // Books that will likely re-encode are begun first: they are the long
+    // work, and the copies fill the gaps beside them. Begun last, one of
+    // them would run alone while the other cores idle. The report keeps the
+    // shelf's own order.
+    m_order.clear();
+    for (const bool reencoding : {true, false}) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (LikelyReencoded(m_books.at(i), m_options.join) == reencoding)
+                m_order << i;
+        }
+    }
     const qsizetype workers = std::min<qsizetype>(booksAtOnce(m_options.jobs), count);
     std::vector<std::unique_ptr<QThread>> threads;
     for (qsizetype k = 0; k < workers; ++k) {
         threads.emplace_back(QThread::create([this, count] {
-            for (qsizetype i = m_next++; i < count && !m_stop; i = m_next++)
-                makeBook(i);
+            for (qsizetype k = m_next++; k < count && !m_stop; k = m_next++)
+                makeBook(m_order.at(k));
         }));
         threads.back()->start();
     }

@@ -114,6 +114,8 @@ private:
     std::shared_ptr<EncoderSlots> m_slots;
     std::atomic<bool> m_stop{false};
     std::atomic<qsizetype> m_next{0};
+    // The books in the order they are begun: see run().
+    QList<qsizetype> m_order;
 };
 
 // One line of the report: "made: /out/Title.m4b: An M4B audiobook of 3 chapters, 0:05:00 long, re-encoded."
