@@ -12,6 +12,7 @@
 #include "base/ProgramLife.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -56,7 +57,8 @@ QString Probed(const QStringList &arguments)
     ffprobe.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments);
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return QStringLiteral("(ffprobe failed)");
-    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    // (Lines end with "\r\n" on Windows.)
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).remove(QLatin1Char('\r')).trimmed();
 }
 
 QString Tag(const QString &path, const QString &key)
@@ -380,5 +382,18 @@ void TestShelf::windowMakesTheTickedBooks()
     QTRY_VERIFY(!window.findChild<ShelfWindow *>(QStringLiteral("ShelfWindow")));
 }
 
-QTEST_MAIN(TestShelf)
+// Ends as the program does: on Windows a process whose worker threads made
+// books could wait for good in the C++ runtime's detach handlers.
+int main(int argc, char *argv[])
+{
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TestShelf test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&test, argc, argv);
+    }
+    EndProcess(status);
+}
 #include "tst_shelf.moc"
