@@ -52,7 +52,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 timed "configure" "$qt/qt-win/bin/qt-cmake" -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DMARROWTUNE_FFMPEG="$ffmpeg/ffmpeg.exe" -DMARROWTUNE_LIBAV_ROOT="$ffmpeg/shared" \
   -DMARROWTUNE_TEST_TOOLS="$test_tools" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine "$@"
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/windows/wine-run.sh" "$@"
 timed "build" cmake --build "$build" -j"$(nproc)"
 timed "packages" cmake --build "$build" --target marrowtune_windows_packages
 step "made $(cd "$build" && ls marrowtune-*-win64*)"

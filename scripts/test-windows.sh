@@ -76,6 +76,9 @@ failed_logs() {  # failed_logs CTEST-LOG: the logs of the programs that failed
     cat "$build/tests/$name.log" >&2 2>/dev/null || echo "(no log)" >&2
   done
 }
+# One Wine server for all of them, kept up between programs, so that no
+# program starts while the last one's server is going down.
+wineserver -p
 if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
   pass "test programs: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n 1)"
 else
@@ -100,6 +103,10 @@ else
     fi
   fi
 fi
+
+# The server goes down now, as it would for a user, for the waits below.
+wineserver -k 2>/dev/null || true
+timeout 30 wineserver -w 2>/dev/null || true
 
 (cd "$work" && unzip -q "$zip")
 app=$(ls -d "$work"/marrowtune-*-win64)

@@ -4,8 +4,9 @@
 # source's version and its options:
 #   product  what Marrowtune uses: the decoders and demuxers of the audio it
 #            joins, the native AAC encoder, the ADTS and MP4 muxers, the concat
-#            and metadata demuxers, the filters of its command lines and the
-#            file protocol. Makes
+#            and metadata demuxers, the filters of its command lines (with
+#            silencedetect and the null muxer, to find a long file's
+#            chapters) and the file protocol. Makes
 #              ffmpeg.exe  one static executable, carried inside the program
 #              shared/     avformat, avcodec and avutil as DLLs with headers
 #                          and import libraries, for the audio checker module
@@ -36,9 +37,9 @@ decoders=aac,aac_fixed,aac_latm,mp3,mp3float,mp2,mp2float,flac,vorbis,opus,alac
 decoders+=,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_u8
 decoders+=,pcm_alaw,pcm_mulaw,mjpeg
 parsers=aac,aac_latm,mpegaudio,flac,vorbis,opus,mjpeg
-# The muxer and filters only ffmpeg.exe needs; the probe decodes.
-muxers=adts,mp4,ipod
-filters=abuffer,abuffersink,aformat,anull,aresample,asetpts,atrim,concat,buffer,buffersink,format,null,trim
+# The muxers and filters only ffmpeg.exe needs; the probe decodes.
+muxers=adts,mp4,ipod,null
+filters=abuffer,abuffersink,aformat,anull,aresample,asetpts,atrim,concat,buffer,buffersink,format,null,silencedetect,trim
 bsfs=aac_adtstoasc,setts,null
 toolchain=(
   --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32- --enable-cross-compile
