@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/ChapterList.h"
+#include "base/ChapterSplit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +26,39 @@ struct EditedChapterTitle
     bool operator==(const EditedChapterTitle &other) const { return samePlace(other) && title == other.title; }
 };
 
+// Where a book's chapters come from.
+enum class ChapterSource {
+    Inputs,   // the inputs' own chapters, one for each input that has none
+    Files,    // one chapter per input, whatever chapters the inputs hold
+    ByTitle,  // one per input, neighbours whose titles are alike but for a
+              // part number ("Chapter 3 (1/4)", "Chapter 3 (2/4)") merged
+    Given,    // ChapterShape::chapters, as the user shaped them
+    ListFile, // a chapter list or CUE sheet, read and placed at the join
+    Silences, // at the middles of the silences in the joined audio
+    Every,    // every ChapterShape::intervalMs from the book's start
+};
+
+// The chapters the user asked for, where they are not the inputs' own.
+struct ChapterShape
+{
+    ChapterSource source = ChapterSource::Inputs;
+    // Given: in milliseconds from the book's start. A start on an input's
+    // first millisecond is placed on the input's first sample.
+    QList<Chapter> chapters;
+    // ListFile: the list's path.
+    QString listFile;
+    // Silences: what counts as one.
+    SilenceDetection silence;
+    // Every: the chapters' length.
+    qint64 intervalMs = 0;
+    // Where the made book's chapters are also written, as a chapter list (a
+    // CUE sheet when it ends in .cue); "" for nowhere.
+    QString saveTo;
+
+    bool operator==(const ChapterShape &other) const;
+    bool operator!=(const ChapterShape &other) const { return !(*this == other); }
+};
+
 // What the user tells about an audiobook: the output's tags, its cover and
 // the chapters' titles. A blank field takes the first input's tag (title and
 // artist as before); the user's values win. The text fields are the rows of
@@ -43,6 +79,9 @@ struct BookDetails
     // Only the titles the user edited; every other chapter takes its file's
     // own title, wherever the file is in the list.
     QList<EditedChapterTitle> chapterTitles;
+    // Chapters other than the inputs': the shape wins over chaptersFromFiles
+    // unless its source is Inputs.
+    ChapterShape chapterShape;
 
     // Every text field (as BookFields() lists them) and the rest alike.
     bool operator==(const BookDetails &other) const;

@@ -107,5 +107,12 @@ bool BookDetails::operator==(const BookDetails &other) const
     return std::all_of(fields.cbegin(), fields.cend(),
                        [&](const BookFieldInfo &field) { return this->*field.member == other.*field.member; })
         && coverFile == other.coverFile && chaptersFromFiles == other.chaptersFromFiles
-        && chapterTitles == other.chapterTitles;
+        && chapterTitles == other.chapterTitles && chapterShape == other.chapterShape;
+}
+
+bool ChapterShape::operator==(const ChapterShape &other) const
+{
+    return source == other.source && chapters == other.chapters && listFile == other.listFile
+        && silence.noiseDb == other.silence.noiseDb && silence.minSeconds == other.silence.minSeconds
+        && intervalMs == other.intervalMs && saveTo == other.saveTo;
 }

@@ -17,6 +17,18 @@ struct Silence
     bool operator==(const Silence &other) const { return startMs == other.startMs && endMs == other.endMs; }
 };
 
+// What counts as a silence. A reader pauses for well under a second between
+// sentences and rarely two between paragraphs, but leaves two seconds or
+// more between chapters. -35 dB lies far below a voice (speech sits around
+// -20 dB and louder) and above the hiss of a quiet room or of a lossy
+// encoding (-50 dB and below), so a pause reads as silent however it was
+// recorded, and a soft word does not.
+struct SilenceDetection
+{
+    double noiseDb = -35;
+    double minSeconds = 2;
+};
+
 // A chapter at the book's start and one at the middle of each silence
 // (silences in order of time), but for a silence that opens or closes the
 // book: a chapter there would hold nothing to hear.

@@ -15,18 +15,6 @@ class JoinWorkspace;
 // The silences of a book's inputs, found by the carried encoder's
 // silencedetect filter, for chapters where a reader paused.
 
-// What counts as a silence. A reader pauses for well under a second between
-// sentences and rarely two between paragraphs, but leaves two seconds or
-// more between chapters. -35 dB lies far below a voice (speech sits around
-// -20 dB and louder) and above the hiss of a quiet room or of a lossy
-// encoding (-50 dB and below), so a pause reads as silent however it was
-// recorded, and a soft word does not.
-struct SilenceDetection
-{
-    double noiseDb = -35;
-    double minSeconds = 2;
-};
-
 // The silences in the encoder's messages of a silencedetect run
 // ("[silencedetect @ 0x...] silence_start: 12.345", "... silence_end:
 // 15.678 | silence_duration: 3.333"), in milliseconds; one still open when
