@@ -265,6 +265,7 @@ private slots:
     void titlesFollowTheirFiles_data();
     void titlesFollowTheirFiles();
     void dialogOnScreen();
+    void dialogShowsJpegCover();
     void splitToneIsGapless_data();
     void splitToneIsGapless();
     void markReadBack_data();
@@ -843,6 +844,22 @@ void TestBook::dialogOnScreen()
     list->item(1)->setText(QStringLiteral(" part2"));
     list->item(0)->setText(QString());
     QCOMPARE(dialog.details().chapterTitles, QList<EditedChapterTitle>{earlier});
+}
+
+// A JPEG cover (the common kind) shows in the preview: the program carries
+// the image reader for it.
+void TestBook::dialogShowsJpegCover()
+{
+    const QString jpeg = m_dir.filePath(QStringLiteral("cover.jpg"));
+    QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=48x48"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                    QStringLiteral("-f"), QStringLiteral("mjpeg"), jpeg}));
+    BookDetailsForm form;
+    form.firstFile = m_plain;
+    form.details.coverFile = jpeg;
+    BookDetailsDialog dialog(form, nullptr);
+    auto *preview = dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"));
+    QVERIFY2(!preview->pixmap().isNull(), qPrintable(preview->text()));
 }
 
 void TestBook::splitToneIsGapless_data()

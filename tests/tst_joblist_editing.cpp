@@ -1,5 +1,6 @@
 #include "joblist/FileDialogAdder.h"
 #include "joblist/JobListModel.h"
+#include "base/FileSystemName.h"
 #include "window/JobListView.h"
 #include "window/QtDialogs.h"
 #include "support/TestEnv.h"
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -34,6 +36,7 @@ private slots:
     void fileDialogAdder_data();
     void fileDialogAdder();
     void fileDialogKeepsFolderAndFilter();
+    void fileDialogPatternsFindEitherCase();
     void qtFileDialogSelectionInNaturalOrder();
 
 private:
@@ -340,4 +343,30 @@ void TestJobListEditing::qtFileDialogSelectionInNaturalOrder()
 }
 
 QTEST_MAIN(TestJobListEditing)
+// Each filter's patterns find a file of its kind whatever the case of its
+// name, in the pattern language of the system's own dialog: Windows' knows
+// only "*" and "?" (a bracket there matches nothing) and ignores case.
+void TestJobListEditing::fileDialogPatternsFindEitherCase()
+{
+    const QStringList filters = FileDialogAdder::filters().split(QStringLiteral(";;"));
+    QCOMPARE(filters.size(), 3);
+    for (const QString &filter : filters.mid(0, 2)) {
+        const QString inside = filter.section(QLatin1Char('('), 1).chopped(1);
+        const QStringList patterns = inside.split(QLatin1Char(' '));
+        QVERIFY2(patterns.size() > 1, qPrintable(filter));
+        for (const QString &pattern : patterns) {
+            const QString extension = pattern.section(QLatin1Char('.'), 1).remove(QRegularExpression(QStringLiteral("\\[.|\\]")));
+            const auto options = FileNamesIgnoreCase() ? QRegularExpression::CaseInsensitiveOption
+                                                       : QRegularExpression::NoPatternOption;
+            if (FileNamesIgnoreCase())
+                QVERIFY2(QRegularExpression(QStringLiteral("^\\*\\.[A-Za-z0-9]+$")).match(pattern).hasMatch(), qPrintable(pattern));
+            const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern), options);
+            for (const QString &name : {QStringLiteral("Book 01."), QStringLiteral("BOOK 01.")}) {
+                QVERIFY2(match.match(name + extension.toLower()).hasMatch(), qPrintable(pattern));
+                QVERIFY2(match.match(name + extension.toUpper()).hasMatch(), qPrintable(pattern));
+            }
+        }
+    }
+}
+
 #include "tst_joblist_editing.moc"

@@ -587,6 +587,13 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     const QString version = CarriedToolVersion(environment.slotRoot, SlotForWidth(GetAddressWidth()));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+")).match(version).hasMatch(), qPrintable(version));
     QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("It carries FFmpeg ") + version + QLatin1Char(',')));
+    // And its licence, as its own -L said: the GPL for Debian's, the LGPL for
+    // the one built for Windows.
+    const QString licence = CarriedToolLicence(environment.slotRoot, SlotForWidth(GetAddressWidth()));
+    QVERIFY2(licence == QLatin1String("GNU General Public License")
+                 || licence == QLatin1String("GNU Lesser General Public License"),
+             qPrintable(licence));
+    QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("free software under the ") + licence + QLatin1Char('.')));
 
     window.findChild<QAction *>(QStringLiteral("SamplesFolderAction"))->trigger();
     QCOMPARE(environment.openedFolders,

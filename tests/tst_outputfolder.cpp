@@ -56,8 +56,19 @@ void TestOutputFolder::folderPath_data()
     QTest::newRow("home") << "~" << home + "/";
     QTest::newRow("below home") << "~/Music" << home + "/Music/";
     QTest::newRow("below home, with separator") << "~/Music/" << home + "/Music/";
-    QTest::newRow("another user's home is not ours") << "~bob/x"
-                                                     << "~bob/x/";
+    // A relative folder, from the working folder as it is now.
+    const QString here = QDir::currentPath();
+    QTest::newRow("another user's home is not ours") << "~bob/x" << here + "/~bob/x/";
+    QTest::newRow("the working folder") << "." << here + "/";
+    QTest::newRow("below the working folder") << "Books/../Out" << here + "/Out/";
+    // The system's variables, where its own tools expand them.
+    qputenv("MARROWTUNE_TEST_FOLDER", "/srv/music");
+#ifdef Q_OS_WIN
+    QTest::newRow("a variable") << "%MARROWTUNE_TEST_FOLDER%\\Books" << "/srv/music/Books/";
+    QTest::newRow("a variable not set") << "/x/%MARROWTUNE_NOT_SET%" << "/x/%MARROWTUNE_NOT_SET%/";
+#else
+    QTest::newRow("no variables") << "/x/%MARROWTUNE_TEST_FOLDER%" << "/x/%MARROWTUNE_TEST_FOLDER%/";
+#endif
     QTest::newRow("tilde inside") << "/srv/~/x"
                                   << "/srv/~/x/";
     QTest::newRow("empty stays empty") << ""

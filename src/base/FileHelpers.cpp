@@ -1,4 +1,5 @@
 #include "base/FileHelpers.h"
+#include "base/FileSystemName.h"
 
 #include "base/AppError.h"
 #include "base/Dialogs.h"
@@ -181,11 +182,16 @@ QString OutputFolderPath(const QString &typed)
         return typed;
     // In the system's form: a folder typed with "/" on Windows gets no
     // second separator.
-    QString folder = QDir::toNativeSeparators(typed);
+    QString folder = QDir::toNativeSeparators(ExpandPathVariables(typed));
     if (folder == QLatin1String("~"))
         folder = QDir::toNativeSeparators(QDir::homePath());
     else if (folder.startsWith(QLatin1Char('~')) && folder.size() > 1 && folder[1] == PathSeparator())
         folder = QDir::toNativeSeparators(QDir::home().filePath(folder.mid(2)));
+    // A relative folder is taken from the working folder now, once: the
+    // joined file's place then reads whole in "Done." and opens in the
+    // file manager, whatever folder the program works in later.
+    if (QDir::isRelativePath(folder))
+        folder = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(folder))));
     if (!folder.endsWith(PathSeparator()))
         folder += PathSeparator();
     return folder;

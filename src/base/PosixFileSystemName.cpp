@@ -11,3 +11,13 @@ QString DecodeFileSystemName(const QByteArray &raw)
 {
     return QFile::decodeName(raw);
 }
+
+bool FileNamesIgnoreCase()
+{
+    return false;
+}
+
+QString ExpandPathVariables(const QString &typed)
+{
+    return typed;
+}

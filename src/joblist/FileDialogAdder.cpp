@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/Dialogs.h"
 #include "base/FileHelpers.h"
+#include "base/FileSystemName.h"
 #include "base/Settings.h"
 #include "base/StepTrap.h"
 #include "joblist/JobListModel.h"
@@ -14,8 +15,9 @@
 
 namespace {
 
-// "Name: .a .b (*.[aA] *.[bB])": the patterns spell every letter in both
-// cases, as some desktop dialogs match patterns case-sensitively.
+// "Name: .a .b (*.a *.b)". Where names keep their case, the patterns spell
+// every letter in both cases (*.[aA]), as some desktop dialogs match
+// case-sensitively; Windows' own dialog knows no brackets, and needs none.
 QString Filter(const QString &name, const QStringList &extensions)
 {
     QStringList shown;
@@ -24,7 +26,8 @@ QString Filter(const QString &name, const QStringList &extensions)
         shown << QLatin1Char('.') + extension;
         QString pattern = QStringLiteral("*.");
         for (const QChar c : extension)
-            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+            pattern += c.isLetter() && !FileNamesIgnoreCase() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper())
+                                                             : QString(c);
         patterns << pattern;
     }
     return QStringLiteral("%1: %2 (%3)").arg(name, shown.join(QLatin1Char(' ')), patterns.join(QLatin1Char(' ')));

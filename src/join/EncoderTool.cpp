@@ -69,12 +69,27 @@ std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QStr
     return build;
 }
 
+namespace {
+
+// A line the build wrote into the slot beside the tool; "" when it is not there.
+QString SlotNote(const QString &slotRoot, const QString &slot, const QString &name)
+{
+    QFile note(slotRoot + QLatin1Char('/') + slot + QLatin1Char('/') + name);
+    if (!note.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(note.readAll()).trimmed();
+}
+
+} // namespace
+
 QString CarriedToolVersion(const QString &slotRoot, const QString &slot)
 {
-    QFile version(slotRoot + QLatin1Char('/') + slot + QStringLiteral("/version.txt"));
-    if (!version.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(version.readAll()).trimmed();
+    return SlotNote(slotRoot, slot, QStringLiteral("version.txt"));
+}
+
+QString CarriedToolLicence(const QString &slotRoot, const QString &slot)
+{
+    return SlotNote(slotRoot, slot, QStringLiteral("licence.txt"));
 }
 
 ProvisionedTool ProvisionTool(const QString &toolPath, const QByteArray &tool)

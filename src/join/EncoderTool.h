@@ -28,6 +28,9 @@ std::optional<CarriedBuild> LoadCarriedBuild(const QString &slotRoot, const QStr
 // The version of the tool in a slot ("5.1.4", as its -version says), read
 // without loading the tool; "" when the slot holds none.
 QString CarriedToolVersion(const QString &slotRoot, const QString &slot);
+// The licence of the tool in a slot ("GNU Lesser General Public License", as
+// its -L says); "" when the slot holds none or it did not say.
+QString CarriedToolLicence(const QString &slotRoot, const QString &slot);
 
 // The tool's file name in the temporary folder.
 QString ToolFileName();

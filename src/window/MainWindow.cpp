@@ -216,12 +216,14 @@ void MainWindow::about()
     RunGuarded(m_dialogs, Form1Location(QStringLiteral("About_Click")), [this] {
         const QString slot = SlotForWidth(m_environment.addressWidth().value_or(GetAddressWidth()));
         const QString version = CarriedToolVersion(m_environment.encoderSlotRoot(), slot);
+        const QString licence = CarriedToolLicence(m_environment.encoderSlotRoot(), slot);
         m_dialogs.message(
             QStringLiteral("%1 %2\r\rJoins AAC audio files into one file.\r\r"
                            "Free software under the GNU General Public License, version 3 or (at your option) any "
-                           "later version. It carries FFmpeg %3, free software under the GNU General Public License.")
+                           "later version. It carries FFmpeg %3, free software%4.")
                 .arg(QString::fromLatin1(kProductName), QStringLiteral(MARROWTUNE_VERSION),
-                     version.isEmpty() ? QStringLiteral("(none for this system)") : version),
+                     version.isEmpty() ? QStringLiteral("(none for this system)") : version,
+                     licence.isEmpty() ? QString() : QStringLiteral(" under the ") + licence),
             QStringLiteral("About Marrowtune"));
     });
 }
