@@ -18,7 +18,8 @@ set(marrowtune_plugins
   platforms Qt6::QWindowsIntegrationPlugin
   platforms Qt6::QOffscreenIntegrationPlugin
   styles Qt6::QWindowsVistaStylePlugin
-  imageformats Qt6::QICOPlugin)
+  imageformats Qt6::QICOPlugin
+  imageformats Qt6::QJpegPlugin)
 
 set(marrowtune_copy_commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${marrowtune_runtime_dlls} ${PROJECT_BINARY_DIR})
 install(FILES ${marrowtune_runtime_dlls} DESTINATION .)
@@ -53,6 +54,8 @@ find_program(MARROWTUNE_MAKENSIS makensis)
 add_custom_target(marrowtune_windows_packages
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${marrowtune_stage} ${MARROWTUNE_WIN_NAME}.zip ${MARROWTUNE_WIN_NAME}-setup.exe
   COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${marrowtune_stage}/${MARROWTUNE_WIN_NAME} --strip
+  COMMAND ${CMAKE_COMMAND} -DSTRIP=${CMAKE_STRIP} -DFOLDER=${marrowtune_stage}/${MARROWTUNE_WIN_NAME}
+          -P ${PROJECT_SOURCE_DIR}/cmake/strip-dlls.cmake
   COMMAND ${CMAKE_COMMAND} -E chdir ${marrowtune_stage}
           ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/${MARROWTUNE_WIN_NAME}.zip --format=zip ${MARROWTUNE_WIN_NAME}
   COMMAND ${MARROWTUNE_MAKENSIS} -V2 -NOCD ${PROJECT_BINARY_DIR}/marrowtune.nsi

@@ -104,6 +104,20 @@ else
   fi
 fi
 
+# The program's icon holds the sizes Explorer, the taskbar and the Start menu
+# draw at 100 to 150 % (an ICO lists its images' widths at bytes 6 + 16k; 0
+# is 256).
+ico=$build/icons/marrowtune.ico
+count=$(od -An -tu2 -j4 -N2 "$ico" | tr -d ' ')
+widths=$(for k in $(seq 0 $((count - 1))); do
+  width=$(od -An -tu1 -j$((6 + 16 * k)) -N1 "$ico" | tr -d ' ')
+  echo -n " $([ "$width" = 0 ] && echo 256 || echo "$width")"
+done)
+missing=$(for size in 16 20 24 32 48 256; do
+  [[ "$widths " == *" $size "* ]] || echo -n "$size "
+done)
+[ -z "$missing" ] && pass "the icon has the sizes:$widths" || fail "the icon lacks the sizes $missing(it has:$widths)"
+
 # The server goes down now, as it would for a user, for the waits below.
 wineserver -k 2>/dev/null || true
 timeout 30 wineserver -w 2>/dev/null || true
@@ -111,6 +125,12 @@ timeout 30 wineserver -w 2>/dev/null || true
 (cd "$work" && unzip -q "$zip")
 app=$(ls -d "$work"/marrowtune-*-win64)
 exe=$app/marrowtune.exe
+# What is shipped carries no debug sections (they were more than half of it).
+debug=$(find "$app" -iname '*.dll' -o -iname '*.exe' | while read -r binary; do
+  x86_64-w64-mingw32-objdump -h "$binary" | grep -q ' \.debug_' && echo -n "${binary##*/} "
+done)
+[ -z "$debug" ] && pass "no debug sections in the shipped files ($(du -sm "$app" | cut -f1) MB)" ||
+  fail "debug sections in $debug"
 temp_unix=$work/temp
 mkdir -p "$temp_unix" "$work/in" "$work/out"
 temp_win=$(winepath -w "$temp_unix")
@@ -274,6 +294,25 @@ if [ -n "$installed" ]; then
   mkdir -p "$work/out2"
   join_copied "$installed" "$work/out2" "installed:"
   uninstaller=$(dirname "$installed")/uninstall.exe
+  # While the program runs it holds its files: the uninstaller (run in its
+  # folder, to give its status) removes nothing and fails; closed, it
+  # removes everything.
+  QT_QPA_PLATFORM=offscreen wine "$installed" >/dev/null 2>&1 &
+  for i in $(seq 1 100); do
+    wine tasklist.exe 2>/dev/null | grep -qi '^marrowtune\.exe' && break
+    sleep 0.2
+  done
+  status=0
+  wine "$uninstaller" /S "_?=$(win "$(dirname "$installed")")" >/dev/null 2>&1 || status=$?
+  if [ "$status" -ne 0 ] && [ -e "$installed" ] && ls "$(dirname "$installed")"/Qt6Core.dll >/dev/null 2>&1 &&
+     [ -d "$(dirname "$installed")/platforms" ] &&
+     wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowtune' >/dev/null 2>&1; then
+    pass "uninstalling while the program runs: refused (status $status), nothing removed"
+  else
+    fail "uninstalling while the program runs: status $status, left: $(ls "$(dirname "$installed")" | tr '\n' ' ')"
+  fi
+  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
   wine "$uninstaller" /S >/dev/null 2>&1 || true
   # The uninstaller copies itself away and runs from there: wait for it.
   for i in $(seq 1 100); do [ -e "$installed" ] || break; sleep 0.2; done

@@ -152,8 +152,11 @@ void TestLoadSequence::laterStartKeepsStoredValues()
 {
     QFETCH(QString, storedText1);
     AppFolderFixture app;
+    // Recorded by an earlier start, whose samples are still there.
+    app.addSample(QStringLiteral("recorded.aac"));
+    RecordSamples(app.environment, app.life);
+    const QString recorded = ReadSetting(QStringLiteral("Snapshot"), QString());
     app.addSample(QStringLiteral("added later.aac"));
-    WriteSetting(QStringLiteral("Snapshot"), QStringLiteral("recorded before"));
     WriteSetting(QStringLiteral("Text1"), storedText1);
 
     ScriptedDialogs dialogs;
@@ -163,7 +166,7 @@ void TestLoadSequence::laterStartKeepsStoredValues()
     form.Form_Load();
 
     QVERIFY(dialogs.errorReports().isEmpty());
-    QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QString()), QStringLiteral("recorded before"));
+    QCOMPARE(ReadSetting(QStringLiteral("Snapshot"), QString()), recorded);
     QCOMPARE(window.outputField().text(), storedText1);
     QCOMPARE(ReadSetting(QStringLiteral("Text1"), QStringLiteral("absent")), storedText1);
 }

@@ -121,6 +121,7 @@ private slots:
     void loadAddsEachSampleOnceAndAlwaysAsks();
     void withoutFileManagerTheFolderIsNamed();
     void loadSkipsDeletedAndAppendsRemoved();
+    void startRecordsAgainWhenTheRecordedCopyIsGone();
     void pathDifferingInCaseDoesNotBlock();
     void loadWithoutSnapshot_data();
     void loadWithoutSnapshot();
@@ -292,6 +293,29 @@ void TestSamples::loadSkipsDeletedAndAppendsRemoved()
     QCOMPARE(window.load(), (QStringList{one, three}));
     window.list().remove(1);
     QCOMPARE(window.load(), (QStringList{three, one}));
+}
+
+// Another copy of the program recorded its samples and was removed since
+// (uninstalled): this copy's start records its own, which the button then
+// loads. A record that still names a sample stays.
+void TestSamples::startRecordsAgainWhenTheRecordedCopyIsGone()
+{
+    AppFolderFixture app;
+    const QString one = app.addSample(QStringLiteral("one.aac"));
+    {
+        AppFolderFixture removed;
+        removed.addSample(QStringLiteral("theirs.aac"));
+        RecordSamples(removed.environment, removed.life);
+    }
+    SampleWindow window(app);
+    window.form.Form_Load();
+    QCOMPARE(window.load(), QStringList{one});
+
+    AppFolderFixture other;
+    other.addSample(QStringLiteral("other.aac"));
+    SampleWindow second(other);
+    second.form.Form_Load();
+    QCOMPARE(second.load(), QStringList{one});
 }
 
 void TestSamples::pathDifferingInCaseDoesNotBlock()

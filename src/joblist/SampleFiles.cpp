@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString sampleKey()
@@ -110,14 +112,29 @@ bool IsInJobList(const JobListModel &list, const QString &path)
     return found;
 }
 
+namespace {
+
+QStringList RecordedSamples()
+{
+    const QString plain = CodesToPathList(UnscrambleText(Setting::snapshot.get(), sampleKey()));
+    return plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('|'));
+}
+
+} // namespace
+
+bool RecordedSamplesRemain()
+{
+    const QStringList recorded = RecordedSamples();
+    return std::any_of(recorded.cbegin(), recorded.cend(), [](const QString &path) { return FileExistsByDate(path); });
+}
+
 void LoadSamples(JobListModel &list, ProgramLife &life)
 {
     const ProgramLife::Command loading(life);
-    const QString stored = Setting::snapshot.get();
-    const QString plain = CodesToPathList(UnscrambleText(stored, sampleKey()));
-    if (plain.isEmpty() || life.ending())
+    const QStringList recorded = RecordedSamples();
+    if (recorded.isEmpty() || life.ending())
         return;
-    for (const QString &path : plain.split(QLatin1Char('|'))) {
+    for (const QString &path : recorded) {
         if (FileExistsByDate(path) && !IsInJobList(list, path))
             list.append(path);
     }

@@ -30,6 +30,10 @@ QString SamplesFolder(const Environment &environment);
 // recorded when the program starts ending meanwhile.
 void RecordSamples(const Environment &environment, ProgramLife &life);
 
+// Whether the record names a sample that is still there. A copy of the
+// program that made it and was then removed leaves a record of nothing.
+bool RecordedSamplesRemain();
+
 // Appends every recorded sample that still exists and is not in the list yet.
 void LoadSamples(JobListModel &list, ProgramLife &life);
 

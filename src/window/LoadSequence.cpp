@@ -45,7 +45,9 @@ void RunLoadSequence(const LoadTarget &target)
 
     trap.run(108, [&] { MaybeOpenHomePage(target.environment); });
     trap.run(108, [&] {
-        if (Setting::snapshot.get(QString()).isEmpty())
+        // Recorded once; again when the copy that recorded it was removed
+        // (its samples gone), so that this copy's own are loaded.
+        if (Setting::snapshot.get(QString()).isEmpty() || !RecordedSamplesRemain())
             RecordSamples(target.environment, target.life);
     });
 

@@ -109,8 +109,10 @@ QCursor LoadPointerPicture(const QString &path)
 QIcon ApplicationIcon()
 {
     // Raw pixels built into the program: no image plug-in lookup or decoding.
+    // The small sizes are built for Windows only, where its own title bar and
+    // taskbar draw them.
     QIcon icon;
-    for (int size : {32, 48, 128, 256}) {
+    for (int size : {16, 20, 24, 32, 48, 128, 256}) {
         const QResource pixels(QStringLiteral(":/marrowtune/icons/marrowtune-%1.rgba").arg(size));
         const QByteArray bytes = pixels.uncompressedData();
         if (bytes.size() != qsizetype(size) * size * 4)
