@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QtTest>
 
 // Editing the job list through the real window: removal, Move Up / Move Down,
@@ -285,6 +286,9 @@ void TestJobListEditing::fileDialogAdder()
 void TestJobListEditing::fileDialogKeepsFolderAndFilter()
 {
     TestEnv::resetSettings();
+    // The first opens in the user's music folder.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QVERIFY(QDir().mkpath(music));
     const QString other = FileDialogAdder::filters().split(QStringLiteral(";;")).at(1);
     m_dialogs->fileAnswers.enqueue({"/music/Book/01.mp3", "/music/Book/02.mp3"});
     m_dialogs->filterAnswers.enqueue(other);
@@ -293,7 +297,7 @@ void TestJobListEditing::fileDialogKeepsFolderAndFilter()
     click("PushButton1");
     const auto dialogs = m_dialogs->ofKind(ScriptedDialogs::OpenFiles);
     QCOMPARE(dialogs.size(), 3);
-    QCOMPARE(dialogs[0].text, QString());
+    QCOMPARE(dialogs[0].text, music);
     QCOMPARE(dialogs[0].filter, QString());
     for (int i : {1, 2}) {
         QCOMPARE(dialogs[i].text, QStringLiteral("/music/Book"));

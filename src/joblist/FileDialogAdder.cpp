@@ -10,6 +10,7 @@
 #include "joblist/ListContext.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -51,7 +52,13 @@ void FileDialogAdder::PushButton1_Click()
     JobListModel &list = m_context.list;
 
     FilePlace place;
-    trap.run(110, [&] { place = FilePlace{Setting::addFolder.get(), Setting::addFilter.get()}; });
+    trap.run(110, [&] {
+        place = FilePlace{Setting::addFolder.get(), Setting::addFilter.get()};
+        // At first in the user's music, not wherever the program was started.
+        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        if (place.folder.isEmpty() && !music.isEmpty() && IsFolder(music))
+            place.folder = music;
+    });
     QStringList picked;
     trap.run(112, [&] {
         picked = m_context.dialogs.openFiles(m_context.dialogOwner,
