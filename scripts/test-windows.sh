@@ -26,7 +26,14 @@ if [ "${1:-}" = --inside-xvfb ]; then
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "window: ${WIDTH}x${HEIGHT}"
   status=0
-  [ "$WIDTH" = 536 ] && [ "$HEIGHT" -ge 380 ] && [ "$HEIGHT" -le 420 ] || status=1
+  if [ -n "${FIT:-}" ]; then
+    # On a screen too small for the designed size at its scale, the window
+    # opens at its least size (nothing remembered): within the screen.
+    screen_w=${FIT%x*} screen_h=${FIT#*x}
+    [ "$WIDTH" -le "$screen_w" ] && [ "$HEIGHT" -le "$screen_h" ] || status=1
+  else
+    [ "$WIDTH" = 536 ] && [ "$HEIGHT" -ge 380 ] && [ "$HEIGHT" -le 420 ] || status=1
+  fi
   if [ -n "${SHOT:-}" ]; then
     ffmpeg -nostdin -hide_banner -loglevel error -y -f x11grab -draw_mouse 0 \
       -video_size "${WIDTH}x${HEIGHT}" -i "${DISPLAY}+${X},${Y}" -frames:v 1 "$SHOT"
@@ -281,6 +288,18 @@ if SHOT=$screenshot xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
   pass "the window opens at the designed size: $(grep '^window:' "$work/window.log")"
 else
   fail "the window: $(cat "$work/window.log")"
+fi
+
+# At 200 % (192 dpi, as Windows sets it) on a 1366 x 768 screen the window
+# at its designed size would not fit: its least size does.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+timeout 30 wineserver -w 2>/dev/null || true
+if FIT=1366x768 xvfb-run -a -s "-screen 0 1366x768x24 -dpi 192" \
+     bash "$0" --inside-xvfb "$exe" "$samples" >"$work/window2.log" 2>&1; then
+  pass "at 192 dpi on 1366 x 768 the window fits: $(grep '^window:' "$work/window2.log")"
+else
+  fail "at 192 dpi on 1366 x 768: $(cat "$work/window2.log")"
 fi
 
 # 6. The installer into a fresh prefix: silent install, a join with the
