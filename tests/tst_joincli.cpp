@@ -1,5 +1,6 @@
 #include "marrowtune_config.h"
 #include "app/JoinCli.h"
+#include "app/SingleInstance.h"
 #include "base/AppInfo.h"
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 #include <QtTest>
 
 #include <csignal>
@@ -105,6 +107,7 @@ private slots:
     void killedProgramTakesItsEncoder();
     void noexecTemporaryFolder();
     void reencodingOnATerminal();
+    void laterStartsHandTheirFilesToTheFirst();
 
 private:
     QTemporaryDir m_user;
@@ -755,6 +758,41 @@ void TestJoinCli::reencodingOnATerminal()
     const qint64 input = DecodedSamples(tone);
     QVERIFY2(samples >= 2 * input + 1024 && samples < 2 * input + 2048, qPrintable(QString::number(samples)));
 #endif
+}
+
+// A later start of the window (Open With, once per file) hands its files,
+// made whole where they were named, to the window already open and ends at
+// once; the first takes each start's files in the order of the starts.
+void TestJoinCli::laterStartsHandTheirFilesToTheFirst()
+{
+    QTemporaryDir temp;
+    QTemporaryDir work;
+    SingleInstance first(QDir(temp.path()).filePath(QStringLiteral("marrowtune-instance")));
+    QVERIFY(first.claim());
+    QList<QStringList> arrived;
+    connect(&first, &SingleInstance::pathsArrived, this, [&](const QStringList &paths) { arrived << paths; });
+    first.listen();
+    const auto later = [&](const QStringList &arguments) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TEMP"), temp.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(work.path());
+        program.start(QStringLiteral(MARROWTUNE_EXE), arguments);
+        // It waits for the first to take its files: this loop is the first's.
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 60000); }();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    };
+    const QString e = QDir(work.path()).filePath(QStringLiteral("e.mp3"));
+    QCOMPARE(later({QStringLiteral("b.aac"), QStringLiteral("c d.m4a")}), 0);
+    QCOMPARE(later({QUrl::fromLocalFile(e).toString()}), 0);
+    QTRY_COMPARE(arrived.size(), 2);
+    const auto inWork = [&](const char *name) {
+        return QDir::toNativeSeparators(QDir(work.path()).filePath(QString::fromLatin1(name)));
+    };
+    QCOMPARE(arrived[0], (QStringList{inWork("b.aac"), inWork("c d.m4a")}));
+    QCOMPARE(arrived[1], QStringList{QDir::toNativeSeparators(e)});
 }
 
 QTEST_GUILESS_MAIN(TestJoinCli)

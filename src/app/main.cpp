@@ -1,6 +1,8 @@
 #include "app/JoinCli.h"
+#include "app/SingleInstance.h"
 #include "base/Console.h"
 #include "base/ProgramLife.h"
+#include "joblist/DropPaths.h"
 #include "window/DesktopEnvironment.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
@@ -26,6 +28,17 @@ int Run(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marrowtune"));
     QApplication::setApplicationVersion(QStringLiteral(MARROWTUNE_VERSION));
+    // A window is open already: it takes this start's files (made whole
+    // here, where they were named; Qt's own options left out) and this
+    // start ends.
+    SingleInstance instance;
+    const QStringList startPaths = ArgumentPaths(QCoreApplication::arguments().mid(1));
+    bool first = instance.claim();
+    if (!first && instance.handOver(startPaths))
+        return 0;
+    // The other did not take them (it is ending, or hangs): this start opens
+    // its own window, the first again if the other has gone meanwhile.
+    first = first || instance.claim();
     // The window's close button is not the only way out: quitting through
     // the program's life, never through the last window closing, leaves the
     // decision to one place.
@@ -43,10 +56,20 @@ int Run(int argc, char *argv[])
     if (life.ending())
         return 0;
     window.show();
-    // Files and folders given at start-up ("Open With") are added as if dropped.
-    window.addStartupArguments(QCoreApplication::arguments().mid(1));
+    // Files and folders given at start-up ("Open With") are added as if
+    // dropped, and so are those of every later start.
+    window.addStartupArguments(startPaths);
     if (life.ending())
         return 0;
+    QObject::connect(&instance, &SingleInstance::pathsArrived, &window, [&window](const QStringList &paths) {
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+        window.addStartupArguments(paths);
+    });
+    if (first)
+        instance.listen();
     return app.exec();
 }
 
