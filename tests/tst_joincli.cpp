@@ -614,7 +614,7 @@ void TestJoinCli::signalStopsTheJoin()
 }
 
 // A program killed outright (no handler of its own runs) takes its encoder
-// with it, and a later join removes what it left.
+// with it, and the window's next start removes what it left.
 void TestJoinCli::killedProgramTakesItsEncoder()
 {
     QTemporaryDir work;
@@ -651,6 +651,25 @@ void TestJoinCli::killedProgramTakesItsEncoder()
     QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     lock.close();
     QCOMPARE(Names(work.path()).size(), 2); // the hidden output beside long.aac
+
+    // The window's start takes it away at once.
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TEMP"), killed.temp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(MARROWTUNE_EXE), QStringList());
+    const auto leftJoins = [&] {
+        return QDir(killed.temp.path()).entryList({QStringLiteral("marrowtune-join-*")}, QDir::Dirs);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(leftJoins().isEmpty(), 60000);
+    QCOMPARE(Names(work.path()), QStringList{QStringLiteral("long.aac")});
+    window.kill();
+    QVERIFY(window.waitForFinished(10000));
+    // The killed window's own lock and inbox stay, for the next start to
+    // find free.
+    QVERIFY(QDir(QDir(killed.temp.path()).filePath(QStringLiteral("marrowtune-instance"))).removeRecursively());
+
     Program next;
     next.start(work.path(), {QStringLiteral("--join"), m_a, m_b}, killed.temp.path());
     QVERIFY(next.finish());

@@ -55,6 +55,9 @@ void TestTemporaryOutput::replacesTheOutput()
     TemporaryOutput temporary(OutputPlace::of(m_output), *m_folder);
     const QString path = temporary.path();
     QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral(".joined.m4b.")), qPrintable(path));
+    // Out of sight while it is made (on Windows by its attribute), in sight
+    // once it is the output.
+    QVERIFY(QFileInfo(path).isHidden());
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_output).absolutePath());
 #ifndef Q_OS_WIN
     // A new file of the user's, under the umask in force.
@@ -68,6 +71,7 @@ void TestTemporaryOutput::replacesTheOutput()
     QCOMPARE(temporary.place({IdentityOf(m_output, false)}), QString());
     QVERIFY(temporary.replaced());
     QCOMPARE(ReadAll(m_output), QByteArray("the new book"));
+    QVERIFY(!QFileInfo(m_output).isHidden());
     QVERIFY(!QFile::exists(path));
 }
 

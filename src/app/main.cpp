@@ -3,6 +3,7 @@
 #include "base/Console.h"
 #include "base/ProgramLife.h"
 #include "joblist/DropPaths.h"
+#include "join/JoinWorkspace.h"
 #include "window/DesktopEnvironment.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
@@ -68,8 +69,12 @@ int Run(int argc, char *argv[])
         window.activateWindow();
         window.addStartupArguments(paths);
     });
-    if (first)
+    if (first) {
         instance.listen();
+        // What a join killed with its program left (its folder in TEMP, the
+        // hidden output beside the book) goes now, not at the next join.
+        RemoveDeadJoins();
+    }
     return app.exec();
 }
 

@@ -51,6 +51,11 @@ public:
     void openForWriting(const QString &name, const FileIdentity &identity, QFile &file) const;
     // Removes name from the folder when it still is the file identity names.
     void removeIf(const QString &name, const FileIdentity &identity) const;
+    // Marks name in the folder hidden, or shown, where the system keeps that
+    // apart from the name (Windows' hidden attribute); elsewhere a name that
+    // begins with a dot is hidden, and nothing changes. Throws AppError in
+    // the system's words.
+    void setHidden(const QString &name, bool hidden) const;
 
 private:
     QString m_openedPath;

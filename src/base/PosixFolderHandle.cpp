@@ -141,3 +141,8 @@ void FolderHandle::removeIf(const QString &name, const FileIdentity &identity) c
     if (identityOf(name) == identity)
         ::unlinkat(int(m_handle), Name(name).constData(), 0);
 }
+
+void FolderHandle::setHidden(const QString &, bool) const
+{
+    // A leading dot hides a name here; there is nothing else to set.
+}

@@ -109,3 +109,14 @@ void FolderHandle::removeIf(const QString &name, const FileIdentity &identity) c
     if (identityOf(name) == identity)
         ::DeleteFileW(WinPath(filePath(name)).c_str());
 }
+
+void FolderHandle::setHidden(const QString &name, bool hidden) const
+{
+    const std::wstring path = WinPath(filePath(name));
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw WinError(::GetLastError());
+    const DWORD wanted = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD(FILE_ATTRIBUTE_HIDDEN);
+    if (wanted != attributes && !::SetFileAttributesW(path.c_str(), wanted))
+        throw WinError(::GetLastError());
+}

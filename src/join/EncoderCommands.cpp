@@ -16,6 +16,13 @@ QString FileUrl(const QString &path)
     return QStringLiteral("file:") + path;
 }
 
+// The output, a new empty file the join made (hidden on Windows), opened
+// without being emptied: Windows refuses to empty a hidden file by its name.
+QStringList OutputFile(const QString &path)
+{
+    return {QStringLiteral("-truncate"), QStringLiteral("0"), FileUrl(path)};
+}
+
 } // namespace
 
 QStringList ToolArguments(ToolMessages messages)
@@ -132,7 +139,7 @@ QStringList JoinArguments(const EncoderJob &command)
         arguments << Mp4OutputArguments(*command.mp4, command.format, kFirstAudio, 1, ForTool(command.output),
                                         plan.rate);
     else
-        arguments << QStringLiteral("-f") << QStringLiteral("adts") << FileUrl(ForTool(command.output));
+        arguments << QStringLiteral("-f") << QStringLiteral("adts") << OutputFile(ForTool(command.output));
     return arguments;
 }
 
@@ -220,7 +227,7 @@ QStringList Mp4OutputArguments(const Mp4Extras &extras, OutputFormat format, con
                          .arg(frameRate)
                   << QStringLiteral("-movie_timescale") << QString::number(frameRate);
     }
-    arguments << FileUrl(file);
+    arguments << OutputFile(file);
     return arguments;
 }
 

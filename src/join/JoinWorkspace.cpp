@@ -1,6 +1,7 @@
 #include "join/JoinWorkspace.h"
 
 #include "base/AppError.h"
+#include "base/FileHelpers.h"
 #include "base/WorkFiles.h"
 #include "join/EncoderTool.h"
 #include "join/JoinFiles.h"
@@ -105,6 +106,19 @@ void RemoveLeftJoinFolders(const QString &parent)
         RemoveNotedOutput(folder);
         RemoveFlatFolder(folder);
     }
+}
+
+void RemoveDeadJoins()
+{
+    try {
+        RemoveLeftJoinFolders(TemporaryFolder());
+    } catch (const AppError &) {
+        // No temporary folder of ours: nothing was left in it.
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("marrowtune"));
+    if (!folder.isEmpty() && IsFolder(folder))
+        RemoveLeftJoinFolders(folder);
 }
 
 QString CacheJoinParent()

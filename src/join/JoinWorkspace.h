@@ -56,6 +56,12 @@ private:
 // fails.
 void RemoveLeftJoinFolders(const QString &parent);
 
+// RemoveLeftJoinFolders where joins work: the temporary folder and, when
+// there is one, the cache's; for a start of the window, so that a join
+// killed with its program leaves nothing in sight until the next join.
+// Never fails.
+void RemoveDeadJoins();
+
 // A private folder for join folders under the user's cache folder
 // (XDG_CACHE_HOME), for when the temporary folder does not allow programs to
 // run. Throws AppError when it cannot be made or is not this user's alone.

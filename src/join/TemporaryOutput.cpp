@@ -46,6 +46,12 @@ TemporaryOutput::TemporaryOutput(OutputPlace place, JoinFolder &folder) : m_plac
     if (m_name.isEmpty())
         throw AppError(what, AppError::General);
     m_identity = m_place.folder->identityOf(m_name);
+    // Out of sight on Windows too, where the dot hides nothing; a file left
+    // in sight is no reason to fail the join.
+    try {
+        m_place.folder->setHidden(m_name, true);
+    } catch (const AppError &) {
+    }
     try {
         folder.recordOutput(path());
     } catch (...) {
@@ -103,6 +109,8 @@ QString TemporaryOutput::place(const Placing &placing)
     QString name = m_place.name;
     int number = placing.number;
     try {
+        // The output is in sight, as any file of the user's.
+        m_place.folder->setHidden(m_name, false);
         for (int k = 0;; ++k) {
             if (k == kNumberTries)
                 return QStringLiteral("The output folder has no free name for the joined file.");
