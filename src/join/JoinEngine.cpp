@@ -10,6 +10,7 @@
 #include "base/StepTrap.h"
 #include "join/AdtsRewrite.h"
 #include "join/BookTags.h"
+#include "join/ChapterStage.h"
 #include "join/EncoderCommands.h"
 #include "join/EncoderRun.h"
 #include "join/EncoderStage.h"
@@ -81,6 +82,8 @@ StageResult JoinEngine::work(StepTrap &trap, Join &join)
         return failure;
     if (StageResult failure = collectInputs(trap, join))
         return failure;
+    if (StageResult failure = readChapterList(join))
+        return failure;
     join.plan = PlanJoin(join.facts, join.options);
     m_copiedFrames = join.plan.copies();
     if (StageResult failure = createOutput(join))
@@ -93,7 +96,10 @@ StageResult JoinEngine::work(StepTrap &trap, Join &join)
         return failure;
     if (StageResult failure = writeMp4(join))
         return failure;
-    return placeOutput(join);
+    if (StageResult failure = placeOutput(join))
+        return failure;
+    saveChapters(join);
+    return std::nullopt;
 }
 
 // The checks before anything changes: one message, and nothing else.
@@ -223,6 +229,17 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
     return std::nullopt;
 }
 
+// A chapter list the user gave is read before any work: one that cannot be
+// read refuses the join at once. Only placing it waits for the book's length.
+StageResult JoinEngine::readChapterList(Join &join)
+{
+    if (!join.chapters())
+        return std::nullopt;
+    LoadedChapterList loaded = LoadChapterList(join.options.book.chapterShape);
+    join.chapterList = std::move(loaded.list);
+    return loaded.failure;
+}
+
 // The output's temporary file beside it. The old output stays until a
 // checked one replaces it; a folder in its place would make that
 // impossible, so that is said before any work.
@@ -247,14 +264,11 @@ StageResult JoinEngine::readyInputs(Join &join)
             return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
     }
     if (join.mp4() && join.plan.copies()) {
-        const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            join.mp4InRun =
-                PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts, join.chapters(),
-                                 join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
-            join.chapterCount = join.mp4InRun->titles.size();
-        });
-        if (failure)
+        Mp4Extras extras;
+        if (StageResult failure =
+                prepareMp4(join, CopiedStreamOf(join.output->path(), join.plan.rate, join.items, join.facts), extras))
             return failure;
+        join.mp4InRun = std::move(extras);
     }
     return Attempt(QStringLiteral("The list file cannot be written."), [&] {
         if (join.plan.method == JoinMethod::DecoderPerInput) {
