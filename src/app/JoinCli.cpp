@@ -305,8 +305,9 @@ QString HelpText()
     QStringList bookNames;
     for (const BookOption &option : frontEnd.book)
         bookNames << QStringLiteral("--") + option.name;
+    QStringList chapterNames;
     for (const ChapterOption &option : ChapterOptions())
-        bookNames << QStringLiteral("--") + option.name;
+        chapterNames << QStringLiteral("--") + option.name;
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
                           "  or:  marrowtune --join [OPTION...] FILE...\n"
                           "  or:  marrowtune --books DIR [OPTION...]\n")
@@ -319,6 +320,11 @@ QString HelpText()
         + Wrapped(QStringLiteral("The book's options (%1) are for %2; a detail not given is taken from the first "
                                  "file's tags.")
                       .arg(ListedAnd(bookNames), ListedAnd(formats.mp4Words)))
+        + QLatin1Char('\n')
+        + Wrapped(QStringLiteral("The chapters come from one of %1 at most, for %2; without them they are the files' "
+                                 "own. With --books, --chapters and --save-chapters are not taken: each names one "
+                                 "book's file.")
+                      .arg(ListedOr(chapterNames), ListedAnd(formats.chapterWords)))
         + QLatin1Char('\n')
         + Wrapped(QStringLiteral("Folders: a folder stands for the audio files in it and below it (by their "
                                  "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural order, "
