@@ -1,5 +1,6 @@
 #include "app/JoinCli.h"
 #include "base/ChapterList.h"
+#include "join/BookTags.h"
 #include "join/CommandLineRun.h"
 #include "join/JoinEngine.h"
 #include "join/JoinFixtures.h"
@@ -77,6 +78,8 @@ private slots:
     void unsavedChaptersAreANote();
     void givenChapters_data();
     void givenChapters();
+    void titlesEditedBeforeMerging_data();
+    void titlesEditedBeforeMerging();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -314,6 +317,52 @@ void TestBookChapters::givenChapters()
     QCOMPARE(engine.summary().chapters, chapters.size());
     QString why;
     QVERIFY2(SameChapters(ProbedChapters(engine.outputPath()), chapters, 1, &why), qPrintable(why));
+}
+
+void TestBookChapters::titlesEditedBeforeMerging_data()
+{
+    QTest::addColumn<QStringList>("fileTitles");
+    // "index:title": the title the user gave the file at index (from 0).
+    QTest::addColumn<QStringList>("edited");
+    // "index:title": each chapter, at the start of the file at index.
+    QTest::addColumn<QStringList>("merged");
+    const QStringList parts{"Prologue", "Chapter 1 (1/2)", "Chapter 1 (2/2)", "Chapter 2 - Part 1",
+                            "Chapter 2 - Part 2"};
+    QTest::newRow("as the files give them")
+        << parts << QStringList() << QStringList{"0:Prologue", "1:Chapter 1", "3:Chapter 2"};
+    QTest::newRow("an edited title joins its neighbour's")
+        << parts << QStringList{"1:Prologue (2/2)"} << QStringList{"0:Prologue", "2:Chapter 1 (2/2)", "3:Chapter 2"};
+    QTest::newRow("an edited title parts a pair")
+        << parts << QStringList{"4:Epilogue"}
+        << QStringList{"0:Prologue", "1:Chapter 1", "3:Chapter 2 - Part 1", "4:Epilogue"};
+    QTest::newRow("alike but apart stay apart")
+        << QStringList{"A (1/2)", "B", "A (2/2)"} << QStringList() << QStringList{"0:A (1/2)", "1:B", "2:A (2/2)"};
+}
+
+// Merged by title, the chapters are the files' with the user's titles: an
+// edited title is compared as it was typed.
+void TestBookChapters::titlesEditedBeforeMerging()
+{
+    QFETCH(QStringList, fileTitles);
+    QFETCH(QStringList, edited);
+    QFETCH(QStringList, merged);
+    QStringList paths;
+    QList<MediaFacts> facts;
+    for (qsizetype i = 0; i < fileTitles.size(); ++i) {
+        paths << file(QStringLiteral("track%1.m4a").arg(i));
+        facts.append(MediaFacts());
+        facts.last().tags.insert(QStringLiteral("title"), fileTitles[i]);
+    }
+    BookDetails details;
+    details.chapterShape.source = ChapterSource::ByTitle;
+    for (const QString &title : std::as_const(edited)) {
+        const int index = title.section(QLatin1Char(':'), 0, 0).toInt();
+        details.chapterTitles.append({paths[index], 0, 0, title.section(QLatin1Char(':'), 1)});
+    }
+    QStringList planned;
+    for (const PlannedChapter &chapter : PlanChapters(paths, facts, kRate, {}, details))
+        planned << QStringLiteral("%1:%2").arg(chapter.part).arg(chapter.title);
+    QCOMPARE(planned, merged);
 }
 
 QTEST_GUILESS_MAIN(TestBookChapters)
