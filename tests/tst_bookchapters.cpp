@@ -99,6 +99,11 @@ void TestBookChapters::initTestCase()
     const QStringList pcm{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
     QVERIFY(MakeSound(file(QStringLiteral("a.wav")), 10, 440, kRate, 1, pcm));
     QVERIFY(MakeSound(file(QStringLiteral("b.wav")), 10, 660, kRate, 1, pcm));
+    // Lengths that only a full decode tells: the list is placed once the
+    // encoder has run.
+    const QStringList flac{QStringLiteral("-c:a"), QStringLiteral("flac")};
+    QVERIFY(MakeSound(file(QStringLiteral("a.flac")), 10, 440, kRate, 1, flac));
+    QVERIFY(MakeSound(file(QStringLiteral("b.flac")), 10, 660, kRate, 1, flac));
     // Four chapters, each in two parts as a CD rip gives them.
     for (int track = 0; track < 8; ++track) {
         const QString title = QStringLiteral("Chapter %1 (%2/2)").arg(track / 2 + 1).arg(track % 2 + 1);
@@ -149,6 +154,14 @@ void TestBookChapters::shapedChapters_data()
     QTest::newRow("an entry past the end, copied")
         << copied << fromList << "list.txt" << QByteArray("0:00 One\n0:15 Two\n0:25 Three\n") << QStringList() << 0
         << QStringList{kNotFit, "line 3: 0:00:25.000 \"Three\" is past the book's end"};
+    QTest::newRow("an entry at the end, measured by the encoder")
+        << QStringList{"a.flac", "b.flac"} << fromList << "list.txt" << QByteArray("0:00 One\n0:10 Two\n0:20 Three\n")
+        << QStringList() << 0
+        << QStringList{kNotFit, "line 3: 0:00:20.000 \"Three\" is at the book's end (0:00:20.000)"};
+    QTest::newRow("fitting, measured by the encoder")
+        << QStringList{"a.flac", "b.flac"} << fromList << "list.txt"
+        << QByteArray("0:00 One\n0:10 Two\n0:19.999 Three\n") << QStringList{"0 One", "10000 Two", "19999 Three"} << 1
+        << QStringList();
     QTest::newRow("out of order, re-encoded")
         << reencoded << fromList << "list.txt" << QByteArray("0:00 One\n0:12 Two\n0:08 Three\n") << QStringList() << 0
         << QStringList{kNotFit, "line 3: 0:00:08.000 \"Three\" is out of order"};

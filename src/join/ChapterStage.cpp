@@ -115,6 +115,18 @@ LoadedChapterList LoadChapterList(const ChapterShape &shape)
     return {std::move(read), std::nullopt};
 }
 
+StageResult ListMisfit(const ChapterListRead &list, const QList<qint64> &inputsMs)
+{
+    QList<qint64> startsMs;
+    qint64 bookMs = 0;
+    for (const qint64 length : inputsMs) {
+        startsMs << bookMs;
+        bookMs += length;
+    }
+    const PlacedChapters placed = PlaceChapters(list, startsMs, bookMs + 1);
+    return placed.ok() ? StageResult() : NotFit(placed.problems);
+}
+
 ShapedChapters ShapeChapters(const ChapterShape &shape, const std::optional<ChapterListRead> &list,
                              const JoinedStream &stream, const SilenceSource &silences)
 {

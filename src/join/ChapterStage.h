@@ -29,6 +29,12 @@ struct LoadedChapterList
 };
 LoadedChapterList LoadChapterList(const ChapterShape &shape);
 
+// A list that cannot fit a book whose inputs are inputsMs long (as their
+// first looks counted them), refused before the encoder runs: the placing
+// on the made book decides the rest. A millisecond's rounding is allowed at
+// the book's end.
+StageResult ListMisfit(const ChapterListRead &list, const QList<qint64> &inputsMs);
+
 // Where the silences are looked for: the join's workspace, the inputs as
 // the encoder reads them, and what stops the search as it stops the join.
 struct SilenceSource

@@ -82,10 +82,10 @@ StageResult JoinEngine::work(StepTrap &trap, Join &join)
         return failure;
     if (StageResult failure = collectInputs(trap, join))
         return failure;
-    if (StageResult failure = readChapterList(join))
-        return failure;
     join.plan = PlanJoin(join.facts, join.options);
     m_copiedFrames = join.plan.copies();
+    if (StageResult failure = readChapterList(join))
+        return failure;
     if (StageResult failure = createOutput(join))
         return failure;
     if (StageResult failure = readyInputs(join))
@@ -230,14 +230,27 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
 }
 
 // A chapter list the user gave is read before any work: one that cannot be
-// read refuses the join at once. Only placing it waits for the book's length.
+// read refuses the join at once, and so does one that cannot fit the
+// inputs' lengths as their first looks counted them. Placing it waits for
+// the book's length: before the encoder's run for copied frames (whose
+// lengths are known), after it for a re-encoding.
 StageResult JoinEngine::readChapterList(Join &join)
 {
     if (!join.chapters())
         return std::nullopt;
     LoadedChapterList loaded = LoadChapterList(join.options.book.chapterShape);
     join.chapterList = std::move(loaded.list);
-    return loaded.failure;
+    if (loaded.failure || !join.chapterList || join.plan.copies())
+        return loaded.failure;
+    QList<qint64> lengthsMs;
+    for (const AudioLength &input : std::as_const(join.facts)) {
+        const qint64 samples = TrimsEnd(input) ? input.statedSamples : input.countedSamples;
+        if (samples < 0 || input.sampleRate <= 0)
+            return std::nullopt; // only a full decode tells
+        // Rounded up: a chapter near the end is left for the made book to decide.
+        lengthsMs << (samples * 1000 + input.sampleRate - 1) / input.sampleRate;
+    }
+    return ListMisfit(*join.chapterList, lengthsMs);
 }
 
 // The output's temporary file beside it. The old output stays until a
