@@ -76,6 +76,7 @@ private slots:
     void savedChaptersReadBack_data();
     void savedChaptersReadBack();
     void unsavedChaptersAreANote();
+    void shelfBooksTakeTheShape();
     void givenChapters_data();
     void givenChapters();
     void titlesEditedBeforeMerging_data();
@@ -282,6 +283,26 @@ void TestBookChapters::unsavedChaptersAreANote()
         run.said.contains(QStringLiteral("The chapters were not saved to %1: ").arg(QDir::toNativeSeparators(nowhere))),
         qPrintable(run.said));
     QCOMPARE(Names(out.path()), QStringList{QStringLiteral("joined.m4b")});
+}
+
+// Each book of a shelf takes the chapters' shape of the one join.
+void TestBookChapters::shelfBooksTakeTheShape()
+{
+    QTemporaryDir shelf;
+    QDir dir(shelf.path());
+    for (const QString &book : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        QVERIFY(dir.mkpath(book));
+        for (const QString &part : {QStringLiteral("a.aac"), QStringLiteral("b.aac")})
+            QVERIFY(QFile::copy(file(part), dir.filePath(book + QLatin1Char('/') + part)));
+    }
+    const CommandLineRun run(
+        {QStringLiteral("--books"), shelf.path(), QStringLiteral("--chapters-every"), QStringLiteral("0.1")});
+    QVERIFY2(run.status == 0, qPrintable(run.said));
+    const QStringList every6s{"0 Chapter 1", "6000 Chapter 2", "12000 Chapter 3", "18000 Chapter 4"};
+    for (const QString &book : {QStringLiteral("First/First.m4b"), QStringLiteral("Second/Second.m4b")}) {
+        QString why;
+        QVERIFY2(SameChapters(ProbedChapters(dir.filePath(book)), every6s, 1, &why), qPrintable(book + ": " + why));
+    }
 }
 
 void TestBookChapters::givenChapters_data()
