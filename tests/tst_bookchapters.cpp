@@ -394,7 +394,7 @@ void TestBookChapters::titlesEditedBeforeMerging()
         details.chapterTitles.append({paths[index], 0, 0, title.section(QLatin1Char(':'), 1)});
     }
     QStringList planned;
-    for (const PlannedChapter &chapter : PlanChapters(paths, facts, kRate, {}, details))
+    for (const PlannedChapter &chapter : PlanBookChapters(paths, facts, kRate, {}, details))
         planned << QStringLiteral("%1:%2").arg(chapter.part).arg(chapter.title);
     QCOMPARE(planned, merged);
 }

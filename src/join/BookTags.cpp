@@ -107,14 +107,11 @@ FolderCoverChoice BookFolderCover(const QStringList &inputs, const QString &modu
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
                                    const QList<qint64> &partSamples, const BookDetails &details)
 {
-    const ChapterSource source = details.chapterShape.source;
-    const bool perFile = source == ChapterSource::Files || source == ChapterSource::ByTitle
-        || (source == ChapterSource::Inputs && details.chaptersFromFiles);
     QList<PlannedChapter> planned;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const MediaFacts &input = inputs[i];
         const QString fileTitle = ChapterTitle(paths[i], input.tag(QLatin1String("title")));
-        if (perFile || input.chapters.isEmpty()) {
+        if (details.chaptersFromFiles || input.chapters.isEmpty()) {
             planned.append({int(i), 0, fileTitle, 0});
             continue;
         }
@@ -135,16 +132,27 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
                             title.isEmpty() ? QStringLiteral("%1 (%2)").arg(fileTitle).arg(number) : title, number});
         }
     }
-    if (!details.chapterTitles.isEmpty()) {
-        const QList<EditedChapterTitle> places = ChapterPlaces(paths, planned);
-        for (qsizetype k = 0; k < planned.size(); ++k) {
-            for (const EditedChapterTitle &edited : details.chapterTitles) {
-                const QString title = TagText(edited.title);
-                if (edited.samePlace(places[k]) && !title.isEmpty())
-                    planned[k].title = title;
-            }
+    if (details.chapterTitles.isEmpty())
+        return planned;
+    const QList<EditedChapterTitle> places = ChapterPlaces(paths, planned);
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        for (const EditedChapterTitle &edited : details.chapterTitles) {
+            const QString title = TagText(edited.title);
+            if (edited.samePlace(places[k]) && !title.isEmpty())
+                planned[k].title = title;
         }
     }
+    return planned;
+}
+
+QList<PlannedChapter> PlanBookChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                       const QList<qint64> &partSamples, const BookDetails &details)
+{
+    const ChapterSource source = details.chapterShape.source;
+    BookDetails perFile = details;
+    perFile.chaptersFromFiles =
+        source == ChapterSource::Files || source == ChapterSource::ByTitle || details.chaptersFromFiles;
+    const QList<PlannedChapter> planned = PlanChapters(paths, inputs, rate, partSamples, perFile);
     if (source != ChapterSource::ByTitle)
         return planned;
     // Merged after the user's titles: what the user typed is what is compared.

@@ -53,14 +53,17 @@ struct PlannedChapter
 };
 
 // The output's chapters: each input's own chapters, moved to where that
-// input starts, or one for an input without any (always one per input when
-// the details' chapters come from the files or by title; by title, runs of
-// neighbours whose titles differ only by a part number then merged).
-// partSamples, when given, is each input's length in the output: chapters
-// starting past it are left out. The user's titles (details.chapterTitles)
-// replace the inputs' for the chapters they belong to.
+// input starts, or one for an input without any (always one per input with
+// fromFiles). partSamples, when given, is each input's length in the
+// output: chapters starting past it are left out. The user's titles
+// (details.chapterTitles) replace the inputs' for the chapters they belong to.
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
                                    const QList<qint64> &partSamples, const BookDetails &details);
+// PlanChapters as the book's chapter shape asks: one per input for chapters
+// from the files or by title; by title, runs of neighbours whose titles (the
+// user's where edited) differ only by a part number then made one.
+QList<PlannedChapter> PlanBookChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                       const QList<qint64> &partSamples, const BookDetails &details);
 
 // Where each planned chapter comes from (the input's path, its copy among
 // the list's and its chapter in it), with its title.

@@ -276,7 +276,7 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
         QList<qint64> lengths;
         for (const JoinedStream::Part &part : stream.parts)
             lengths << part.samples;
-        for (const PlannedChapter &chapter : PlanChapters(paths, tags, stream.rate, lengths, book))
+        for (const PlannedChapter &chapter : PlanBookChapters(paths, tags, stream.rate, lengths, book))
             placed.append({timeline.inputStarts[chapter.part] + chapter.offset, chapter.title});
     } else if (chapters) {
         placed = *shaped;
