@@ -3,6 +3,7 @@
 #include "base/BookFields.h"
 #include "base/Settings.h"
 #include "join/BookTags.h"
+#include "join/CommandLineRun.h"
 #include "join/JoinEngine.h"
 #include "join/JoinFixtures.h"
 #include "join/MediaProbe.h"
@@ -91,23 +92,6 @@ QStringList TheirTags()
                 << QStringLiteral("%1=%2").arg(field.readKeys.first(), FieldValues().value(field.name).input);
     return options;
 }
-
-// A run of the command line: its exit status, its error output and the
-// joined file's path, the last line of its standard output.
-struct CommandLineRun
-{
-    explicit CommandLineRun(const QStringList &arguments)
-    {
-        QString printed;
-        QTextStream out(&printed);
-        QTextStream err(&said);
-        status = RunCommandLine(arguments, out, err, false);
-        output = QDir::fromNativeSeparators(printed.trimmed().section(QLatin1Char('\n'), -1));
-    }
-    int status = -1;
-    QString said;
-    QString output;
-};
 
 // The text of the window's "Done." box, in its parts.
 QStringList DoneParts(const ScriptedDialogs &dialogs)

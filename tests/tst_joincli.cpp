@@ -68,6 +68,29 @@ QString Read(const CommandLineRequest &request)
         read << QStringLiteral("author=") + request.options.book.author;
     if (request.noClobber)
         read << QStringLiteral("no-clobber");
+    const ChapterShape &shape = request.options.book.chapterShape;
+    switch (shape.source) {
+    case ChapterSource::Inputs:
+    case ChapterSource::Given:
+        break;
+    case ChapterSource::Files:
+        read << QStringLiteral("chapters=files");
+        break;
+    case ChapterSource::ByTitle:
+        read << QStringLiteral("chapters=by-title");
+        break;
+    case ChapterSource::ListFile:
+        read << QStringLiteral("chapters=list:") + shape.listFile;
+        break;
+    case ChapterSource::Silences:
+        read << QStringLiteral("chapters=silences:%1s").arg(shape.silence.minSeconds);
+        break;
+    case ChapterSource::Every:
+        read << QStringLiteral("chapters=every:%1ms").arg(shape.intervalMs);
+        break;
+    }
+    if (!shape.saveTo.isEmpty())
+        read << QStringLiteral("save=") + shape.saveTo;
     return read.join(QLatin1Char(' '));
 }
 
@@ -186,6 +209,27 @@ void TestJoinCli::parsingForms_data()
     QTest::newRow("unknown format") << QStringList{"--join", "--format", "ogg", "a"}
                                     << "error: unknown format 'ogg': aac, m4a or m4b";
     QTest::newRow("an option after --") << QStringList{"--", "--join", "a"} << "error: nothing to do without --join";
+    QTest::newRow("chapters at silences") << QStringList{"--join", "--format=m4b", "--chapters-at-silence", "a"}
+                                          << "files=a format=m4b chapters=silences:2s";
+    QTest::newRow("chapters at silences, their length joined on")
+        << QStringList{"--join", "--format=m4b", "--chapters-at-silence=1.5", "a"}
+        << "files=a format=m4b chapters=silences:1.5s";
+    QTest::newRow("chapters at silences, their length apart")
+        << QStringList{"--join", "--format=m4b", "--silence-seconds", "3", "--chapters-at-silence", "a"}
+        << "files=a format=m4b chapters=silences:3s";
+    QTest::newRow("chapters at silences after -- is a file")
+        << QStringList{"--join", "--format=m4b", "a", "--", "--chapters-at-silence=3"}
+        << "files=a|--chapters-at-silence=3 format=m4b";
+    QTest::newRow("chapters every so many minutes")
+        << QStringList{"--join", "--format=m4b", "--chapters-every", "7.5", "a"}
+        << "files=a format=m4b chapters=every:450000ms";
+    QTest::newRow("chapters from a list, saved")
+        << QStringList{"--join", "--format=m4b", "--chapters", "in.txt", "--save-chapters", "out.cue", "a"}
+        << "files=a format=m4b chapters=list:in.txt save=out.cue";
+    QTest::newRow("chapters from files") << QStringList{"--join", "--format=m4b", "--chapters-from-files", "a"}
+                                         << "files=a format=m4b chapters=files";
+    QTest::newRow("a shelf's chapters by title")
+        << QStringList{"--books", "shelf", "--chapters-by-title"} << "files= format=m4b chapters=by-title";
 }
 
 void TestJoinCli::parsingForms()
@@ -222,6 +266,37 @@ void TestJoinCli::usage_data()
                                      << "--books takes one folder and no files";
     QTest::newRow("books and a title") << QStringList{"--books", "shelf", "--title", "T"} << 2 << ""
                                        << "--title cannot be given with --books";
+    const auto chapterError = [](const char *name, const QStringList &arguments, const QString &error) {
+        QTest::newRow(name) << arguments << 2 << "" << QStringLiteral("marrowtune: %1\n").arg(error);
+    };
+    chapterError("two chapter sources",
+                 {"--join", "--format=m4b", "--chapters-by-title", "--chapters-every=5", "a", "b"},
+                 "--chapters-by-title and --chapters-every cannot be given together: a book's chapters come from one "
+                 "of them");
+    chapterError("chapters from files and a list",
+                 {"--join", "--format=m4b", "--chapters-from-files", "--chapters", "x", "a"},
+                 "--chapters-from-files and --chapters cannot be given together: a book's chapters come from one of "
+                 "them");
+    chapterError("chapters in an AAC file", {"--join", "--chapters-every", "5", "a", "b"},
+                 "--chapters-every is for a file with chapters (--format m4b): aac has none");
+    chapterError("chapters in an M4A file", {"--join", "--format=m4a", "--chapters-by-title", "a", "b"},
+                 "--chapters-by-title is for a file with chapters (--format m4b): m4a has none");
+    chapterError("saved chapters of an AAC file", {"--join", "--format", "aac", "--save-chapters", "x.txt", "a", "b"},
+                 "--save-chapters is for a file with chapters (--format m4b): aac has none");
+    for (const char *minutes : {"0", "-2", "soon", "inf", "0.01"})
+        chapterError(qPrintable(QStringLiteral("chapters every %1 minutes").arg(minutes)),
+                     {"--join", "--format=m4b", "--chapters-every", minutes, "a", "b"},
+                     QStringLiteral("invalid number of minutes '%1' for --chapters-every: a number such as 15 or "
+                                    "7.5, a second (0.017) or more")
+                         .arg(minutes));
+    chapterError("silences of no length", {"--join", "--format=m4b", "--chapters-at-silence=0", "a", "b"},
+                 "invalid number of seconds '0' for --silence-seconds: a number above 0, such as 2 or 1.5");
+    chapterError("silence seconds alone", {"--join", "--format=m4b", "--silence-seconds", "2", "a", "b"},
+                 "--silence-seconds is for --chapters-at-silence");
+    chapterError("a shelf with one chapter list", {"--books", "shelf", "--chapters", "x.txt"},
+                 "--chapters cannot be given with --books: its file is for one book");
+    chapterError("a shelf saving its chapters", {"--books", "shelf", "--save-chapters", "x.txt"},
+                 "--save-chapters cannot be given with --books: its file is for one book");
     QTest::newRow("no files") << QStringList{"--join"} << 1 << ""
                               << "marrowtune: No files added.\n";
     QTest::newRow("one file") << QStringList{"--join", "a.aac"} << 1 << ""
@@ -249,14 +324,28 @@ void TestJoinCli::helpListsEveryOption()
     QTextStream outStream(&outText), errStream(&errText);
     QCOMPARE(RunCommandLine({QStringLiteral("--help")}, outStream, errStream, false), 0);
     QVERIFY(errText.isEmpty());
-    const char *options[] = {"--join",     "-o, --output",
-                             "--format",   "--reencode",
-                             "-j, --jobs", "-n, --no-clobber",
-                             "--title",    "--author",
-                             "--narrator", "--year",
-                             "--genre",    "--comment",
-                             "--cover",    "--chapters-from-files",
-                             "-h, --help", "--version"};
+    const char *options[] = {"--join",
+                             "-o, --output",
+                             "--format",
+                             "--reencode",
+                             "-j, --jobs",
+                             "-n, --no-clobber",
+                             "--title",
+                             "--author",
+                             "--narrator",
+                             "--year",
+                             "--genre",
+                             "--comment",
+                             "--cover",
+                             "--chapters-from-files",
+                             "--chapters-by-title",
+                             "--chapters <FILE>",
+                             "--chapters-at-silence",
+                             "--silence-seconds <S>",
+                             "--chapters-every <MINUTES>",
+                             "--save-chapters <FILE>",
+                             "-h, --help",
+                             "--version"};
     for (const char *option : options)
         QVERIFY2(outText.contains(QLatin1String(option)), option);
     // The descriptions are wrapped: words are compared, not lines.

@@ -1,4 +1,5 @@
 #include "base/ChapterSplit.h"
+#include "join/JoinFixtures.h"
 #include "join/MediaProbe.h"
 #include "join/SilenceFinder.h"
 #include "support/ScriptedEnvironment.h"
@@ -9,28 +10,7 @@
 
 namespace {
 
-// The book's two pauses between chapters (3 s each, their middles at 60 s
-// and 120 s) in a voice-like sound: a buzz whose loudness moves at the pace
-// of syllables, with a half-second pause between sentences every 4 s and
-// one of 1.5 s between paragraphs, which are no chapters.
-const QString kVoice =
-    QStringLiteral("0.3*sin(2*PI*180*T)*(0.6+0.4*sin(2*PI*4*T))*lt(mod(T\\,4)\\,3.5)*not(between(T\\,89.8\\,91.3))"
-                   "*not(between(T\\,58.5\\,61.5))*not(between(T\\,118.5\\,121.5))");
-constexpr double kBookSeconds = 180;
-
-// Writes seconds of the book's sound from from on, at rate, as the file's
-// name says (AAC in .m4a, PCM in .wav).
-bool MakeVoice(const QString &path, double from, double seconds, int rate)
-{
-    QString voice = kVoice;
-    voice.replace(QLatin1Char('T'), QStringLiteral("(t+%1)").arg(from));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("aevalsrc=exprs=%1:s=%2:d=%3").arg(voice).arg(rate).arg(seconds), path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
+using namespace JoinFixtures;
 
 // The inputs as the join's checks describe them, and their joined length.
 struct Book
@@ -73,10 +53,10 @@ private:
 void TestSilences::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(MakeVoice(m_dir.filePath(QStringLiteral("book.m4a")), 0, kBookSeconds, 44100));
+    QVERIFY(MakeVoice(m_dir.filePath(QStringLiteral("book.m4a")), 0, kVoiceSeconds, 44100));
     // Cut inside the first pause: neither half holds 2 s of it alone.
     QVERIFY(MakeVoice(m_dir.filePath(QStringLiteral("first.m4a")), 0, 60, 44100));
-    QVERIFY(MakeVoice(m_dir.filePath(QStringLiteral("second.wav")), 60, kBookSeconds - 60, 22050));
+    QVERIFY(MakeVoice(m_dir.filePath(QStringLiteral("second.wav")), 60, kVoiceSeconds - 60, 22050));
 }
 
 void TestSilences::chaptersAtPauses_data()
@@ -94,7 +74,7 @@ void TestSilences::chaptersAtPauses()
     for (const QString &file : files)
         paths << m_dir.filePath(file);
     const Book book = Looked(paths, m_environment);
-    QVERIFY2(qAbs(book.lengthMs - kBookSeconds * 1000) < 100, qPrintable(QString::number(book.lengthMs)));
+    QVERIFY2(qAbs(book.lengthMs - kVoiceSeconds * 1000) < 100, qPrintable(QString::number(book.lengthMs)));
 
     const SilenceSearch search = FindSilences(m_environment, book.inputs, book.lengthMs, {}, [] { return false; });
     QVERIFY2(!search.failure, qPrintable(search.failure ? search.failure->text : QString()));

@@ -3,6 +3,7 @@
 
 #include "base/AppInfo.h"
 #include "base/BookFields.h"
+#include "base/ChapterSplit.h"
 #include "base/Console.h"
 #include "base/ConsoleDialogs.h"
 #include "base/Environment.h"
@@ -21,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
 
 #include <algorithm>
@@ -97,6 +99,117 @@ QList<BookOption> BookOptions()
     return options;
 }
 
+// Where the book's chapters come from, as an option says: one at most.
+struct ChapterOption
+{
+    QString name;
+    ChapterSource source;
+};
+
+QList<ChapterOption> ChapterOptions()
+{
+    return {{QStringLiteral("chapters-from-files"), ChapterSource::Files},
+            {QStringLiteral("chapters-by-title"), ChapterSource::ByTitle},
+            {QStringLiteral("chapters"), ChapterSource::ListFile},
+            {QStringLiteral("chapters-at-silence"), ChapterSource::Silences},
+            {QStringLiteral("chapters-every"), ChapterSource::Every}};
+}
+
+// The options that shape the chapters without naming where they come from.
+const QStringList &ChapterDetailOptions()
+{
+    static const QStringList options{QStringLiteral("silence-seconds"), QStringLiteral("save-chapters")};
+    return options;
+}
+
+// A count of seconds or minutes as typed ("7.5"): above 0 and finite.
+std::optional<double> PositiveNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// "--chapters-at-silence=S" as the two options it stands for; the parser
+// takes no value on an option that may go without one. Only options are
+// read so: after "--" every argument is a file.
+QStringList WithSilenceSeconds(const QStringList &arguments)
+{
+    const QString joined = QStringLiteral("--chapters-at-silence=");
+    QStringList read;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            return read + arguments.mid(i);
+        if (argument.startsWith(joined))
+            read << QStringLiteral("--chapters-at-silence") << QStringLiteral("--silence-seconds")
+                 << argument.mid(joined.size());
+        else
+            read << argument;
+    }
+    return read;
+}
+
+// The chapter options into the book's shape; the usage error, or "".
+QString ReadChapterOptions(const QCommandLineParser &parser, ChapterShape &shape, bool shelf, OutputFormat format)
+{
+    QStringList sources;
+    for (const ChapterOption &option : ChapterOptions()) {
+        if (parser.isSet(option.name)) {
+            sources << QStringLiteral("--") + option.name;
+            shape.source = option.source;
+        }
+    }
+    if (sources.size() > 1)
+        return QStringLiteral("%1 and %2 cannot be given together: a book's chapters come from one of them")
+            .arg(sources[0], sources[1]);
+    QStringList given = sources;
+    for (const QString &name : ChapterDetailOptions())
+        if (parser.isSet(name))
+            given << QStringLiteral("--") + name;
+    // A file without chapters has always taken one per file silently.
+    given.removeAll(QStringLiteral("--chapters-from-files"));
+    if (!given.isEmpty() && !FormatInfo(format).chapters) {
+        QStringList chapterWords;
+        for (const OutputFormatInfo &info : OutputFormats())
+            if (info.chapters)
+                chapterWords << info.word;
+        return QStringLiteral("%1 is for a file with chapters (--format %2): %3 has none")
+            .arg(given.first(), ListedOr(chapterWords), FormatInfo(format).word);
+    }
+    if (shelf) {
+        for (const QString &name : {QStringLiteral("chapters"), QStringLiteral("save-chapters")})
+            if (parser.isSet(name))
+                return QStringLiteral("--%1 cannot be given with --books: its file is for one book").arg(name);
+    }
+    if (parser.isSet(QStringLiteral("silence-seconds")) && shape.source != ChapterSource::Silences)
+        return QStringLiteral("--silence-seconds is for --chapters-at-silence");
+    for (const QString &text : parser.values(QStringLiteral("silence-seconds"))) {
+        const std::optional<double> seconds = PositiveNumber(text);
+        if (!seconds)
+            return QStringLiteral("invalid number of seconds '%1' for --silence-seconds: a number above 0, such as 2 "
+                                  "or 1.5")
+                .arg(text);
+        shape.silence.minSeconds = *seconds;
+    }
+    for (const QString &text : parser.values(QStringLiteral("chapters-every"))) {
+        const std::optional<double> minutes = PositiveNumber(text);
+        // A chapter shorter than a second is no chapter, and there would be
+        // more of them than a player lists.
+        constexpr double kLeastMs = 1000;
+        if (!minutes || *minutes * 60000 < kLeastMs)
+            return QStringLiteral("invalid number of minutes '%1' for --chapters-every: a number such as 15 or 7.5, "
+                                  "a second (0.017) or more")
+                .arg(text);
+        shape.intervalMs = std::llround(*minutes * 60000);
+    }
+    shape.listFile = parser.value(QStringLiteral("chapters"));
+    shape.saveTo = parser.value(QStringLiteral("save-chapters"));
+    return QString();
+}
+
 // The front end's options, in the order --help lists them.
 QList<QCommandLineOption> FrontEndOptions(const FormatTexts &formats, const QList<BookOption> &book)
 {
@@ -130,6 +243,30 @@ QList<QCommandLineOption> FrontEndOptions(const FormatTexts &formats, const QLis
          QStringLiteral("one chapter per file (%1), even for files that hold chapters of their own (those are kept "
                         "otherwise)")
              .arg(ListedAnd(formats.chapterWords))},
+        {QStringLiteral("chapters-by-title"),
+         QStringLiteral("one chapter per file, and neighbours whose titles differ only by a part number (\"Chapter "
+                        "3 (1/2)\", \"Chapter 3 (2/2)\") made one")},
+        {QStringLiteral("chapters"),
+         QStringLiteral("the chapters FILE lists: a line \"0:12:30.500 Title\" each, CHAPTER01=/CHAPTER01NAME= "
+                        "pairs, or a CUE sheet (one FILE entry for the book, or one per file joined); the join is "
+                        "refused when they do not fit the book"),
+         QStringLiteral("FILE")},
+        {QStringLiteral("chapters-at-silence"),
+         QStringLiteral("a chapter at the middle of each silence of %1 seconds or more, titled Chapter 1, Chapter "
+                        "2, ...; --chapters-at-silence=S is --chapters-at-silence --silence-seconds S")
+             .arg(SilenceDetection().minSeconds)},
+        {QStringLiteral("silence-seconds"),
+         QStringLiteral("the shortest silence between chapters for --chapters-at-silence, in seconds (default: %1)")
+             .arg(SilenceDetection().minSeconds),
+         QStringLiteral("S")},
+        {QStringLiteral("chapters-every"),
+         QStringLiteral("a chapter every MINUTES minutes (7.5 for seven and a half), titled Chapter 1, Chapter 2, "
+                        "..."),
+         QStringLiteral("MINUTES")},
+        {QStringLiteral("save-chapters"),
+         QStringLiteral("also write the book's chapters into FILE once it is made: a CUE sheet when FILE ends in "
+                        ".cue, else a list that --chapters reads"),
+         QStringLiteral("FILE")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("display this help and exit")},
         {QStringLiteral("version"), QStringLiteral("output version information and exit")},
     });
@@ -168,7 +305,9 @@ QString HelpText()
     QStringList bookNames;
     for (const BookOption &option : frontEnd.book)
         bookNames << QStringLiteral("--") + option.name;
-    bookNames << QStringLiteral("--chapters-from-files");
+    QStringList chapterNames;
+    for (const ChapterOption &option : ChapterOptions())
+        chapterNames << QStringLiteral("--") + option.name;
     return QStringLiteral("Usage: marrowtune [FILE...]\n"
                           "  or:  marrowtune --join [OPTION...] FILE...\n"
                           "  or:  marrowtune --books DIR [OPTION...]\n")
@@ -181,6 +320,11 @@ QString HelpText()
         + Wrapped(QStringLiteral("The book's options (%1) are for %2; a detail not given is taken from the first "
                                  "file's tags.")
                       .arg(ListedAnd(bookNames), ListedAnd(formats.mp4Words)))
+        + QLatin1Char('\n')
+        + Wrapped(QStringLiteral("The chapters come from one of %1 at most, for %2; without them they are the files' "
+                                 "own. With --books, --chapters and --save-chapters are not taken: each names one "
+                                 "book's file.")
+                      .arg(ListedOr(chapterNames), ListedAnd(formats.chapterWords)))
         + QLatin1Char('\n')
         + Wrapped(QStringLiteral("Folders: a folder stands for the audio files in it and below it (by their "
                                  "extension: aac, m4a, m4b, mp4, mp3, wav, flac, ogg, opus, ...), in natural order, "
@@ -311,7 +455,7 @@ CommandLineRequest ParseCommandLine(const QStringList &arguments)
     CommandLineRequest request;
     // The arguments as the caller read them (on Windows, from the command
     // line's own text), after the program's name the parser skips.
-    const bool parsed = parser.parse(QStringList{kProgram} + arguments);
+    const bool parsed = parser.parse(QStringList{kProgram} + WithSilenceSeconds(arguments));
     // --help and --version answer whatever else is given.
     if (parser.isSet(QStringLiteral("help"))) {
         request.action = CommandLineRequest::Action::Help;
@@ -347,6 +491,13 @@ CommandLineRequest ParseCommandLine(const QStringList &arguments)
     for (const BookOption &option : frontEnd.book)
         join.book.*option.field = parser.value(option.name);
     join.book.chaptersFromFiles = parser.isSet(QStringLiteral("chapters-from-files"));
+    const bool shelf = parser.isSet(QStringLiteral("books"));
+    // A shelf is made of audiobooks unless another format is asked for.
+    if (shelf && !parser.isSet(QStringLiteral("format")))
+        join.format = OutputFormat::M4b;
+    request.error = ReadChapterOptions(parser, join.book.chapterShape, shelf, join.format);
+    if (!request.error.isEmpty())
+        return request;
     request.output = parser.value(QStringLiteral("output"));
     request.noClobber = parser.isSet(QStringLiteral("no-clobber"));
     request.files = parser.positionalArguments();
@@ -359,9 +510,6 @@ CommandLineRequest ParseCommandLine(const QStringList &arguments)
                 QStringLiteral("--title cannot be given with --books: each book is named after its own title");
         else
             request.action = CommandLineRequest::Action::Books;
-        // A shelf is made of audiobooks unless another format is asked for.
-        if (!parser.isSet(QStringLiteral("format")))
-            join.format = OutputFormat::M4b;
         return request;
     }
     if (!parser.isSet(QStringLiteral("join"))) {
@@ -460,8 +608,10 @@ int RunCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     // is not done silently. Only the file there when the join starts is: one
     // written meanwhile stays, and the output takes the next free name (or,
     // with --no-clobber, is not placed).
-    if (!options.book.coverFile.isEmpty())
-        options.book.coverFile = QDir::current().absoluteFilePath(options.book.coverFile);
+    for (QString *path :
+         {&options.book.coverFile, &options.book.chapterShape.listFile, &options.book.chapterShape.saveTo})
+        if (!path->isEmpty())
+            *path = QDir::current().absoluteFilePath(*path);
     options.replacing = noClobber ? JoinOptions::Replacing::Nothing : JoinOptions::Replacing::FoundAtStart;
     // Without --title the book is named after the title its first file suggests.
     if (!items.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "base/AppError.h"
 #include "base/BookFields.h"
+#include "base/ChapterTitles.h"
 #include "base/FolderCover.h"
 #include "base/ProgramLife.h"
 #include "join/Mp4Output.h"
@@ -142,6 +143,28 @@ QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFa
         }
     }
     return planned;
+}
+
+QList<PlannedChapter> PlanBookChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                       const QList<qint64> &partSamples, const BookDetails &details)
+{
+    const ChapterSource source = details.chapterShape.source;
+    BookDetails perFile = details;
+    perFile.chaptersFromFiles =
+        source == ChapterSource::Files || source == ChapterSource::ByTitle || details.chaptersFromFiles;
+    const QList<PlannedChapter> planned = PlanChapters(paths, inputs, rate, partSamples, perFile);
+    if (source != ChapterSource::ByTitle)
+        return planned;
+    // Merged after the user's titles: what the user typed is what is compared.
+    QStringList titles;
+    for (const PlannedChapter &chapter : std::as_const(planned))
+        titles << chapter.title;
+    QList<PlannedChapter> merged;
+    for (const TitleGroup &group : GroupByTitle(titles)) {
+        merged << planned[group.first];
+        merged.last().title = group.title;
+    }
+    return merged;
 }
 
 QList<EditedChapterTitle> ChapterPlaces(const QStringList &paths, const QList<PlannedChapter> &chapters)

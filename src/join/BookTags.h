@@ -59,6 +59,11 @@ struct PlannedChapter
 // (details.chapterTitles) replace the inputs' for the chapters they belong to.
 QList<PlannedChapter> PlanChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
                                    const QList<qint64> &partSamples, const BookDetails &details);
+// PlanChapters as the book's chapter shape asks: one per input for chapters
+// from the files or by title; by title, runs of neighbours whose titles (the
+// user's where edited) differ only by a part number then made one.
+QList<PlannedChapter> PlanBookChapters(const QStringList &paths, const QList<MediaFacts> &inputs, int rate,
+                                       const QList<qint64> &partSamples, const BookDetails &details);
 
 // Where each planned chapter comes from (the input's path, its copy among
 // the list's and its chapter in it), with its title.

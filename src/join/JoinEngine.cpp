@@ -10,6 +10,7 @@
 #include "base/StepTrap.h"
 #include "join/AdtsRewrite.h"
 #include "join/BookTags.h"
+#include "join/ChapterStage.h"
 #include "join/EncoderCommands.h"
 #include "join/EncoderRun.h"
 #include "join/EncoderStage.h"
@@ -83,6 +84,8 @@ StageResult JoinEngine::work(StepTrap &trap, Join &join)
         return failure;
     join.plan = PlanJoin(join.facts, join.options);
     m_copiedFrames = join.plan.copies();
+    if (StageResult failure = readChapterList(join))
+        return failure;
     if (StageResult failure = createOutput(join))
         return failure;
     if (StageResult failure = readyInputs(join))
@@ -93,7 +96,10 @@ StageResult JoinEngine::work(StepTrap &trap, Join &join)
         return failure;
     if (StageResult failure = writeMp4(join))
         return failure;
-    return placeOutput(join);
+    if (StageResult failure = placeOutput(join))
+        return failure;
+    saveChapters(join);
+    return std::nullopt;
 }
 
 // The checks before anything changes: one message, and nothing else.
@@ -223,6 +229,30 @@ StageResult JoinEngine::collectInputs(StepTrap &trap, Join &join)
     return std::nullopt;
 }
 
+// A chapter list the user gave is read before any work: one that cannot be
+// read refuses the join at once, and so does one that cannot fit the
+// inputs' lengths as their first looks counted them. Placing it waits for
+// the book's length: before the encoder's run for copied frames (whose
+// lengths are known), after it for a re-encoding.
+StageResult JoinEngine::readChapterList(Join &join)
+{
+    if (!join.chapters())
+        return std::nullopt;
+    LoadedChapterList loaded = LoadChapterList(join.options.book.chapterShape);
+    join.chapterList = std::move(loaded.list);
+    if (loaded.failure || !join.chapterList || join.plan.copies())
+        return loaded.failure;
+    QList<qint64> lengthsMs;
+    for (const AudioLength &input : std::as_const(join.facts)) {
+        const qint64 samples = TrimsEnd(input) ? input.statedSamples : input.countedSamples;
+        if (samples < 0 || input.sampleRate <= 0)
+            return std::nullopt; // only a full decode tells
+        // Rounded up: a chapter near the end is left for the made book to decide.
+        lengthsMs << (samples * 1000 + input.sampleRate - 1) / input.sampleRate;
+    }
+    return ListMisfit(*join.chapterList, lengthsMs);
+}
+
 // The output's temporary file beside it. The old output stays until a
 // checked one replaces it; a folder in its place would make that
 // impossible, so that is said before any work.
@@ -247,14 +277,11 @@ StageResult JoinEngine::readyInputs(Join &join)
             return failure->stopped ? failure : changedUnderneath(join).value_or(*failure);
     }
     if (join.mp4() && join.plan.copies()) {
-        const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            join.mp4InRun =
-                PrepareCopiedMp4(join.output->path(), join.plan.rate, join.items, join.facts, join.chapters(),
-                                 join.options.book, join.workspace->folder(), m_environment.probeModuleFolder());
-            join.chapterCount = join.mp4InRun->titles.size();
-        });
-        if (failure)
+        Mp4Extras extras;
+        if (StageResult failure =
+                prepareMp4(join, CopiedStreamOf(join.output->path(), join.plan.rate, join.items, join.facts), extras))
             return failure;
+        join.mp4InRun = std::move(extras);
     }
     return Attempt(QStringLiteral("The list file cannot be written."), [&] {
         if (join.plan.method == JoinMethod::DecoderPerInput) {

@@ -11,6 +11,8 @@ class Dialogs;
 class Environment;
 class ProgressMeter;
 class StepTrap;
+struct JoinedStream;
+struct Mp4Extras;
 
 // Turns the job list into one verified output file with the carried
 // encoder: checks, provisioning, the list file, the run, the check of the
@@ -79,12 +81,15 @@ private:
     StageResult work(StepTrap &trap, Join &join);
     StageResult prepare(StepTrap &trap, Join &join);
     StageResult collectInputs(StepTrap &trap, Join &join);
+    StageResult readChapterList(Join &join);
     StageResult createOutput(Join &join);
     StageResult readyInputs(Join &join);
     StageResult encode(StepTrap &trap, Join &join);
     StageResult checkOutput(Join &join);
     StageResult writeMp4(Join &join);
+    StageResult prepareMp4(Join &join, const JoinedStream &stream, Mp4Extras &extras);
     StageResult placeOutput(Join &join);
+    static void saveChapters(Join &join);
     void cleanUp(StepTrap &trap, Join &join);
     JoinOutcome finish(StepTrap &trap, const Join &join, const StageResult &failure);
     static JoinSummary summaryOf(const Join &join);

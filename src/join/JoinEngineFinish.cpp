@@ -7,11 +7,14 @@
 #include "base/FileHelpers.h"
 #include "base/PointerState.h"
 #include "base/StepTrap.h"
+#include "join/ChapterStage.h"
 #include "join/EncoderRun.h"
 #include "join/JoinEngine.h"
 #include "join/JoinEngineState.h"
 #include "join/JoinFiles.h"
 #include "join/JoinProgress.h"
+
+#include <QFileInfo>
 
 StageResult JoinEngine::checkOutput(Join &join)
 {
@@ -39,14 +42,13 @@ StageResult JoinEngine::writeMp4(Join &join)
     const JoinedStream stream = JoinedStreamOf(join.output->path(), join.plan.rate, join.verdict.samples,
                                                join.plan.copies() ? 0 : kEncoderDelay, join.items, join.facts,
                                                join.verdict.contributions, join.plan.copies());
+    Mp4Extras extras;
+    if (StageResult failure = prepareMp4(join, stream, extras))
+        return failure;
     WrittenMp4 mp4;
     if (const StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
-            const QString module = m_environment.probeModuleFolder();
-            const Mp4Extras extras =
-                PrepareMp4(stream, join.chapters(), join.options.book, join.workspace->folder(), module);
-            join.chapterCount = extras.titles.size();
-            mp4 =
-                WriteMp4(stream, extras, join.options.format, join.output->place(), *join.workspace, join.stop, module);
+            mp4 = WriteMp4(stream, extras, join.options.format, join.output->place(), *join.workspace, join.stop,
+                           m_environment.probeModuleFolder());
         }))
         return joiningFailed(join, failure->text, true);
     if (mp4.failure && mp4.failure->stopped)
@@ -54,6 +56,30 @@ StageResult JoinEngine::writeMp4(Join &join)
     if (mp4.failure)
         return joiningFailed(join, mp4.failure->text, true);
     join.output = std::move(mp4.file);
+    return std::nullopt;
+}
+
+// The MP4 file's tags, cover and chapters: the user's shape of them placed
+// on the book as the stream holds it, else the inputs'.
+StageResult JoinEngine::prepareMp4(Join &join, const JoinedStream &stream, Mp4Extras &extras)
+{
+    const ChapterShape &shape = join.options.book.chapterShape;
+    ShapedChapters shaped;
+    if (join.chapters()) {
+        if (shape.source == ChapterSource::Silences)
+            m_progress->show(join.plan.copies() ? ProgressReport::Phase::CheckingInputs
+                                                : ProgressReport::Phase::CheckingOutput,
+                             1, QStringLiteral("Finding the silences for the chapters.. please wait."));
+        shaped = ShapeChapters(shape, join.chapterList, stream, {*join.workspace, join.inputs, join.stop});
+        if (shaped.failure)
+            return shaped.failure->stopped ? shaped.failure : changedUnderneath(join).value_or(*shaped.failure);
+    }
+    if (StageResult failure = Attempt(QStringLiteral("The MP4 file cannot be written."), [&] {
+            extras = PrepareMp4(stream, join.chapters(), join.options.book, join.workspace->folder(),
+                                m_environment.probeModuleFolder(), shaped.chapters);
+        }))
+        return join.plan.copies() ? failure : joiningFailed(join, failure->text, true);
+    join.chaptersWritten = WrittenChapters(extras, stream.rate);
     return std::nullopt;
 }
 
@@ -77,6 +103,18 @@ StageResult JoinEngine::placeOutput(Join &join)
     join.outputPath = placed.isEmpty() ? join.outputFolder + join.output->place().name : placed;
     m_outputPath = join.outputPath;
     return std::nullopt;
+}
+
+// The book's chapters as written, where the user asked for them: a file
+// that cannot be written is a note, as the book is made.
+void JoinEngine::saveChapters(Join &join)
+{
+    const QString &path = join.options.book.chapterShape.saveTo;
+    if (path.isEmpty() || !join.chapters())
+        return;
+    const QString problem = SaveChapters(path, join.chaptersWritten, QFileInfo(join.outputPath).fileName());
+    if (!problem.isEmpty())
+        join.note = join.note.isEmpty() ? problem : join.note + QLatin1Char(' ') + problem;
 }
 
 std::optional<JoinFailure> JoinEngine::changedUnderneath(const Join &join)
@@ -109,7 +147,7 @@ JoinSummary JoinEngine::summaryOf(const Join &join)
     summary.outputPath = join.outputPath;
     summary.format = join.options.format;
     summary.copied = join.plan.copies();
-    summary.chapters = join.chapterCount;
+    summary.chapters = join.chaptersWritten.size();
     for (const qint64 samples : join.verdict.contributions)
         summary.samples += samples;
     summary.rate = join.plan.rate;

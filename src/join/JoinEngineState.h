@@ -3,6 +3,7 @@
 // What one join carries from stage to stage; only the engine's own files
 // see it.
 
+#include "base/ChapterList.h"
 #include "join/EncoderStage.h"
 #include "join/EncoderTool.h"
 #include "join/InputChecks.h"
@@ -46,8 +47,10 @@ struct JoinEngine::Join
     bool placed = false;
     // The encoder's run: its log tells about a failure.
     std::unique_ptr<EncoderStage> stage;
+    // The chapter list the user gave, read before the work.
+    std::optional<ChapterListRead> chapterList;
     // The MP4 output's chapters, as written.
-    qsizetype chapterCount = 0;
+    QList<Chapter> chaptersWritten;
     // What the join left out that the user may miss (JoinSummary::note).
     QString note;
 

@@ -218,22 +218,10 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + shown + QChar(0x2026) + QStringLiteral("\" (%1 characters)").arg(text.size());
 }
 
-Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
-                     const QString &moduleFolder)
+BookTimeline TimelineOf(const JoinedStream &stream)
 {
-    const JoinedStream::Part &first = stream.parts.first();
-    // Hundreds of inputs take a while to read: the window is served meanwhile.
-    const QList<MediaFacts> tags = RunServingEvents([&] {
-        QList<MediaFacts> facts;
-        for (const JoinedStream::Part &part : stream.parts) {
-            facts << InspectMedia(part.path, QString(), moduleFolder);
-            if (!chapters)
-                break; // the first input's tags are all an MP4 file without chapters takes
-        }
-        return facts;
-    });
-    const MediaFacts &lead = tags.first();
-    Mp4Extras extras;
+    BookTimeline timeline;
+    timeline.rate = stream.rate;
     // The output's edit list cuts what comes before the first input's audio
     // (a re-encode's delay, or the priming its copied frames hold) and what
     // comes after the last one's (the last frame's fill, or its padding).
@@ -241,41 +229,67 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     for (const JoinedStream::Part &part : stream.parts)
         parts += part.samples;
     const qint64 fill = stream.samples - stream.leadIn - parts;
-    extras.priming = stream.leadIn + stream.parts.first().priming;
-    extras.padding = stream.parts.last().padding + (fill > 0 && fill < kFrameSamples ? fill : 0);
-    if (extras.padding >= kFrameSamples)
-        extras.padding = 0;
+    timeline.priming = stream.leadIn + stream.parts.first().priming;
+    timeline.padding = stream.parts.last().padding + (fill > 0 && fill < kFrameSamples ? fill : 0);
+    if (timeline.padding >= kFrameSamples)
+        timeline.padding = 0;
+    timeline.samples = stream.samples - timeline.priming - timeline.padding;
+    // An input starts where its audio does, after the priming its copied
+    // frames hold; the first chapter holds the lead-in too: the file starts
+    // with it.
+    qint64 at = stream.leadIn;
+    for (const JoinedStream::Part &part : stream.parts) {
+        timeline.inputStarts << at + part.priming - timeline.priming;
+        at += part.samples;
+    }
+    return timeline;
+}
+
+Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
+                     const QString &moduleFolder, const std::optional<QList<PlacedChapter>> &shaped)
+{
+    const JoinedStream::Part &first = stream.parts.first();
+    // The inputs' own chapters and titles are read only where they make the
+    // book's chapters.
+    const bool inputChapters = chapters && !shaped;
+    // Hundreds of inputs take a while to read: the window is served meanwhile.
+    const QList<MediaFacts> tags = RunServingEvents([&] {
+        QList<MediaFacts> facts;
+        for (const JoinedStream::Part &part : stream.parts) {
+            facts << InspectMedia(part.path, QString(), moduleFolder);
+            if (!inputChapters)
+                break; // the first input's tags are all an MP4 file without chapters takes
+        }
+        return facts;
+    });
+    const MediaFacts &lead = tags.first();
+    const BookTimeline timeline = TimelineOf(stream);
+    Mp4Extras extras;
+    extras.priming = timeline.priming;
+    extras.padding = timeline.padding;
     extras.frames = stream.samples / kFrameSamples;
     QStringList paths;
     for (const JoinedStream::Part &part : stream.parts)
         paths << part.path;
-    if (chapters) {
+    QList<PlacedChapter> placed;
+    if (inputChapters) {
         QList<qint64> lengths;
         for (const JoinedStream::Part &part : stream.parts)
             lengths << part.samples;
-        const QList<PlannedChapter> planned = PlanChapters(paths, tags, stream.rate, lengths, book);
-        // Where each input starts; the first chapter holds the lead-in too:
-        // the file starts with it.
-        QList<qint64> partStarts;
-        qint64 at = stream.leadIn;
-        for (const qint64 length : std::as_const(lengths)) {
-            partStarts << at;
-            at += length;
-        }
-        // Chapters count from where the output's edit list starts it.
-        for (const PlannedChapter &chapter : planned) {
-            // A chapter starts where the input's audio does, after the
-            // priming its copied frames hold.
-            extras.titles << Utf8Prefix(chapter.title, kChapterTitleBytes);
-            extras.starts << (extras.starts.isEmpty() ? 0
-                                                      : partStarts[chapter.part] + stream.parts[chapter.part].priming
-                                      + chapter.offset - extras.priming);
-        }
+        for (const PlannedChapter &chapter : PlanBookChapters(paths, tags, stream.rate, lengths, book))
+            placed.append({timeline.inputStarts[chapter.part] + chapter.offset, chapter.title});
+    } else if (chapters) {
+        placed = *shaped;
+    }
+    // Chapters count from where the output's edit list starts it.
+    for (const PlacedChapter &chapter : std::as_const(placed)) {
+        extras.titles << Utf8Prefix(chapter.title, kChapterTitleBytes);
+        extras.starts << (extras.starts.isEmpty() ? 0 : chapter.start);
     }
     extras.metadataFile = folder.file(kMetadataName);
     WriteFileReplacing(extras.metadataFile,
                        Metadata(TagsFor(book, lead, chapters), OutputMarkWithRecord(SourceRecord(paths)), extras.titles,
-                                extras.starts, stream.samples - extras.priming - extras.padding, stream.rate));
+                                extras.starts, timeline.samples, stream.rate));
     if (!book.coverFile.isEmpty()) {
         RunServingEvents([&] { TakeCover(book.coverFile, extras, moduleFolder); });
     } else if (lead.coverStream >= 0) {
@@ -286,15 +300,13 @@ Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetail
     return extras;
 }
 
-Mp4Extras PrepareCopiedMp4(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts,
-                           bool chapters, const BookDetails &book, JoinFolder &folder, const QString &moduleFolder)
+JoinedStream CopiedStreamOf(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts)
 {
     QList<qint64> counts;
     for (const AudioLength &input : facts)
         counts << CopiedSamples(input);
     const qint64 total = std::accumulate(counts.cbegin(), counts.cend(), qint64(0));
-    return PrepareMp4(JoinedStreamOf(file, rate, total, 0, items, facts, counts, true), chapters, book, folder,
-                      moduleFolder);
+    return JoinedStreamOf(file, rate, total, 0, items, facts, counts, true);
 }
 
 void CheckCover(const BookDetails &book, const QString &moduleFolder)

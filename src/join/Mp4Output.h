@@ -61,15 +61,37 @@ struct Mp4Extras
     qint64 frames = 0;
 };
 
+// Where the book's inputs lie in its stream once the output's edit list
+// has cut the samples before the first input's audio and after the last's:
+// each input's first sample and the book's length, at the stream's rate.
+struct BookTimeline
+{
+    int rate = 0;
+    QList<qint64> inputStarts; // the first at 0
+    qint64 samples = 0;        // the book's length
+    qint64 priming = 0;        // the samples cut before the book
+    qint64 padding = 0;        // and after it
+};
+BookTimeline TimelineOf(const JoinedStream &stream);
+
+// A chapter placed on the book: its first sample, from the book's start at
+// the stream's rate, and its title.
+struct PlacedChapter
+{
+    qint64 start = 0;
+    QString title;
+};
+
 // Reads the inputs' tags and writes the metadata file into folder. The
 // stream's parts and length must be known; its file need not exist yet.
+// The chapters are shaped ones when given, else the inputs' (PlanChapters);
+// the first starts the book whatever its start.
 // Throws AppError when the file cannot be written or the cover cannot be used.
 Mp4Extras PrepareMp4(const JoinedStream &stream, bool chapters, const BookDetails &book, JoinFolder &folder,
-                     const QString &moduleFolder);
-// PrepareMp4 for an MP4 file the encoder writes in its own run from the
-// inputs' copied frames (file, at rate).
-Mp4Extras PrepareCopiedMp4(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts,
-                           bool chapters, const BookDetails &book, JoinFolder &folder, const QString &moduleFolder);
+                     const QString &moduleFolder, const std::optional<QList<PlacedChapter>> &shaped = std::nullopt);
+// The stream an MP4 file the encoder writes in its own run from the
+// inputs' copied frames (file, at rate) holds.
+JoinedStream CopiedStreamOf(const QString &file, int rate, const QStringList &items, const QList<AudioLength> &facts);
 // Throws AppError when the cover the book names cannot be used (checked again
 // when the file is written: it may change meanwhile).
 void CheckCover(const BookDetails &book, const QString &moduleFolder);

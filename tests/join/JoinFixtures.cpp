@@ -36,6 +36,23 @@ bool MakeSound(const QString &path, double seconds, int frequency, int rate, int
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+bool MakeVoice(const QString &path, double from, double seconds, int rate)
+{
+    // A buzz whose loudness moves at the pace of syllables, with a
+    // half-second pause between sentences every 4 s and one of 1.5 s between
+    // paragraphs, which are no chapters; 3 s pauses around 60 s and 120 s.
+    QString voice =
+        QStringLiteral("0.3*sin(2*PI*180*T)*(0.6+0.4*sin(2*PI*4*T))*lt(mod(T\\,4)\\,3.5)*not(between(T\\,89.8\\,91.3))"
+                       "*not(between(T\\,58.5\\,61.5))*not(between(T\\,118.5\\,121.5))");
+    voice.replace(QLatin1Char('T'), QStringLiteral("(t+%1)").arg(from));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("aevalsrc=exprs=%1:s=%2:d=%3").arg(voice).arg(rate).arg(seconds), path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
 bool HasEncoder(const QString &name)
 {
     static const QByteArray list = [] {

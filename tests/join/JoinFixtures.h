@@ -20,6 +20,12 @@ bool MakeTone(const QString &path, double seconds, int frequency = 440);
 // The arguments may add inputs of their own (a cover: {"-i", picture,
 // "-map", ...}) before the output's options.
 bool MakeSound(const QString &path, double seconds, int frequency, int rate, int channels, const QStringList &codec);
+// Writes seconds of a voice-like sound from from on, at rate, as the file's
+// name says (AAC in .m4a, PCM in .wav): a book of kVoiceSeconds whose two
+// pauses between chapters (3 s each) have their middles at 60 s and 120 s,
+// with shorter pauses between its sentences and paragraphs.
+inline constexpr double kVoiceSeconds = 180;
+bool MakeVoice(const QString &path, double from, double seconds, int rate);
 // Whether the tests' ffmpeg has this encoder (the Windows tools lack the
 // ones that need a library of their own, such as libmp3lame).
 bool HasEncoder(const QString &name);
