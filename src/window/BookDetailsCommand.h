@@ -7,6 +7,7 @@
 class Dialogs;
 class Environment;
 class JobListModel;
+class ProgramLife;
 class QWidget;
 
 // Output > "Book Details…": the book's title, author, narrator, year,
@@ -19,7 +20,8 @@ class BookDetailsCommand : public QObject
     Q_OBJECT
 
 public:
-    BookDetailsCommand(JobListModel &list, Dialogs &dialogs, const Environment &environment, QWidget *owner);
+    BookDetailsCommand(JobListModel &list, Dialogs &dialogs, const Environment &environment, ProgramLife &life,
+                       QWidget *owner);
 
     void BookDetails_Click();
     const BookDetails &details() const { return m_details; }
@@ -28,9 +30,16 @@ public:
     void clear() { m_details = {}; }
 
 private:
+    // The files' lengths for the chapters' times, and the search for
+    // silences over them.
+    void measure(const QStringList &paths, BookDetailsForm &form) const;
+    SilencesFound findSilences(const QStringList &paths, qint64 bookMs, const SilenceDetection &detection,
+                               const std::function<bool()> &stop) const;
+
     JobListModel &m_list;
     Dialogs &m_dialogs;
     const Environment &m_environment;
+    ProgramLife &m_life;
     QWidget *m_owner;
     BookDetails m_details;
 };
