@@ -404,7 +404,8 @@ void TestBookChapters::unmeasuredFileDisablesTimes()
     QCOMPARE(details.chapterTitles[0].title, QStringLiteral("Last"));
 }
 
-// What the user shaped is the book's: the next opening shows it.
+// What the user shaped is the book's: the next opening shows it, until the
+// list's files change (their lengths found change nothing).
 void TestBookChapters::shapeKeptForTheNextOpening()
 {
     WindowFixture window;
@@ -425,6 +426,15 @@ void TestBookChapters::shapeKeptForTheNextOpening()
     ChapterDialog chapters(again, window.dialogs);
     QCOMPARE(chapters.titles(), (QStringList{"Chapter 1", "Chapter 2", "Chapter 3", "Chapter 4"}));
     QVERIFY(chapters.button("RevertChaptersButton").isEnabled());
+
+    for (int i = 1; i <= window.list().count(); ++i)
+        QTRY_COMPARE(window.list().length(i).state, JobListModel::Length::Known);
+    window.form.bookDetails();
+    QCOMPARE(window.dialogs.lastBookForm->details.chapterShape.source, ChapterSource::Given);
+    window.list().append({m_silent});
+    window.form.bookDetails();
+    QCOMPARE(window.dialogs.lastBookForm->details.chapterShape.source, ChapterSource::Inputs);
+    QCOMPARE(window.dialogs.lastBookForm->details.chapterShape.chapters, QList<Chapter>());
 }
 
 QTEST_MAIN(TestBookChapters)

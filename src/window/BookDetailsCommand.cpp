@@ -45,14 +45,17 @@ BookDetailsCommand::BookDetailsCommand(JobListModel &list, Dialogs &dialogs, con
     };
     connect(&m_list, &JobListModel::rowsRemoved, this, forgetWhenEmpty);
     connect(&m_list, &JobListModel::modelReset, this, forgetWhenEmpty);
+    connect(&m_list, &JobListModel::rowsInserted, this, &BookDetailsCommand::dropStaleChapters);
+    connect(&m_list, &JobListModel::rowsRemoved, this, &BookDetailsCommand::dropStaleChapters);
+    connect(&m_list, &JobListModel::rowsMoved, this, &BookDetailsCommand::dropStaleChapters);
+    connect(&m_list, &JobListModel::modelReset, this, &BookDetailsCommand::dropStaleChapters);
+    connect(&m_list, &JobListModel::dataChanged, this, &BookDetailsCommand::dropStaleChapters);
 }
 
 void BookDetailsCommand::BookDetails_Click()
 {
     RunGuarded(m_dialogs, Form1Location(QStringLiteral("BookDetails_Click")), [this] {
-        QStringList paths;
-        for (int i = 1; i <= m_list.count(); ++i)
-            paths << m_list.text(i);
+        const QStringList paths = this->paths();
         const QString moduleFolder = m_environment.probeModuleFolder();
         // Hundreds of files take a while to read: the window is served meanwhile.
         const QList<MediaFacts> facts = RunServingEvents([&] {
@@ -113,7 +116,26 @@ void BookDetailsCommand::BookDetails_Click()
                 && std::none_of(form.fileChapterPlaces.begin(), form.fileChapterPlaces.end(), here);
         });
         m_details = chosen;
+        m_givenFor = paths;
     });
+}
+
+QStringList BookDetailsCommand::paths() const
+{
+    QStringList paths;
+    for (int i = 1; i <= m_list.count(); ++i)
+        paths << m_list.text(i);
+    return paths;
+}
+
+void BookDetailsCommand::dropStaleChapters()
+{
+    ChapterShape &shape = m_details.chapterShape;
+    // A length found changes no path: the chapters still fit.
+    if (shape.source != ChapterSource::Given || paths() == m_givenFor)
+        return;
+    shape.source = m_details.chaptersFromFiles ? ChapterSource::Files : ChapterSource::Inputs;
+    shape.chapters.clear();
 }
 
 void BookDetailsCommand::measure(const QStringList &paths, BookDetailsForm &form) const

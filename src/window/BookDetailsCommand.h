@@ -11,8 +11,9 @@ class ProgramLife;
 class QWidget;
 
 // Output > "Book Details…": the book's title, author, narrator, year,
-// genre, description, cover and chapter titles, as the user sets them for
-// the next joins, until the list is cleared or emptied. The dialog shows
+// genre, description, cover and chapters, as the user sets them for the
+// next joins, until the list is cleared or emptied; chapters placed in
+// time only until the list's files change. The dialog shows
 // what the list's files suggest (the first one's tags, every cover, the
 // picture in their folder, the chapters they give); the user's values win.
 class BookDetailsCommand : public QObject
@@ -33,6 +34,9 @@ private:
     // The files' lengths for the chapters' times, and the search for
     // silences over them.
     void measure(const QStringList &paths, BookDetailsForm &form) const;
+    QStringList paths() const;
+    // Chapters placed in time fit only the files they were placed on.
+    void dropStaleChapters();
     SilencesFound findSilences(const QStringList &paths, qint64 bookMs, const SilenceDetection &detection,
                                const std::function<bool()> &stop) const;
 
@@ -42,4 +46,6 @@ private:
     ProgramLife &m_life;
     QWidget *m_owner;
     BookDetails m_details;
+    // The files the given chapters were placed on.
+    QStringList m_givenFor;
 };

@@ -39,11 +39,15 @@ constexpr int kStartColumn = 0;
 constexpr int kTitleColumn = 1;
 const QString kFindText = QStringLiteral("&Find Chapters…");
 
+// A chapter button's own tip, shown again once it is enabled.
+constexpr char kUsualTip[] = "usualTip";
+
 QPushButton *ChapterButton(const QString &text, const char *name, const QString &tip)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(tip);
+    button->setProperty(kUsualTip, tip);
     button->setAutoDefault(false);
     return button;
 }
@@ -209,6 +213,11 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, Dialogs &dialo
 
     // The chapters as the details left them.
     const ChapterShape &shape = d.chapterShape;
+    // Chapters that run past the book's end were placed on other files:
+    // the files' own are shown instead.
+    const bool givenFits = std::all_of(shape.chapters.begin(), shape.chapters.end(), [&](const Chapter &chapter) {
+        return form.bookMs < 0 || chapter.startMs < form.bookMs;
+    });
     const bool byFiles =
         d.chaptersFromFiles || shape.source == ChapterSource::Files || shape.source == ChapterSource::ByTitle;
     {
@@ -216,7 +225,7 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, Dialogs &dialo
         m_byFiles->setChecked(byFiles);
     }
     m_finding.source = ChapterSource::Silences;
-    if (shape.source == ChapterSource::Given && !shape.chapters.isEmpty()) {
+    if (shape.source == ChapterSource::Given && !shape.chapters.isEmpty() && givenFits) {
         QList<Row> given;
         for (const Chapter &chapter : shape.chapters)
             given.append({chapter.startMs, chapter.title});
@@ -225,7 +234,8 @@ BookDetailsDialog::BookDetailsDialog(const BookDetailsForm &form, Dialogs &dialo
         showFilesChapters(byFiles);
         if (shape.source == ChapterSource::ByTitle)
             mergeByTitle();
-        else if (shape.source != ChapterSource::Inputs && shape.source != ChapterSource::Files)
+        else if (shape.source != ChapterSource::Inputs && shape.source != ChapterSource::Files
+                 && shape.source != ChapterSource::Given)
             m_source = shape.source;
     }
     showCover();
@@ -394,9 +404,8 @@ void BookDetailsDialog::updateButtons()
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!m_searching);
     // Why the times cannot be shaped, where a file's length is not known.
     for (QPushButton *button : {m_merge, m_split, m_find, m_load, m_save}) {
-        const QString why = m_form.unmeasured;
-        if (!why.isEmpty() && !button->isEnabled())
-            button->setToolTip(why);
+        const bool unknown = !m_form.unmeasured.isEmpty() && !button->isEnabled();
+        button->setToolTip(unknown ? m_form.unmeasured : button->property(kUsualTip).toString());
     }
 }
 
@@ -480,7 +489,8 @@ void BookDetailsDialog::findChapters()
     m_searching = false;
     m_find->setText(kFindText);
     updateButtons();
-    if (m_closeAfterSearch) {
+    // Stopped by Cancel, or by the program's end: the dialog closes.
+    if (m_closeAfterSearch || (found.stopped && !m_stopSearch)) {
         QDialog::reject();
         return;
     }
