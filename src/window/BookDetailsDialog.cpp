@@ -550,7 +550,7 @@ void BookDetailsDialog::saveChapters()
     const QString title = QStringLiteral("Save Chapters");
     const BookDetails now = details();
     const QString bookTitle = now.title.trimmed().isEmpty() ? m_form.suggested.title : now.title;
-    QString stem = FileNameStem(bookTitle, QStringLiteral("txt"));
+    QString stem = FileNameStem(bookTitle, QStringLiteral(".txt"));
     if (stem.isEmpty())
         stem = QStringLiteral("chapters");
     const QString suggested = QFileInfo(m_form.firstFile).dir().filePath(stem + QStringLiteral(".txt"));
