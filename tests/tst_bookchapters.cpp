@@ -94,6 +94,7 @@ private slots:
     void loadList();
     void findAtSilencesSaveAndLoadBack_data();
     void findAtSilencesSaveAndLoadBack();
+    void findEveryAndStop_data();
     void findEveryAndStop();
     void unmeasuredFileDisablesTimes();
     void shapeKeptForTheNextOpening();
@@ -339,10 +340,18 @@ void TestBookChapters::findAtSilencesSaveAndLoadBack()
                  qPrintable(QStringLiteral("%1 for %2").arg(loaded[i].startMs).arg(found[i].startMs)));
 }
 
-// Every so many minutes needs no search; a search stopped by Cancel leaves
-// the chapters as they were and closes the dialog.
+void TestBookChapters::findEveryAndStop_data()
+{
+    QTest::addColumn<bool>("programEnds");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("the program's end") << true;
+}
+
+// Every so many minutes needs no search; a search stopped by Cancel or by
+// the program's end leaves the chapters as they were and closes the dialog.
 void TestBookChapters::findEveryAndStop()
 {
+    QFETCH(bool, programEnds);
     WindowFixture window;
     const BookDetailsForm form = formFor(window, {m_silent});
     {
@@ -366,7 +375,10 @@ void TestBookChapters::findEveryAndStop()
     // Pressed as soon as the window is served during the search.
     QTimer::singleShot(0, cancel, [&] {
         okWhileSearching = chapters.dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled();
-        cancel->click();
+        if (programEnds)
+            window.life.requestEnd(ProgramLife::EndReason::Signal, 15);
+        else
+            cancel->click();
     });
     chapters.click("FindChaptersButton");
     QVERIFY(!okWhileSearching);
