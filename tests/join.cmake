@@ -13,7 +13,7 @@ endif()
 target_include_directories(marrowtune_joinfixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(marrowtune_joinfixtures PUBLIC Qt6::Core)
 
-foreach(test tst_book tst_bookchapters tst_shellandwait tst_provision tst_join tst_segments tst_joincli tst_formats tst_temporaryoutput tst_hostile
+foreach(test tst_book tst_chapterdialog tst_shellandwait tst_provision tst_join tst_segments tst_joincli tst_formats tst_temporaryoutput tst_hostile
     tst_outputfolder tst_shelf)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE marrowtune_joinfixtures)

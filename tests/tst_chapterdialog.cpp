@@ -450,4 +450,4 @@ void TestBookChapters::shapeKeptForTheNextOpening()
 }
 
 QTEST_MAIN(TestBookChapters)
-#include "tst_bookchapters.moc"
+#include "tst_chapterdialog.moc"
