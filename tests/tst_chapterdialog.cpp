@@ -80,7 +80,7 @@ struct ChapterDialog
 
 // The chapters the user shapes in Book Details…: merged, split, retimed,
 // loaded, saved and found, and what the dialog hands back for the join.
-class TestBookChapters : public QObject
+class TestChapterDialog : public QObject
 {
     Q_OBJECT
 
@@ -108,7 +108,7 @@ private:
     QString m_silent; // one file of 20 s with two silences of 3 s
 };
 
-void TestBookChapters::initTestCase()
+void TestChapterDialog::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QStringList titles = TrackTitles();
@@ -129,12 +129,12 @@ void TestBookChapters::initTestCase()
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 }
 
-void TestBookChapters::init()
+void TestChapterDialog::init()
 {
     TestEnv::resetSettings();
 }
 
-BookDetailsForm TestBookChapters::formFor(WindowFixture &window, const QStringList &files)
+BookDetailsForm TestChapterDialog::formFor(WindowFixture &window, const QStringList &files)
 {
     window.list().append(files);
     window.form.bookDetails();
@@ -143,7 +143,7 @@ BookDetailsForm TestBookChapters::formFor(WindowFixture &window, const QStringLi
 
 // Eight tracks of four titles: merged by selection and by title into four
 // chapters, and split back at their files.
-void TestBookChapters::mergeAndSplitBack()
+void TestChapterDialog::mergeAndSplitBack()
 {
     WindowFixture window;
     const BookDetailsForm form = formFor(window, m_tracks);
@@ -206,7 +206,7 @@ void TestBookChapters::mergeAndSplitBack()
     QCOMPARE(chapters.titles().mid(0, 2), (QStringList{"Opening", "Chapter 1 (2/2)"}));
 }
 
-void TestBookChapters::typedStartKeptWithinNeighbours_data()
+void TestChapterDialog::typedStartKeptWithinNeighbours_data()
 {
     QTest::addColumn<QString>("typed");
     // The start of the fourth chapter, between the third's and the fifth's
@@ -221,7 +221,7 @@ void TestBookChapters::typedStartKeptWithinNeighbours_data()
     QTest::newRow("not a time") << "soon" << qint64(-1);
 }
 
-void TestBookChapters::typedStartKeptWithinNeighbours()
+void TestChapterDialog::typedStartKeptWithinNeighbours()
 {
     QFETCH(QString, typed);
     QFETCH(qint64, startMs);
@@ -246,7 +246,7 @@ void TestBookChapters::typedStartKeptWithinNeighbours()
     QVERIFY(!(chapters.table().item(0, 0)->flags() & Qt::ItemIsEditable));
 }
 
-void TestBookChapters::loadList_data()
+void TestChapterDialog::loadList_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QStringList>("titles"); // nothing where the list is refused
@@ -262,7 +262,7 @@ void TestBookChapters::loadList_data()
 
 // A chapter list placed on the book; one with a fault is refused whole,
 // saying why, and the chapters stay as they were.
-void TestBookChapters::loadList()
+void TestChapterDialog::loadList()
 {
     QFETCH(QByteArray, list);
     QFETCH(QStringList, titles);
@@ -291,7 +291,7 @@ void TestBookChapters::loadList()
     }
 }
 
-void TestBookChapters::findAtSilencesSaveAndLoadBack_data()
+void TestChapterDialog::findAtSilencesSaveAndLoadBack_data()
 {
     QTest::addColumn<QString>("name");
     // How far a start loaded back may be from the one saved: a CUE sheet
@@ -303,7 +303,7 @@ void TestBookChapters::findAtSilencesSaveAndLoadBack_data()
 
 // Chapters found at the book's two silences; saved, and loaded back the
 // same.
-void TestBookChapters::findAtSilencesSaveAndLoadBack()
+void TestChapterDialog::findAtSilencesSaveAndLoadBack()
 {
     QFETCH(QString, name);
     QFETCH(qint64, withinMs);
@@ -340,7 +340,7 @@ void TestBookChapters::findAtSilencesSaveAndLoadBack()
                  qPrintable(QStringLiteral("%1 for %2").arg(loaded[i].startMs).arg(found[i].startMs)));
 }
 
-void TestBookChapters::findEveryAndStop_data()
+void TestChapterDialog::findEveryAndStop_data()
 {
     QTest::addColumn<bool>("programEnds");
     QTest::newRow("Cancel") << false;
@@ -349,7 +349,7 @@ void TestBookChapters::findEveryAndStop_data()
 
 // Every so many minutes needs no search; a search stopped by Cancel or by
 // the program's end leaves the chapters as they were and closes the dialog.
-void TestBookChapters::findEveryAndStop()
+void TestChapterDialog::findEveryAndStop()
 {
     QFETCH(bool, programEnds);
     WindowFixture window;
@@ -390,7 +390,7 @@ void TestBookChapters::findEveryAndStop()
 
 // A file whose length is not known: the chapters after it have no start,
 // and what needs the times is disabled, saying why.
-void TestBookChapters::unmeasuredFileDisablesTimes()
+void TestChapterDialog::unmeasuredFileDisablesTimes()
 {
     QTemporaryDir work;
     const QString notes = work.filePath(QStringLiteral("notes.aac"));
@@ -418,7 +418,7 @@ void TestBookChapters::unmeasuredFileDisablesTimes()
 
 // What the user shaped is the book's: the next opening shows it, until the
 // list's files change (their lengths found change nothing).
-void TestBookChapters::shapeKeptForTheNextOpening()
+void TestChapterDialog::shapeKeptForTheNextOpening()
 {
     WindowFixture window;
     window.list().append(m_tracks);
@@ -449,5 +449,5 @@ void TestBookChapters::shapeKeptForTheNextOpening()
     QCOMPARE(window.dialogs.lastBookForm->details.chapterShape.chapters, QList<Chapter>());
 }
 
-QTEST_MAIN(TestBookChapters)
+QTEST_MAIN(TestChapterDialog)
 #include "tst_chapterdialog.moc"
