@@ -15,7 +15,7 @@ target_include_directories(marrowtune_joinfixtures PUBLIC ${CMAKE_CURRENT_LIST_D
 target_link_libraries(marrowtune_joinfixtures PUBLIC Qt6::Core)
 
 foreach(test tst_book tst_shellandwait tst_provision tst_join tst_segments tst_joincli tst_formats tst_temporaryoutput tst_hostile
-    tst_outputfolder tst_shelf tst_silences tst_bookchapters)
+    tst_outputfolder tst_shelf tst_silences tst_bookchapters tst_chapterdialog)
   if(TARGET ${test})
     target_link_libraries(${test} PRIVATE marrowtune_joinfixtures)
   endif()

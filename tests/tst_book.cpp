@@ -18,7 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -726,13 +726,13 @@ void TestBook::titlesFollowTheirFiles()
     window.list().append(m_tones);
     window.outputField().setText(out.path());
     // A's second chapter and b retitled in the dialog on screen.
-    window.dialogs.bookAnswers.enqueue([](BookDetailsForm &form) {
-        BookDetailsDialog dialog(form, nullptr);
-        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ChapterList"));
-        if (list->count() != 4)
+    window.dialogs.bookAnswers.enqueue([&window](BookDetailsForm &form) {
+        BookDetailsDialog dialog(form, window.dialogs, nullptr);
+        auto *list = dialog.findChild<QTableWidget *>(QStringLiteral("ChapterList"));
+        if (list->rowCount() != 4)
             return false;
-        list->item(1)->setText(QStringLiteral("Second of A"));
-        list->item(2)->setText(QStringLiteral("Bee"));
+        list->item(1, 1)->setText(QStringLiteral("Second of A"));
+        list->item(2, 1)->setText(QStringLiteral("Bee"));
         form.details = dialog.details();
         return true;
     });
@@ -793,7 +793,8 @@ void TestBook::dialogOnScreen()
     form.fileChapterPlaces = {{one, 0, 0, QStringLiteral("part1")}, {two, 0, 0, QStringLiteral("part2")}};
     form.firstFile = m_plain; // no cover of its own
     form.inputCovers.append({m_tagged, InspectMedia(m_tagged).cover});
-    BookDetailsDialog dialog(form, nullptr);
+    ScriptedDialogs dialogs;
+    BookDetailsDialog dialog(form, dialogs, nullptr);
     const auto field = [&](const char *name) { return dialog.findChild<QLineEdit *>(QLatin1String(name)); };
     QCOMPARE(field("TitleField")->text(), QStringLiteral("Mine"));
     QCOMPARE(field("AuthorField")->text(), QString());
@@ -805,9 +806,9 @@ void TestBook::dialogOnScreen()
     cover->setCurrentIndex(1);
     QVERIFY(!preview->pixmap().isNull());
 
-    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("ChapterList"));
-    QCOMPARE(list->count(), 3);
-    list->item(1)->setText(QStringLiteral("The second"));
+    auto *list = dialog.findChild<QTableWidget *>(QStringLiteral("ChapterList"));
+    QCOMPARE(list->rowCount(), 3);
+    list->item(1, 1)->setText(QStringLiteral("The second"));
     field("NarratorField")->setText(QStringLiteral("A Reader"));
     dialog.findChild<QPlainTextEdit *>(QStringLiteral("CommentField"))->setPlainText(QStringLiteral("About it"));
     BookDetails details = dialog.details();
@@ -819,14 +820,14 @@ void TestBook::dialogOnScreen()
     QCOMPARE(details.chapterTitles, (QList<EditedChapterTitle>{earlier, {one, 0, 2, QStringLiteral("The second")}}));
     // The other list: its own edits, the first list's kept as they were.
     dialog.findChild<QCheckBox *>(QStringLiteral("ChaptersFromFilesBox"))->setChecked(true);
-    QCOMPARE(list->count(), 2);
-    list->item(1)->setText(QStringLiteral("Second part"));
+    QCOMPARE(list->rowCount(), 2);
+    list->item(1, 1)->setText(QStringLiteral("Second part"));
     details = dialog.details();
     QVERIFY(details.chaptersFromFiles);
     QCOMPARE(details.chapterTitles, (QList<EditedChapterTitle>{earlier, {two, 0, 0, QStringLiteral("Second part")}}));
     // Put back as the file gives it, or blank: the file's own again.
-    list->item(1)->setText(QStringLiteral(" part2"));
-    list->item(0)->setText(QString());
+    list->item(1, 1)->setText(QStringLiteral(" part2"));
+    list->item(0, 1)->setText(QString());
     QCOMPARE(dialog.details().chapterTitles, QList<EditedChapterTitle>{earlier});
 }
 
@@ -841,7 +842,8 @@ void TestBook::dialogShowsJpegCover()
     BookDetailsForm form;
     form.firstFile = m_plain;
     form.details.coverFile = jpeg;
-    BookDetailsDialog dialog(form, nullptr);
+    ScriptedDialogs dialogs;
+    BookDetailsDialog dialog(form, dialogs, nullptr);
     auto *preview = dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"));
     QVERIFY2(!preview->pixmap().isNull(), qPrintable(preview->text()));
 }
@@ -1001,7 +1003,7 @@ void TestBook::folderPictureIsTheCover()
         QVERIFY(window.dialogs.lastBookForm);
         QCOMPARE(window.dialogs.lastBookForm->folderCover, picture);
         // Chosen by no one, it is what the dialog shows for the book.
-        BookDetailsDialog dialog(*window.dialogs.lastBookForm, nullptr);
+        BookDetailsDialog dialog(*window.dialogs.lastBookForm, window.dialogs, nullptr);
         const auto *choice = dialog.findChild<QComboBox *>(QStringLiteral("CoverChoice"));
         QCOMPARE(choice->itemText(0), QStringLiteral("The folder's picture, Cover.JPG"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("CoverPreview"))->pixmap().isNull(), broken);

@@ -198,7 +198,7 @@ void TestLook::bookDetailsWithinScreen()
     for (int i = 1; i <= 40; ++i)
         form.chapters << QStringLiteral("Chapter %1").arg(i);
     form.fileChapters = form.chapters;
-    BookDetailsDialog dialog(form, nullptr);
+    BookDetailsDialog dialog(form, m_dialogs, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     VerifyWithinScreen(dialog);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A chapter's title as the user typed it, kept with the chapter's file: it
 // follows the file when the list is reordered and goes with it. A file
 // listed more than once is told apart by its place among its copies (the
@@ -88,6 +90,19 @@ struct BookDetails
     bool operator!=(const BookDetails &other) const { return !(*this == other); }
 };
 
+// The silences the Book Details dialog looked for in the book: found, or
+// why not (problem), or none because the search was stopped.
+struct SilencesFound
+{
+    QList<Silence> silences;
+    bool stopped = false;
+    QString problem;
+};
+// Looks for silences in the book's inputs joined; stop() is asked often and
+// ends the search when true.
+using SilenceSearchFunction =
+    std::function<SilencesFound(const SilenceDetection &detection, const std::function<bool()> &stop)>;
+
 // What the Book Details dialog edits: the user's details, and what the
 // inputs suggest for them and for the chapters.
 struct BookDetailsForm
@@ -103,6 +118,19 @@ struct BookDetailsForm
     // as the files give them), for the user's titles to follow.
     QList<EditedChapterTitle> chapterPlaces;
     QList<EditedChapterTitle> fileChapterPlaces;
+    // Where each of chapters and of fileChapters starts, in milliseconds
+    // from the book's start; -1 after an input whose length is not known.
+    QList<qint64> chapterStartsMs;
+    QList<qint64> fileChapterStartsMs;
+    // Where each input starts in the book, and the book's length: lists of
+    // chapters are placed on them. -1 where not known.
+    QList<qint64> inputStartsMs;
+    qint64 bookMs = -1;
+    // Why some lengths are not known ("" when all are): what the chapters'
+    // times cannot be shaped for.
+    QString unmeasured;
+    // Looks for the book's silences; empty where it cannot.
+    SilenceSearchFunction findSilences;
     // The first input: its cover is the one taken when the user chooses none.
     QString firstFile;
     // Pictures to choose the cover from: each input's cover, by its path.

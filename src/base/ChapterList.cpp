@@ -435,6 +435,18 @@ QString ChapterClock(qint64 ms)
     return Clock(ms, 1);
 }
 
+std::optional<qint64> ParseChapterTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (const std::optional<qint64> clock = ParseClock(trimmed))
+        return clock;
+    static const QRegularExpression seconds(QStringLiteral("^(\\d+)(?:[.,](\\d{1,3}))?$"));
+    const QRegularExpressionMatch match = seconds.match(trimmed);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong() * 1000 + match.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
+}
+
 QString NumberedChapterTitle(int number)
 {
     return QStringLiteral("Chapter %1").arg(number);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Chapters the user gives as text: a chapter list ("0:12:30.500 Title" a
 // line, or the CHAPTER01=/CHAPTER01NAME= pairs) or a CUE sheet; read, placed
 // on the book and checked, and written back for other programs. No widgets,
@@ -92,6 +94,9 @@ QByteArray WriteCueSheet(const QList<Chapter> &chapters, const QString &bookFile
 
 // A time as messages show it: "1:12:00.000", "0:04:05.250".
 QString ChapterClock(qint64 ms);
+// A time as a user types it, in milliseconds: a clock ("1:02:03.5",
+// "4:05") or seconds ("245", "245.25"); nothing when it is neither.
+std::optional<qint64> ParseChapterTime(const QString &text);
 // The title of the book's nth chapter (1 for the first) where nothing names
 // it: "Chapter 3".
 QString NumberedChapterTitle(int number);

@@ -60,6 +60,16 @@ QString ConsoleDialogs::browseForFolder(QWidget *, const QString &, const QStrin
     return QString();
 }
 
+QString ConsoleDialogs::saveFile(QWidget *, const QString &, const QString &, const QString &)
+{
+    return QString();
+}
+
+bool ConsoleDialogs::findChapters(QWidget *, ChapterShape &)
+{
+    return false;
+}
+
 bool ConsoleDialogs::bookDetails(QWidget *, BookDetailsForm &)
 {
     return false;

@@ -26,6 +26,8 @@ public:
     std::optional<QString> textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
+    QString saveFile(QWidget *owner, const QString &title, const QString &filters, const QString &suggested) override;
+    bool findChapters(QWidget *owner, ChapterShape &how) override;
     bool bookDetails(QWidget *owner, BookDetailsForm &form) override;
 
     // Every text shown so far, as composed.

@@ -7,6 +7,7 @@
 
 class QWidget;
 struct BookDetailsForm;
+struct ChapterShape;
 
 // Where a file dialog opens: a folder and one of its filters.
 struct FilePlace
@@ -46,6 +47,15 @@ public:
     virtual QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) = 0;
     // Folder picker opened at startFolder; "" on Cancel.
     virtual QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) = 0;
+    // File-save dialog opened at suggested (a path), asking before it
+    // replaces a file; filters as for openFiles. The path chosen, "" on
+    // Cancel.
+    virtual QString saveFile(QWidget *owner, const QString &title, const QString &filters,
+                             const QString &suggested) = 0;
+    // How to find a book's chapters: at its silences (how.source Silences,
+    // with how.silence) or every so many minutes (Every, how.intervalMs);
+    // opens with how as given. True on OK, with how as the user left it.
+    virtual bool findChapters(QWidget *owner, ChapterShape &how) = 0;
     // The "Book Details" dialog: the user edits form.details (seeing what
     // the inputs suggest, their covers and the chapters); true on OK, with
     // form.details as the user left it.

@@ -60,7 +60,7 @@ Form1::Form1(Dialogs &dialogs, Environment &environment, ProgramLife &life, QWid
     m_drop = std::make_unique<DropHandler>(*m_listContext);
     m_drag = std::make_unique<DragReorder>(*m_listContext);
     m_lengths = new ItemLengths(*m_jobList, m_environment, this);
-    m_book = new BookDetailsCommand(*m_jobList, m_dialogs, m_environment, this);
+    m_book = new BookDetailsCommand(*m_jobList, m_dialogs, m_environment, m_life, this);
     m_join = new JoinCommand(
         JoinContext{*m_jobList, *Text1, *ProgressBar1, *m_pointer, m_dialogs, m_environment, m_life, m_book->details()},
         this);

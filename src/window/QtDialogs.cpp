@@ -1,6 +1,7 @@
 #include "window/QtDialogs.h"
 
 #include "window/BookDetailsDialog.h"
+#include "window/FindChaptersDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -149,9 +151,36 @@ QString QtDialogs::browseForFolder(QWidget *owner, const QString &title, const Q
     return path;
 }
 
+QString QtDialogs::saveFile(QWidget *owner, const QString &title, const QString &filters, const QString &suggested)
+{
+    QFileDialog dialog(owner ? owner : activeOwner(), title, suggested, filters);
+    dialog.setOptions(kPickerOptions);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension takes the chosen filter's first.
+    const auto takeSuffix = [&dialog](const QString &filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        dialog.setDefaultSuffix(pattern.match(filter).captured(1));
+    };
+    takeSuffix(filters.section(QStringLiteral(";;"), 0, 0));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
+bool QtDialogs::findChapters(QWidget *owner, ChapterShape &how)
+{
+    FindChaptersDialog dialog(how, owner ? owner : activeOwner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    how = dialog.how();
+    return true;
+}
+
 bool QtDialogs::bookDetails(QWidget *owner, BookDetailsForm &form)
 {
-    BookDetailsDialog dialog(form, owner ? owner : activeOwner());
+    BookDetailsDialog dialog(form, *this, owner ? owner : activeOwner());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     form.details = dialog.details();

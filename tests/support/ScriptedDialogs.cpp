@@ -66,6 +66,22 @@ QString ScriptedDialogs::browseForFolder(QWidget *, const QString &title, const 
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
+QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &filters, const QString &suggested)
+{
+    record(SaveFile, title, suggested, filters);
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+bool ScriptedDialogs::findChapters(QWidget *, ChapterShape &how)
+{
+    record(FindChapters, QStringLiteral("Find Chapters"),
+           how.source == ChapterSource::Every ? QStringLiteral("every") : QStringLiteral("silences"));
+    if (findAnswers.isEmpty())
+        return false;
+    how = findAnswers.dequeue();
+    return true;
+}
+
 QList<ScriptedDialogs::Shown> ScriptedDialogs::ofKind(Kind kind) const
 {
     QList<Shown> result;

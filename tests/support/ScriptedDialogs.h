@@ -16,7 +16,18 @@
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum Kind { Message, Warning, Question, Choice, TextInput, OpenFiles, BrowseFolder, BookDetailsKind };
+    enum Kind {
+        Message,
+        Warning,
+        Question,
+        Choice,
+        TextInput,
+        OpenFiles,
+        BrowseFolder,
+        SaveFile,
+        FindChapters,
+        BookDetailsKind
+    };
 
     struct Shown
     {
@@ -38,6 +49,10 @@ public:
     std::optional<QString> textInput(const QString &title, const QString &prompt, const QString &initial) override;
     QStringList openFiles(QWidget *owner, const QString &title, const QString &filters, FilePlace &place) override;
     QString browseForFolder(QWidget *owner, const QString &title, const QString &startFolder) override;
+    // Recorded with the suggested path as its text and the filters as extra.
+    QString saveFile(QWidget *owner, const QString &title, const QString &filters, const QString &suggested) override;
+    // Recorded with "silences" or "every" (how it opened) as its text.
+    bool findChapters(QWidget *owner, ChapterShape &how) override;
     // Recorded with the chapters' titles, "|"-separated, as its text.
     bool bookDetails(QWidget *owner, BookDetailsForm &form) override;
 
@@ -47,6 +62,9 @@ public:
     QQueue<QStringList> fileAnswers; // default: none (Cancel)
     QQueue<QString> filterAnswers;   // the filter a pick leaves chosen; default: the one it opened with
     QQueue<QString> folderAnswers;   // default: "" (Cancel)
+    QQueue<QString> saveAnswers;     // default: "" (Cancel)
+    // How the user asks for chapters to be found; default: Cancel.
+    QQueue<ChapterShape> findAnswers;
     // What the user does in the Book Details dialog: edits the form and
     // returns true for OK; default: Cancel.
     QQueue<std::function<bool(BookDetailsForm &)>> bookAnswers;
