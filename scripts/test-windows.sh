@@ -83,9 +83,6 @@ failed_logs() {  # failed_logs CTEST-LOG: the logs of the programs that failed
     cat "$build/tests/$name.log" >&2 2>/dev/null || echo "(no log)" >&2
   done
 }
-# One Wine server for all of them, kept up between programs, so that no
-# program starts while the last one's server is going down.
-wineserver -p
 if ctest --test-dir "$build" --output-on-failure >"$work/ctest.log" 2>&1; then
   pass "test programs: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n 1)"
 else
@@ -125,16 +122,13 @@ missing=$(for size in 16 20 24 32 48 256; do
 done)
 [ -z "$missing" ] && pass "the icon has the sizes:$widths" || fail "the icon lacks the sizes $missing(it has:$widths)"
 
-# The server goes down now, as it would for a user, for the waits below.
-wineserver -k 2>/dev/null || true
-timeout 30 wineserver -w 2>/dev/null || true
-
 (cd "$work" && unzip -q "$zip")
 app=$(ls -d "$work"/marrowtune-*-win64)
 exe=$app/marrowtune.exe
 # What is shipped carries no debug sections (they were more than half of it).
 debug=$(find "$app" -iname '*.dll' -o -iname '*.exe' | while read -r binary; do
-  x86_64-w64-mingw32-objdump -h "$binary" | grep -q ' \.debug_' && echo -n "${binary##*/} "
+  sections=$(x86_64-w64-mingw32-objdump -h "$binary")
+  if [[ "$sections" == *" .debug_"* ]]; then echo -n "${binary##*/} "; fi
 done)
 [ -z "$debug" ] && pass "no debug sections in the shipped files ($(du -sm "$app" | cut -f1) MB)" ||
   fail "debug sections in $debug"

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtEndian>
+#include <QImage>
 #include <QtTest>
 
 using namespace JoinFixtures;
@@ -836,9 +837,9 @@ void TestBook::dialogOnScreen()
 void TestBook::dialogShowsJpegCover()
 {
     const QString jpeg = m_dir.filePath(QStringLiteral("cover.jpg"));
-    QVERIFY(Ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc=size=48x48"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-                    QStringLiteral("-f"), QStringLiteral("mjpeg"), jpeg}));
+    QImage drawn(48, 48, QImage::Format_RGB32);
+    drawn.fill(Qt::darkCyan);
+    QVERIFY2(drawn.save(jpeg, "JPEG"), "no JPEG writer: the image plug-in is not there");
     BookDetailsForm form;
     form.firstFile = m_plain;
     form.details.coverFile = jpeg;

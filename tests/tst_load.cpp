@@ -111,8 +111,12 @@ void TestLoadSequence::firstStartRecordsSamplesAndFillsTheForm()
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowtune"));
     QCOMPARE(ApplicationTitle(), QStringLiteral("Marrowtune"));
-    QCOMPARE(form.windowIcon().availableSizes(),
-             (QList<QSize>{QSize(32, 32), QSize(48, 48), QSize(128, 128), QSize(256, 256)}));
+    // Windows draws the small sizes in its title bar and taskbar.
+    QList<QSize> sizes{QSize(32, 32), QSize(48, 48), QSize(128, 128), QSize(256, 256)};
+#ifdef Q_OS_WIN
+    sizes = QList<QSize>{QSize(16, 16), QSize(20, 20), QSize(24, 24)} + sizes;
+#endif
+    QCOMPARE(form.windowIcon().availableSizes(), sizes);
     QCOMPARE(window.list().headerText(), QStringLiteral(" AAC File(s)"));
     QCOMPARE(window.listView().header()->sectionSize(0) + window.listView().header()->sectionSize(1),
              window.listView().viewport()->width());

@@ -37,7 +37,9 @@ decoders=aac,aac_fixed,aac_latm,mp3,mp3float,mp2,mp2float,flac,vorbis,opus,alac
 decoders+=,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_u8
 decoders+=,pcm_alaw,pcm_mulaw,mjpeg
 parsers=aac,aac_latm,mpegaudio,flac,vorbis,opus,mjpeg
-# The muxers and filters only ffmpeg.exe needs; the probe decodes.
+# The muxers and filters only ffmpeg.exe needs; the probe decodes. The null
+# muxer takes plain samples (what the silence search hands it).
+encoders=aac,pcm_s16le
 muxers=adts,mp4,ipod,null
 filters=abuffer,abuffersink,aformat,anull,aresample,asetpts,atrim,concat,buffer,buffersink,format,null,silencedetect,trim
 bsfs=aac_adtstoasc,setts,null
@@ -51,7 +53,7 @@ common=(
   --disable-avdevice --disable-swscale --disable-postproc
   --enable-protocol=file,pipe
   --enable-demuxer=$demuxers --enable-decoder=$decoders --enable-parser=$parsers
-  --enable-encoder=aac --enable-muxer=$muxers --enable-filter=$filters --enable-bsf=$bsfs
+  --enable-encoder=$encoders --enable-muxer=$muxers --enable-filter=$filters --enable-bsf=$bsfs
   --enable-w32threads
 )
 # A PNG cover needs its decoder (and zlib, linked in) for its size; only the

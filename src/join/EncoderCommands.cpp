@@ -171,6 +171,8 @@ QStringList SilenceDetectArguments(const QList<EncoderInput> &inputs, double noi
                       graph,
                       QStringLiteral("-map"),
                       QStringLiteral("[out]"),
+                      QStringLiteral("-c:a"),
+                      QStringLiteral("pcm_s16le"),
                       QStringLiteral("-f"),
                       QStringLiteral("null"),
                       QStringLiteral("-")};
