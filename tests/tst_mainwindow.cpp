@@ -6,6 +6,7 @@
 #include "join/EncoderTool.h"
 #include "join/MediaProbe.h"
 #include "joblist/FileDialogAdder.h"
+#include "joblist/JobListModel.h"
 #include "window/MainWindow.h"
 #include "window/QtDialogs.h"
 
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <QGroupBox>
@@ -34,6 +36,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void init();
+    void laterStartsWaitForAnOpenDialog();
     void cleanup();
     void controls_data();
     void controls();
@@ -637,16 +640,35 @@ void TestMainWindow::menuBarAboveTheDesignedForm()
     QVERIFY(life.ending());
 }
 
+// The files of a later start of the program wait while a dialog of the
+// window waits for its answer, then are added in the order they came.
+void TestMainWindow::laterStartsWaitForAnOpenDialog()
+{
+    ScriptedDialogs dialogs;
+    ScriptedEnvironment environment;
+    ProgramLife life;
+    MainWindow window(dialogs, environment, life);
+    window.show();
+    QTemporaryDir dir;
+    const QString a = QDir::toNativeSeparators(dir.filePath(QStringLiteral("a.aac")));
+    const QString b = QDir::toNativeSeparators(dir.filePath(QStringLiteral("b.aac")));
+    for (const QString &file : {a, b}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    auto *list = window.form().findChild<JobListModel *>();
+    QVERIFY(list);
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Marrowtune"), QStringLiteral("Replace it?"),
+                         QMessageBox::Yes | QMessageBox::No, &window);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    window.addLaterStartPaths({a});
+    window.addLaterStartPaths({b});
+    QCOMPARE(list->count(), 0);
+    question.close();
+    QTRY_COMPARE(list->texts(), (QStringList{a, b}));
+}
+
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
-#include "window/MainWindow.h"
-#include "window/QtDialogs.h"
-
-#include "marrowtune_config.h"
-#include "window/Twips.h"
-
-#include <QFileDialog>
-#include <QListView>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTemporaryDir>

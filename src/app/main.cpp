@@ -57,24 +57,20 @@ int Run(int argc, char *argv[])
     if (life.ending())
         return 0;
     window.show();
-    // Files and folders given at start-up ("Open With") are added as if
-    // dropped, and so are those of every later start.
-    window.addStartupArguments(startPaths);
-    if (life.ending())
-        return 0;
-    QObject::connect(&instance, &SingleInstance::pathsArrived, &window, [&window](const QStringList &paths) {
-        if (window.isMinimized())
-            window.showNormal();
-        window.raise();
-        window.activateWindow();
-        window.addStartupArguments(paths);
-    });
+    // Later starts hand their files over from now on, also while a question
+    // about this start's own files waits for its answer.
     if (first) {
+        QObject::connect(&instance, &SingleInstance::pathsArrived, &window, &MainWindow::addLaterStartPaths);
         instance.listen();
         // What a join killed with its program left (its folder in TEMP, the
         // hidden output beside the book) goes now, not at the next join.
         RemoveDeadJoins();
     }
+    // Files and folders given at start-up ("Open With") are added as if
+    // dropped.
+    window.addStartupArguments(startPaths);
+    if (life.ending())
+        return 0;
     return app.exec();
 }
 

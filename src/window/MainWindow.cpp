@@ -14,8 +14,9 @@
 
 #include "marrowtune_config.h"
 
-#include <QCloseEvent>
 #include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,8 @@ MainWindow::MainWindow(Dialogs &dialogs, Environment &environment, ProgramLife &
     m_saveSize.setSingleShot(true);
     m_saveSize.setInterval(400);
     connect(&m_saveSize, &QTimer::timeout, this, &MainWindow::saveSize);
+    m_addLater.setInterval(200);
+    connect(&m_addLater, &QTimer::timeout, this, &MainWindow::addWaitingPaths);
 }
 
 // The designed size, or the size the user left the window at, never less,
@@ -264,4 +268,28 @@ void MainWindow::load()
 void MainWindow::addStartupArguments(const QStringList &arguments)
 {
     m_form->addStartupArguments(arguments);
+}
+
+void MainWindow::addLaterStartPaths(const QStringList &paths)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    m_laterPaths += paths;
+    addWaitingPaths();
+}
+
+void MainWindow::addWaitingPaths()
+{
+    if (m_laterPaths.isEmpty() || QApplication::activeModalWidget()) {
+        // Looked at again until the dialog is answered.
+        if (m_laterPaths.isEmpty())
+            m_addLater.stop();
+        else
+            m_addLater.start();
+        return;
+    }
+    m_addLater.stop();
+    addStartupArguments(std::exchange(m_laterPaths, QStringList()));
 }

@@ -31,6 +31,10 @@ public:
     void load();
     // Files and folders given at start-up, added as if dropped.
     void addStartupArguments(const QStringList &arguments);
+    // Those of a later start of the program: the window comes to the front
+    // and adds them, once no dialog of its own waits for an answer (one
+    // that asks about earlier files is not interrupted), in the order given.
+    void addLaterStartPaths(const QStringList &paths);
 
     // "Help" > "About Marrowtune".
     void about();
@@ -48,6 +52,7 @@ private:
     void buildMenus();
     QActionGroup *buildJobsMenu(QMenu *output);
     void saveSize();
+    void addWaitingPaths();
 
     Dialogs &m_dialogs;
     const Environment &m_environment;
@@ -56,4 +61,7 @@ private:
     QPointer<ShelfWindow> m_shelf;
     QTimer m_saveSize;
     bool m_fitted = false;
+    // A later start's paths that wait for a dialog to close.
+    QStringList m_laterPaths;
+    QTimer m_addLater;
 };
