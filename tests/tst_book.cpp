@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 #include "window/BookDetailsDialog.h"
+#include "support/TestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1180,5 +1181,5 @@ void TestBook::doneSaysWhatWasMade()
     TestEnv::resetSettings();
 }
 
-QTEST_MAIN(TestBook)
+MARROWTUNE_TEST_MAIN(TestBook)
 #include "tst_book.moc"

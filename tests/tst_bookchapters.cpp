@@ -7,6 +7,7 @@
 #include "join/MediaProbe.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QProcess>
@@ -399,5 +400,5 @@ void TestBookChapters::titlesEditedBeforeMerging()
     QCOMPARE(planned, merged);
 }
 
-QTEST_GUILESS_MAIN(TestBookChapters)
+MARROWTUNE_TEST_GUILESS_MAIN(TestBookChapters)
 #include "tst_bookchapters.moc"

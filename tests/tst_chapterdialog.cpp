@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
 #include "window/BookDetailsDialog.h"
+#include "support/TestMain.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -449,5 +450,5 @@ void TestChapterDialog::shapeKeptForTheNextOpening()
     QCOMPARE(window.dialogs.lastBookForm->details.chapterShape.chapters, QList<Chapter>());
 }
 
-QTEST_MAIN(TestChapterDialog)
+MARROWTUNE_TEST_MAIN(TestChapterDialog)
 #include "tst_chapterdialog.moc"

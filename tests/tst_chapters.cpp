@@ -2,6 +2,7 @@
 #include "base/ChapterSplit.h"
 #include "base/ChapterTitles.h"
 #include "join/SilenceFinder.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -301,5 +302,5 @@ void TestChapters::chaptersMade()
     QCOMPARE(Written(ChaptersEvery(0, 60 * kMinute)), QStringList{"0 Chapter 1"});
 }
 
-QTEST_GUILESS_MAIN(TestChapters)
+MARROWTUNE_TEST_GUILESS_MAIN(TestChapters)
 #include "tst_chapters.moc"

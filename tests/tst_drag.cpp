@@ -1,6 +1,7 @@
 #include "joblist/JobListModel.h"
 #include "window/JobListView.h"
 #include "support/WindowFixture.h"
+#include "support/TestMain.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -272,5 +273,5 @@ void TestDrag::dragPicture()
     QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-QTEST_MAIN(TestDrag)
+MARROWTUNE_TEST_MAIN(TestDrag)
 #include "tst_drag.moc"

@@ -6,6 +6,7 @@
 #include "join/OutputMark.h"
 #include "window/JobListView.h"
 #include "support/WindowFixture.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,5 +330,5 @@ void TestDrop::missingStartupArgument()
     m_dialogs->clear();
 }
 
-QTEST_MAIN(TestDrop)
+MARROWTUNE_TEST_MAIN(TestDrop)
 #include "tst_drop.moc"

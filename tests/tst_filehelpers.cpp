@@ -3,6 +3,7 @@
 #include "base/FileHelpers.h"
 #include "base/FolderCover.h"
 #include "base/OutputFormats.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,5 +282,5 @@ void TestFileHelpers::bookFieldRows()
     QCOMPARE(BookFieldByName(u"cover"), nullptr);
 }
 
-QTEST_GUILESS_MAIN(TestFileHelpers)
+MARROWTUNE_TEST_GUILESS_MAIN(TestFileHelpers)
 #include "tst_filehelpers.moc"

@@ -7,6 +7,7 @@
 #include "support/ScriptedEnvironment.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -484,5 +485,5 @@ void TestFormats::windowUsesTheChosenFormat()
     TestEnv::resetSettings();
 }
 
-QTEST_MAIN(TestFormats)
+MARROWTUNE_TEST_MAIN(TestFormats)
 #include "tst_formats.moc"

@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -1170,5 +1171,5 @@ void TestHostile::stopAroundPlacing()
     QCOMPARE(Names(work.path()), (QStringList{"a.wav", "b.wav", "joined.m4a"}));
 }
 
-QTEST_MAIN(TestHostile)
+MARROWTUNE_TEST_MAIN(TestHostile)
 #include "tst_hostile.moc"

@@ -1,6 +1,7 @@
 #include "base/AppInfo.h"
 #include "base/AppPaths.h"
 #include "join/JoinFixtures.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,5 +174,5 @@ void TestInstall::installedProgramJoins()
              qPrintable(QStringLiteral("%1 samples, expected %2").arg(joined).arg(expected)));
 }
 
-QTEST_GUILESS_MAIN(TestInstall)
+MARROWTUNE_TEST_GUILESS_MAIN(TestInstall)
 #include "tst_install.moc"

@@ -5,6 +5,7 @@
 #include "window/QtDialogs.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -346,7 +347,7 @@ void TestJobListEditing::qtFileDialogSelectionInNaturalOrder()
     QCOMPARE(form.findChild<JobListModel *>()->texts(), expected);
 }
 
-QTEST_MAIN(TestJobListEditing)
+MARROWTUNE_TEST_MAIN(TestJobListEditing)
 // Each filter's patterns find a file of its kind whatever the case of its
 // name, in the pattern language of the system's own dialog: Windows' knows
 // only "*" and "?" (a bracket there matches nothing) and ignores case.

@@ -9,6 +9,7 @@
 #include "join/JoinFixtures.h"
 #include "support/WindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,9 +167,15 @@ struct LongJoin
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             if (called)
                 return;
+            // Every encoder seen at work, gathered as they come: on a busy
+            // machine one may end its segment before the other writes its
+            // first frame.
+            for (const qint64 group : EncoderGroups(TestEnv::tempDir()) + EncoderGroups(out.path())) {
+                if (!encoderGroups.contains(group))
+                    encoderGroups << group;
+            }
             if (duringChecks ? w.progressBar().caption().startsWith(QLatin1String("Processing:")) : writing()) {
                 called = true;
-                encoderGroups = EncoderGroups(TestEnv::tempDir()) + EncoderGroups(out.path());
                 duringRun();
             }
         });
@@ -1229,5 +1236,5 @@ void TestJoin::failedChoiceJoinsNothing()
     QVERIFY(!w.joinCommand().joinRunning());
 }
 
-QTEST_MAIN(TestJoin)
+MARROWTUNE_TEST_MAIN(TestJoin)
 #include "tst_join.moc"

@@ -5,6 +5,7 @@
 #include "join/JoinFixtures.h"
 #include "join/ProgramRun.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -903,5 +904,5 @@ void TestJoinCli::laterStartsHandTheirFilesToTheFirst()
     QCOMPARE(arrived[1], QStringList{QDir::toNativeSeparators(e)});
 }
 
-QTEST_GUILESS_MAIN(TestJoinCli)
+MARROWTUNE_TEST_GUILESS_MAIN(TestJoinCli)
 #include "tst_joincli.moc"

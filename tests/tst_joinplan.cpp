@@ -1,6 +1,7 @@
 #include "base/ProgramLife.h"
 #include "join/JoinPlan.h"
 #include "join/JoinProgress.h"
+#include "support/TestMain.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -178,5 +179,5 @@ void TestJoinPlan::workServesEvents()
     QVERIFY(seen);
 }
 
-QTEST_GUILESS_MAIN(TestJoinPlan)
+MARROWTUNE_TEST_GUILESS_MAIN(TestJoinPlan)
 #include "tst_joinplan.moc"

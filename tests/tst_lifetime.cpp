@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "join/JoinFixtures.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -371,5 +372,5 @@ void TestLifetime::closeDuringJoin()
     QCOMPARE(QDir(TestEnv::tempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestLifetime)
+MARROWTUNE_TEST_GUILESS_MAIN(TestLifetime)
 #include "tst_lifetime.moc"

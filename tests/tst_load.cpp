@@ -10,6 +10,7 @@
 #include "support/AppFolderFixture.h"
 #include "support/WindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -353,5 +354,5 @@ void TestLoadSequence::applicationTitleRule()
     QVERIFY(ApplicationTitle().size() <= 40);
 }
 
-QTEST_MAIN(TestLoadSequence)
+MARROWTUNE_TEST_MAIN(TestLoadSequence)
 #include "tst_load.moc"

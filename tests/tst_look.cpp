@@ -14,6 +14,7 @@
 #include "window/MainWindow.h"
 #include "window/PictureButton.h"
 #include "window/ProgressBar.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -221,5 +222,5 @@ void TestLook::bookDetailsWithinScreen()
              qPrintable(QString::number(chapters->height())));
 }
 
-QTEST_MAIN(TestLook)
+MARROWTUNE_TEST_MAIN(TestLook)
 #include "tst_look.moc"

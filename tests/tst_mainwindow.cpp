@@ -12,6 +12,7 @@
 
 #include "marrowtune_config.h"
 #include "window/Twips.h"
+#include "support/TestMain.h"
 
 #include <QFileDialog>
 #include <QListView>
@@ -670,5 +671,5 @@ void TestMainWindow::laterStartsWaitForAnOpenDialog()
     QTRY_COMPARE(list->texts(), (QStringList{a, b}));
 }
 
-QTEST_MAIN(TestMainWindow)
+MARROWTUNE_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

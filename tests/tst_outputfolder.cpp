@@ -5,6 +5,7 @@
 #include "join/JoinFixtures.h"
 #include "support/TestEnv.h"
 #include "support/WindowFixture.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -196,5 +197,5 @@ void TestOutputFolder::showInFolderWithoutFileManager()
                           QStringLiteral("No file manager could be opened to show the joined file.\r\r") + output}));
 }
 
-QTEST_MAIN(TestOutputFolder)
+MARROWTUNE_TEST_MAIN(TestOutputFolder)
 #include "tst_outputfolder.moc"

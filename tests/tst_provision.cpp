@@ -4,6 +4,7 @@
 #include "join/JoinWorkspace.h"
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
+#include "support/TestMain.h"
 
 #include <functional>
 
@@ -298,5 +299,5 @@ void TestProvision::temporaryFolder()
     QCOMPARE(st.st_mode & 07777, 0700u);
 }
 
-QTEST_GUILESS_MAIN(TestProvision)
+MARROWTUNE_TEST_GUILESS_MAIN(TestProvision)
 #include "tst_provision.moc"

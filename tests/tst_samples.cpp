@@ -6,6 +6,7 @@
 #include "support/AppFolderFixture.h"
 #include "support/WindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -414,5 +415,5 @@ void TestSamples::samplesJoinInOrder()
     QVERIFY2(inOrder < 0.75 * bestOther, qPrintable(QStringLiteral("%1 vs %2").arg(inOrder).arg(bestOther)));
 }
 
-QTEST_MAIN(TestSamples)
+MARROWTUNE_TEST_MAIN(TestSamples)
 #include "tst_samples.moc"

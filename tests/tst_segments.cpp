@@ -8,6 +8,7 @@
 #include "join/EncoderRun.h"
 #include "support/ScriptedEnvironment.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -441,5 +442,5 @@ void TestSegments::countedLengths()
     QCOMPARE(decoded.samples, DecodedSamples(path));
 }
 
-QTEST_MAIN(TestSegments)
+MARROWTUNE_TEST_MAIN(TestSegments)
 #include "tst_segments.moc"

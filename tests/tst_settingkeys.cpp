@@ -1,6 +1,7 @@
 #include "base/AppError.h"
 #include "base/Settings.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QSize>
 #include <QtTest>
@@ -113,5 +114,5 @@ void TestSettingKeys::keys()
     QVERIFY_THROWS_EXCEPTION(AppError, key.set(value));
 }
 
-QTEST_GUILESS_MAIN(TestSettingKeys)
+MARROWTUNE_TEST_GUILESS_MAIN(TestSettingKeys)
 #include "tst_settingkeys.moc"

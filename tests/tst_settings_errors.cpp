@@ -6,6 +6,7 @@
 #include "window/Form1Location.h"
 #include "support/WindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,5 +273,5 @@ void TestSettingsAndErrors::typedTextIsStoredAndSurvivesRestart()
     }
 }
 
-QTEST_MAIN(TestSettingsAndErrors)
+MARROWTUNE_TEST_MAIN(TestSettingsAndErrors)
 #include "tst_settings_errors.moc"

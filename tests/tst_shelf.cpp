@@ -10,6 +10,7 @@
 #include "window/ShelfWindow.h"
 
 #include "base/ProgramLife.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -384,16 +385,5 @@ void TestShelf::windowMakesTheTickedBooks()
 
 // Ends as the program does: on Windows a process whose worker threads made
 // books could wait for good in the C++ runtime's detach handlers.
-int main(int argc, char *argv[])
-{
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        TestShelf test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&test, argc, argv);
-    }
-    EndProcess(status);
-}
+MARROWTUNE_TEST_MAIN(TestShelf)
 #include "tst_shelf.moc"

@@ -2,6 +2,7 @@
 #include "join/JoinFixtures.h"
 #include "join/ShellAndWait.h"
 #include "support/TestEnv.h"
+#include "support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -236,5 +237,5 @@ void TestShellAndWait::endThatCannotBeLearnedIsAFailure()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestShellAndWait)
+MARROWTUNE_TEST_GUILESS_MAIN(TestShellAndWait)
 #include "tst_shellandwait.moc"

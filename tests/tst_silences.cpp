@@ -3,6 +3,7 @@
 #include "join/MediaProbe.h"
 #include "join/SilenceFinder.h"
 #include "support/ScriptedEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -114,5 +115,5 @@ void TestSilences::failed()
              qPrintable(search.failure->text));
 }
 
-QTEST_GUILESS_MAIN(TestSilences)
+MARROWTUNE_TEST_GUILESS_MAIN(TestSilences)
 #include "tst_silences.moc"

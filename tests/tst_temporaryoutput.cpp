@@ -2,6 +2,7 @@
 #include "join/JoinFixtures.h"
 #include "join/JoinWorkspace.h"
 #include "join/TemporaryOutput.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,5 +125,5 @@ void TestTemporaryOutput::anotherFileInItsPlaceStays()
     QCOMPARE(ReadAll(m_output), QByteArray("an earlier book"));
 }
 
-QTEST_GUILESS_MAIN(TestTemporaryOutput)
+MARROWTUNE_TEST_GUILESS_MAIN(TestTemporaryOutput)
 #include "tst_temporaryoutput.moc"

@@ -2,6 +2,7 @@
 // back as it was, whatever blanks, quotes and backslashes it holds. On
 // Windows each line is also split by the system's own parser.
 #include "base/WindowsCommandLine.h"
+#include "support/TestMain.h"
 
 #include <QTest>
 
@@ -73,5 +74,5 @@ void TestWindowsCommandLine::wholeLine()
     QCOMPARE(WindowsCommandLine(QStringLiteral("C:\\T\\ffmpeg.exe"), {}), QStringLiteral(R"("C:\T\ffmpeg.exe")"));
 }
 
-QTEST_GUILESS_MAIN(TestWindowsCommandLine)
+MARROWTUNE_TEST_GUILESS_MAIN(TestWindowsCommandLine)
 #include "tst_windowscommandline.moc"
