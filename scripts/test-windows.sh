@@ -310,9 +310,10 @@ if [ -n "$installed" ]; then
   # While the program runs it holds its files: the uninstaller (run in its
   # folder, to give its status) removes nothing and fails; closed, it
   # removes everything.
+  # Up once it holds its window's lock (in the prefix's TEMP).
   QT_QPA_PLATFORM=offscreen wine "$installed" >/dev/null 2>&1 &
-  for i in $(seq 1 100); do
-    wine tasklist.exe 2>/dev/null | grep -qi '^marrowtune\.exe' && break
+  for i in $(seq 1 300); do
+    [ -n "$(find "$WINEPREFIX/drive_c/users" -ipath '*/temp/marrowtune-instance/lock' 2>/dev/null)" ] && break
     sleep 0.2
   done
   status=0
