@@ -67,6 +67,8 @@ void TestOutputFolder::folderPath_data()
 #ifdef Q_OS_WIN
     QTest::newRow("a variable") << "%MARROWTUNE_TEST_FOLDER%\\Books" << "/srv/music/Books/";
     QTest::newRow("a variable not set") << "/x/%MARROWTUNE_NOT_SET%" << "/x/%MARROWTUNE_NOT_SET%/";
+    QTest::newRow("the user's profile") << "%USERPROFILE%\\Music"
+                                        << QDir::fromNativeSeparators(qEnvironmentVariable("USERPROFILE")) + "/Music/";
 #else
     QTest::newRow("no variables") << "/x/%MARROWTUNE_TEST_FOLDER%" << "/x/%MARROWTUNE_TEST_FOLDER%/";
 #endif
