@@ -20,7 +20,14 @@ if [ "${1:-}" = --inside-xvfb ]; then
   exe=$2 samples=$3
   wine "$exe" "$samples" >/dev/null 2>&1 &
   pid=$!
-  window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Marrowtune$' | head -n 1) || true
+  # Looked for again and again: a search that meets a window Wine destroys
+  # meanwhile (its start-up windows) ends in an X error rather than waiting.
+  window=
+  for i in $(seq 1 240); do
+    window=$(xdotool search --onlyvisible --name '^Marrowtune$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.5
+  done
   [ -n "$window" ] || { echo "the window did not open"; kill "$pid" 2>/dev/null; exit 1; }
   sleep 3
   eval "$(xdotool getwindowgeometry --shell "$window")"
